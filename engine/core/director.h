@@ -1,0 +1,134 @@
+// Director: the one frame loop of the engine, the running scene, the drawing surface and the
+// design resolution.
+//
+// Every frame runs on the main thread in this fixed order:
+//   1. queued input is dispatched (touches, then keys);
+//   2. functions posted from other threads run;
+//   3. the scheduler fires due timers, in the order they were scheduled;
+//   4. actions step (and particle systems advance);
+//   5. a scene replacement asked for during the frame takes effect; the old scene (and every
+//      node removed during the frame) is destroyed here, never inside a handler; with a
+//      transition the old scene goes when the transition ends;
+//   6. the frame is drawn (when the backend asks for it).
+// Design resolution: fixed width. The visible height is the frame height divided by
+// (frame width / design width), rounded up; winSize() and visibleSize() report that size and
+// the visible origin is (0, 0).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/types.h"
+
+namespace eng {
+
+class Node;
+class Scene;
+class Scheduler;
+class EventDispatcher;
+class ActionManager;
+class Renderer;
+
+struct SurfaceAttributes {
+    int red = 8, green = 8, blue = 8, alpha = 8, depth = 24, stencil = 8, multisamples = 0;
+};
+
+// The drawing surface the backend provides (a window, or the headless frame).
+class Surface {
+public:
+    Surface(std::string name, Size frameSizePixels) : name_(std::move(name)), frame_(frameSizePixels) {}
+    const std::string& name() const { return name_; }
+    Size frameSize() const { return frame_; }
+    void setFrameSize(Size s) { frame_ = s; }
+
+private:
+    std::string name_;
+    Size frame_;
+};
+
+enum class FitPolicy { FixedWidth };
+
+struct Transition {
+    enum class Kind { None, Fade, RadialWipeClockwise };
+    Kind kind = Kind::None;
+    float duration = 0.0f;
+    static Transition none() { return {}; }
+    // The old scene fades out to black, the new one fades in: `seconds` in all.
+    static Transition fade(float seconds) { return {Kind::Fade, seconds}; }
+    // The new scene is revealed by a hand sweeping clockwise from 12 o'clock.
+    static Transition radialWipe(float seconds) { return {Kind::RadialWipeClockwise, seconds}; }
+};
+
+class Director {
+public:
+    static Director& get();
+    // Destroys scenes, timers and input state; the next get() starts from scratch (tests).
+    static void reset();
+
+    // --- Surface and resolution -------------------------------------------------------------
+    Surface* surface() const { return surface_.get(); }
+    void setSurface(std::unique_ptr<Surface> surface);
+    // Asks the backend for a new surface with that name (the backend installs the factory).
+    std::unique_ptr<Surface> createSurface(const std::string& name);
+    void setSurfaceFactory(std::function<std::unique_ptr<Surface>(const std::string&)> factory);
+    void setDesignResolution(Size design, FitPolicy policy);
+    Size designResolution() const { return design_; }
+    Size winSize() const;
+    Size visibleSize() const;
+    Vec2 visibleOrigin() const { return {0, 0}; }
+    // Window points per frame pixel (frame width / design width).
+    float contentScale() const;
+    void setFrameInterval(double seconds) { frameInterval_ = seconds; }
+    double frameInterval() const { return frameInterval_; }
+    void setStatsDisplay(bool show) { stats_ = show; }
+    bool isStatsDisplayed() const { return stats_; }
+
+    // --- Frame loop -------------------------------------------------------------------------
+    void stopFrameLoop() { loopRunning_ = false; }
+    void startFrameLoop() { loopRunning_ = true; }
+    bool isFrameLoopRunning() const { return loopRunning_; }
+    // One frame, steps 1 to 5. Does nothing while the frame loop is stopped.
+    void stepFrame(float dt);
+    // Step 6: draws the running scene (and a transition in progress).
+    void drawFrame(Renderer& renderer);
+    std::uint64_t frameCount() const { return frames_; }
+    double totalTime() const { return totalTime_; }
+
+    // --- Scenes -----------------------------------------------------------------------------
+    void runWithScene(std::unique_ptr<Scene> scene);
+    // Takes effect at step 5 of the current frame (at once when no frame is running).
+    void replaceScene(std::unique_ptr<Scene> scene, Transition transition = Transition::none());
+    Scene* runningScene() const;
+    bool isInTransition() const;
+    // Nodes removed from the tree wait here until step 5.
+    void deferDestruction(std::unique_ptr<Node> node);
+
+    // --- Subsystems -------------------------------------------------------------------------
+    Scheduler& scheduler();
+    EventDispatcher& eventDispatcher();
+    ActionManager& actionManager();
+
+    // The device's interface language, an ISO 639-1 code ("en", "fr", ...).
+    const std::string& deviceLanguage() const { return language_; }
+    void setDeviceLanguage(std::string code) { language_ = std::move(code); }
+
+    ~Director();
+
+private:
+    Director();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Surface> surface_;
+    std::function<std::unique_ptr<Surface>(const std::string&)> surfaceFactory_;
+    Size design_{768, 1024};
+    double frameInterval_ = 1.0 / 60.0;
+    bool stats_ = false;
+    bool loopRunning_ = true;
+    std::uint64_t frames_ = 0;
+    double totalTime_ = 0;
+    std::string language_ = "en";
+};
+
+}  // namespace eng

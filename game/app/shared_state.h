@@ -1,0 +1,30 @@
+// Process-wide variables that the screens hand to each other while the process runs. None is
+// persisted. Level_no and the three reward flags are also written by the host's thread (rewarded
+// video settlement), so they are atomics.
+#pragma once
+
+#include <atomic>
+
+class Baby_setting_panel;
+
+// The level being played or about to be played (1..30 in a theme, 1..90 in the daily set).
+extern std::atomic<int> Level_no;
+// Day index of whichever daily popup was opened last.
+extern int currentDay;
+// First and last daily level of the current challenge day.
+extern int DailyChallenge_MIN_Level_No;
+extern int DailyChallenge_MAX_Level_No;
+// Which rewarded video is playing; at most one is true.
+extern std::atomic<bool> Is_WrongTap_Over_Reward;
+extern std::atomic<bool> Is_Get_Hints_Inapp_Reward;
+extern std::atomic<bool> Is_Skip_Level_Reward;
+// View scale reported by the host; 1.0 until it reports one.
+extern std::atomic<float> scale_view;
+// The settings panel of the main menu being shown.
+extern Baby_setting_panel* Mainscreen_setting;
+// Working copies of the language choice inside the language popup.
+extern int LanguageID;
+extern int set_language;
+
+// Back to the values at process start (tests start every case from here).
+void resetSharedState();

@@ -1,0 +1,37 @@
+// The theme catalogue and the level-progress rules, in one place for every screen.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace themes {
+
+inline constexpr int kThemeCount = 16;
+inline constexpr int kLevelsPerTheme = 30;
+inline constexpr int kDailyLevelCount = 90;
+inline constexpr std::string_view kDailyPrefix = "DailyChallenge_";
+// Written as the current theme at every launch.
+inline constexpr std::string_view kLaunchTheme = "SteampunkCity_";
+// Store key of the current theme prefix.
+inline constexpr const char* kCurrentThemeKey = "Velmora_Theme_NAME";
+
+// Prefix of theme 1..16 (byte-exact; "" outside that range).
+std::string_view prefix(int index);
+// 30 for themes 1..16, 0 otherwise.
+int levelCount(int index);
+// The stored current theme prefix ("" when absent).
+std::string currentTheme();
+// "<prefix>Velmora_LEVEL_BG_<n>.webp"
+std::string levelPicture(std::string_view prefix, int level);
+// "<prefix>Velmora_LEVEL_BG_<n>_OBJECTS_<k>.webp"
+std::string objectPicture(std::string_view prefix, int level, int object);
+// "<prefix>level_open[<n>]"
+std::string progressKey(std::string_view prefix, int level);
+// Stores the prefix as the current theme, flushes, unlocks level 1 of it, flushes.
+void openTheme(std::string_view prefix);
+// Level n of theme P is playable exactly when its progress key reads 2.
+bool isPlayable(std::string_view prefix, int level);
+// Writes 2 under the progress key of level + 1 of the current theme, and flushes.
+void unlockSuccessor(int level);
+
+}  // namespace themes

@@ -1,0 +1,34 @@
+// The calls from the game to its host activity. Each operation looks the host's static method up
+// again (nothing cached) by class, name and descriptor, and skips the call silently when the host
+// has no such method.
+#pragma once
+
+#include <string>
+
+class AdmobHelper {
+public:
+    // The host activity class, in the platform's slash-separated form.
+    static constexpr const char* kHostClass = "com/velmora/plumbrook/AppActivity";
+
+    static void hideBannerAd();
+    static void Hide_RectAngleBannerAd();
+    static void keybackNativeAdDialog();
+    static void exitDialog();
+    static void showRatingBarDialog();
+    static void hint_rewarded();
+    // Asks the host for its view scale and stores it into scale_view when the call was made.
+    static void getScale_View();
+    static void Toast_Show(const std::string& message);
+    static void SET_GAME_SCREEN_NAME(const std::string& name);
+    static void SET_GAME_ANALITICS_METHOD(const std::string& event);
+    static void isDataConnection();
+    static void moreGames();
+    static void shareApp();
+    static void game1_link();
+    static void game2_link();
+    static void game3_link();
+    static void game4_link();
+    // From any thread: one second later (on the main thread) a new regular play scene opens
+    // through a 0.3 s fade.
+    static void Replace_Spot_Diff();
+};
