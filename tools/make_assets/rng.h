@@ -2,6 +2,7 @@
 // A small deterministic random source: the same seed gives the same pack on every machine
 // (the standard distributions are not portable, so we do our own mapping).
 
+#include <cstddef>
 #include <cstdint>
 
 namespace assets {
@@ -36,5 +37,15 @@ class Rng {
  private:
   std::uint64_t state_;
 };
+
+// FNV-1a: a string key that is the same with every standard library.
+inline std::uint64_t hashKey(const char* s, std::size_t n) {
+  std::uint64_t h = 0xCBF29CE484222325ull;
+  for (std::size_t i = 0; i < n; ++i) {
+    h ^= static_cast<unsigned char>(s[i]);
+    h *= 0x100000001B3ull;
+  }
+  return h;
+}
 
 }  // namespace assets

@@ -1,0 +1,280 @@
+#include "canvas.h"
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <webp/encode.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace assets {
+
+Canvas::Canvas(int width, int height)
+    : width_(width),
+      height_(height),
+      surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)),
+      cr_(cairo_create(surface_)) {}
+
+Canvas::~Canvas() {
+  cairo_destroy(cr_);
+  cairo_surface_destroy(surface_);
+}
+
+namespace {
+
+// Cairo keeps premultiplied pixels; the encoders want straight RGBA.
+std::vector<std::uint8_t> straightRgba(cairo_surface_t* surface, int& w, int& h) {
+  cairo_surface_flush(surface);
+  w = cairo_image_surface_get_width(surface);
+  h = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    std::uint8_t* o = out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 4;
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t p = row[x];
+      const unsigned a = p >> 24;
+      unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      if (a != 0 && a != 255) {
+        r = std::min(255u, (r * 255 + a / 2) / a);
+        g = std::min(255u, (g * 255 + a / 2) / a);
+        b = std::min(255u, (b * 255 + a / 2) / a);
+      }
+      o[0] = static_cast<std::uint8_t>(r);
+      o[1] = static_cast<std::uint8_t>(g);
+      o[2] = static_cast<std::uint8_t>(b);
+      o[3] = static_cast<std::uint8_t>(a);
+      o += 4;
+    }
+  }
+  return out;
+}
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  auto* out = static_cast<std::vector<unsigned char>*>(closure);
+  out->insert(out->end(), data, data + length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+std::vector<unsigned char> encodeWebp(cairo_surface_t* surface, float quality) {
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> rgba = straightRgba(surface, w, h);
+  WebPConfig config;
+  if (!WebPConfigInit(&config)) return {};
+  config.quality = quality;
+  config.method = 2;  // fast enough for the whole pack in well under a minute
+  config.alpha_quality = 90;
+  config.exact = 0;
+  WebPPicture pic;
+  if (!WebPPictureInit(&pic)) return {};
+  pic.width = w;
+  pic.height = h;
+  pic.use_argb = 1;
+  if (!WebPPictureImportRGBA(&pic, rgba.data(), w * 4)) return {};
+  WebPMemoryWriter writer;
+  WebPMemoryWriterInit(&writer);
+  pic.writer = WebPMemoryWrite;
+  pic.custom_ptr = &writer;
+  const int ok = WebPEncode(&config, &pic);
+  WebPPictureFree(&pic);
+  std::vector<unsigned char> out;
+  if (ok) out.assign(writer.mem, writer.mem + writer.size);
+  WebPMemoryWriterClear(&writer);
+  return out;
+}
+
+std::vector<unsigned char> encodePng(cairo_surface_t* surface) {
+  std::vector<unsigned char> out;
+  if (cairo_surface_write_to_png_stream(surface, appendBytes, &out) != CAIRO_STATUS_SUCCESS) return {};
+  return out;
+}
+
+void setColor(cairo_t* cr, Rgb c, double alpha) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
+
+Rgb mix(Rgb a, Rgb b, double t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+Rgb shade(Rgb c, double f) {
+  auto clamp = [](double v) { return std::clamp(v, 0.0, 1.0); };
+  return {clamp(c.r * f), clamp(c.g * f), clamp(c.b * f)};
+}
+
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+  r = std::min({r, w / 2, h / 2});
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+  cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+}
+
+namespace {
+
+PangoLayout* makeLayout(cairo_t* cr, std::string_view text, std::string_view family, int weight, double size) {
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  PangoFontDescription* desc = pango_font_description_new();
+  // Fallback families give every script its glyphs (Arabic, CJK, Cyrillic...).
+  std::string families(family);
+  families += ",Noto Sans,Noto Naskh Arabic,Noto Sans CJK JP,Noto Color Emoji";
+  pango_font_description_set_family(desc, families.c_str());
+  pango_font_description_set_weight(desc, static_cast<PangoWeight>(weight));
+  pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
+  pango_layout_set_font_description(layout, desc);
+  pango_font_description_free(desc);
+  pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+  return layout;
+}
+
+}  // namespace
+
+void drawText(cairo_t* cr, std::string_view text, double cx, double cy, double maxWidth, const TextStyle& style) {
+  double size = style.size;
+  PangoLayout* layout = nullptr;
+  PangoRectangle ink{}, logical{};
+  for (int tries = 0; tries < 12; ++tries) {
+    if (layout != nullptr) g_object_unref(layout);
+    layout = makeLayout(cr, text, style.family, style.weight, size);
+    pango_layout_get_pixel_extents(layout, &ink, &logical);
+    if (ink.width + style.outlineWidth * 2 <= maxWidth || size < 8) break;
+    size *= std::max(0.5, maxWidth / (ink.width + style.outlineWidth * 2 + 1));
+  }
+  const double x = cx - ink.x - ink.width / 2.0;
+  const double y = cy - ink.y - ink.height / 2.0;
+  cairo_save(cr);
+  if (style.shadow) {
+    cairo_move_to(cr, x + size * 0.05, y + size * 0.07);
+    pango_cairo_layout_path(cr, layout);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
+    cairo_set_line_width(cr, style.outlineWidth * 2 + 1);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke_preserve(cr);
+    cairo_fill(cr);
+  }
+  if (style.outlineWidth > 0) {
+    cairo_move_to(cr, x, y);
+    pango_cairo_layout_path(cr, layout);
+    setColor(cr, style.outline);
+    cairo_set_line_width(cr, style.outlineWidth * 2);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+  }
+  cairo_move_to(cr, x, y);
+  setColor(cr, style.fill);
+  pango_cairo_show_layout(cr, layout);
+  cairo_restore(cr);
+  g_object_unref(layout);
+}
+
+namespace {
+
+struct EmojiCache {
+  std::map<std::string, EmojiBitmap, std::less<>> bitmaps;
+  ~EmojiCache() {
+    for (auto& [key, bmp] : bitmaps) cairo_surface_destroy(bmp.surface);
+  }
+};
+
+EmojiBitmap renderEmoji(std::string_view glyphs) {
+  EmojiBitmap bmp;
+  bmp.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kEmojiRaster, kEmojiRaster);
+  cairo_t* cr = cairo_create(bmp.surface);
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  PangoFontDescription* desc = pango_font_description_from_string("Noto Color Emoji");
+  pango_font_description_set_absolute_size(desc, kEmojiRaster * 0.72 * PANGO_SCALE);
+  pango_layout_set_font_description(layout, desc);
+  pango_font_description_free(desc);
+  pango_layout_set_text(layout, glyphs.data(), static_cast<int>(glyphs.size()));
+  PangoRectangle ink{}, logical{};
+  pango_layout_get_pixel_extents(layout, &ink, &logical);
+  // Colour bitmap glyphs report their ink as the whole cell; find the real ink from the pixels.
+  cairo_move_to(cr, kEmojiRaster / 2.0 - logical.x - logical.width / 2.0,
+                kEmojiRaster / 2.0 - logical.y - logical.height / 2.0);
+  pango_cairo_show_layout(cr, layout);
+  g_object_unref(layout);
+  cairo_destroy(cr);
+  cairo_surface_flush(bmp.surface);
+  const int stride = cairo_image_surface_get_stride(bmp.surface);
+  const unsigned char* data = cairo_image_surface_get_data(bmp.surface);
+  int minX = kEmojiRaster, minY = kEmojiRaster, maxX = -1, maxY = -1;
+  for (int y = 0; y < kEmojiRaster; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < kEmojiRaster; ++x) {
+      if ((row[x] >> 24) > 24) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+      }
+    }
+  }
+  if (maxX < 0) return bmp;
+  // Recentre the ink so that drawing at a point centres what is seen.
+  cairo_surface_t* centred = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kEmojiRaster, kEmojiRaster);
+  cairo_t* c2 = cairo_create(centred);
+  cairo_set_source_surface(c2, bmp.surface, kEmojiRaster / 2.0 - (minX + maxX + 1) / 2.0,
+                           kEmojiRaster / 2.0 - (minY + maxY + 1) / 2.0);
+  cairo_paint(c2);
+  cairo_destroy(c2);
+  cairo_surface_destroy(bmp.surface);
+  bmp.surface = centred;
+  bmp.inkW = maxX - minX + 1;
+  bmp.inkH = maxY - minY + 1;
+  return bmp;
+}
+
+}  // namespace
+
+const EmojiBitmap& emoji(std::string_view glyphs) {
+  thread_local EmojiCache cache;
+  auto it = cache.bitmaps.find(glyphs);
+  if (it == cache.bitmaps.end()) it = cache.bitmaps.emplace(std::string(glyphs), renderEmoji(glyphs)).first;
+  return it->second;
+}
+
+void drawEmoji(cairo_t* cr, std::string_view glyphs, double cx, double cy, double size, double rotationDeg,
+               double alpha) {
+  const EmojiBitmap& bmp = emoji(glyphs);
+  if (bmp.inkW <= 0) return;
+  const double scale = size / std::max(bmp.inkW, bmp.inkH);
+  cairo_save(cr);
+  cairo_translate(cr, cx, cy);
+  cairo_rotate(cr, rotationDeg * M_PI / 180.0);
+  cairo_scale(cr, scale, scale);
+  cairo_set_source_surface(cr, bmp.surface, -kEmojiRaster / 2.0, -kEmojiRaster / 2.0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_paint_with_alpha(cr, alpha);
+  cairo_restore(cr);
+}
+
+std::string checkFonts() {
+  static const char* const kFamilies[] = {"Comic Neue", "Noto Color Emoji", "Noto Sans", "Noto Naskh Arabic",
+                                          "Noto Sans CJK JP"};
+  std::string missing;
+  if (!FcInit()) return "fontconfig could not start";
+  for (const char* family : kFamilies) {
+    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    FcChar8* got = nullptr;
+    bool ok = match != nullptr && FcPatternGetString(match, FC_FAMILY, 0, &got) == FcResultMatch &&
+              std::string_view(reinterpret_cast<const char*>(got)) == family;
+    if (!ok) {
+      if (!missing.empty()) missing += ", ";
+      missing += family;
+    }
+    if (match != nullptr) FcPatternDestroy(match);
+    FcPatternDestroy(pat);
+  }
+  return missing.empty() ? std::string() : "missing font(s): " + missing;
+}
+
+}  // namespace assets
