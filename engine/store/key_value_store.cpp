@@ -1,0 +1,469 @@
+// Sections: [values] the in-memory map and typed access, [file] opening, validating and moving
+// aside the database file, [flush] writing dirty keys back.
+#include "engine/store/key_value_store.h"
+
+#include <sqlite3.h>  // the database file
+#include <fcntl.h>  // AT_FDCWD
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <variant>
+
+#include "engine/base/log.h"
+
+namespace eng {
+namespace {
+
+using Value = std::variant<bool, std::int32_t, double, std::string>;
+
+struct Slot {
+    Value value;
+    std::uint64_t version = 0;  // bumped by every write, so a flush knows what it committed
+    bool dirty = false;
+};
+
+KeyValueStore::Type typeOf(const Value& v) {
+    switch (v.index()) {
+        case 0: return KeyValueStore::Type::Bool;
+        case 1: return KeyValueStore::Type::Int;
+        case 2: return KeyValueStore::Type::Double;
+        default: return KeyValueStore::Type::String;
+    }
+}
+
+std::string formatDouble(double d) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, d);
+    return std::string(buffer, result.ptr);
+}
+
+std::string formatValue(const Value& v) {
+    if (const bool* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
+    if (const std::int32_t* i = std::get_if<std::int32_t>(&v)) return std::to_string(*i);
+    if (const double* d = std::get_if<double>(&v)) return formatDouble(*d);
+    return std::get<std::string>(v);
+}
+
+std::optional<KeyValueStore::Type> parseTypeName(std::string_view name) {
+    if (name == "bool") return KeyValueStore::Type::Bool;
+    if (name == "int") return KeyValueStore::Type::Int;
+    if (name == "double") return KeyValueStore::Type::Double;
+    if (name == "string") return KeyValueStore::Type::String;
+    return std::nullopt;
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Renames without ever replacing an existing file. False with errno set when it could not.
+bool renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // File systems without RENAME_NOREPLACE: a hard link fails on an existing name as well.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    return ::unlink(from.c_str()) == 0;
+}
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value)";
+constexpr const char* kUpsert = "INSERT OR REPLACE INTO kv (key, type, value) VALUES (?1, ?2, ?3)";
+
+}  // namespace
+
+struct KeyValueStore::Impl {
+    // [values]
+    mutable std::mutex mapMutex;
+    std::map<std::string, Slot, std::less<>> values;
+    std::uint64_t nextVersion = 1;
+
+    // [file] Guarded by dbMutex. Readers only take mapMutex, so they never wait for the disk.
+    std::mutex dbMutex;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* upsert = nullptr;
+    std::string path;
+    bool flushFailing = false;
+
+    ~Impl() { closeDb(); }
+
+    void closeDb() {
+        if (upsert) sqlite3_finalize(upsert);
+        upsert = nullptr;
+        if (db) sqlite3_close(db);
+        db = nullptr;
+    }
+
+    template <class T>
+    const T* find(std::string_view key) const {
+        auto it = values.find(key);
+        return it == values.end() ? nullptr : std::get_if<T>(&it->second.value);
+    }
+
+    void set(std::string_view key, Value value) {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        auto it = values.find(key);
+        if (it == values.end()) it = values.emplace(std::string(key), Slot{}).first;
+        // Rewriting the value a clean key already holds changes nothing on disk.
+        if (!it->second.dirty && it->second.version != 0 && it->second.value == value) return;
+        it->second.value = std::move(value);
+        it->second.version = nextVersion++;
+        it->second.dirty = true;
+    }
+
+    // Opens and checks the file; empty on success, else why it cannot be used. `movable` says
+    // whether the fault is in the file itself (so moving it aside helps).
+    std::string tryOpen(bool& movable);
+    std::string loadRows();
+    void openFile();
+    void flush();
+};
+
+// [file] --------------------------------------------------------------------------------------
+
+std::string KeyValueStore::Impl::tryOpen(bool& movable) {
+    movable = true;
+    const bool existed = fileExists(path);
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK && existed) {
+        // Perhaps only writing is refused: an intact file is still worth reading.
+        closeDb();
+        rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        closeDb();
+        movable = existed;
+        return reason;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    // The mode may stay "delete" on a read-only file; reading works either way.
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+
+    // An integrity pass first: a truncated file can otherwise read partly and fail later.
+    sqlite3_stmt* check = nullptr;
+    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
+    if (rc != SQLITE_OK) return sqlite3_errmsg(db);
+    rc = sqlite3_step(check);
+    std::string verdict;
+    if (rc == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(check, 0);
+        verdict = text ? reinterpret_cast<const char*>(text) : "";
+    } else {
+        verdict = sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(check);
+    if (verdict != "ok") return "damaged database: " + verdict;
+
+    // The schema: no table at all is a new file; otherwise "kv" must have our three columns.
+    int tables = 0;
+    bool hasKv = false;
+    sqlite3_stmt* list = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &list, nullptr) != SQLITE_OK)
+        return sqlite3_errmsg(db);
+    while ((rc = sqlite3_step(list)) == SQLITE_ROW) {
+        ++tables;
+        const unsigned char* name = sqlite3_column_text(list, 0);
+        if (name && std::strcmp(reinterpret_cast<const char*>(name), "kv") == 0) hasKv = true;
+    }
+    sqlite3_finalize(list);
+    if (rc != SQLITE_DONE) return sqlite3_errmsg(db);
+    if (tables > 0 && !hasKv) return "not a store: it has tables but no table \"kv\"";
+    if (hasKv) {
+        sqlite3_stmt* info = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('kv') ORDER BY cid", -1, &info, nullptr) != SQLITE_OK)
+            return sqlite3_errmsg(db);
+        std::string columns;
+        while (sqlite3_step(info) == SQLITE_ROW) {
+            const unsigned char* name = sqlite3_column_text(info, 0);
+            if (!columns.empty()) columns += ',';
+            columns += name ? reinterpret_cast<const char*>(name) : "";
+        }
+        sqlite3_finalize(info);
+        if (columns != "key,type,value") return "table \"kv\" has the columns (" + columns + "), not (key,type,value)";
+    } else if (!sqlite3_db_readonly(db, "main")) {
+        if (sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            movable = false;
+            return sqlite3_errmsg(db);
+        }
+    }
+    if (hasKv) {
+        std::string reason = loadRows();
+        if (!reason.empty()) return reason;
+    }
+    if (sqlite3_db_readonly(db, "main"))
+        logWarning(LogCategory::Store, "the store file \"" + path +
+                                           "\" is read-only: its values are read, changes stay in memory");
+    return {};
+}
+
+std::string KeyValueStore::Impl::loadRows() {
+    sqlite3_stmt* select = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT key, type, value FROM kv", -1, &select, nullptr) != SQLITE_OK)
+        return sqlite3_errmsg(db);
+    int rc = SQLITE_OK;
+    int skipped = 0;
+    std::lock_guard<std::mutex> lock(mapMutex);
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+        const char* keyBytes = static_cast<const char*>(sqlite3_column_blob(select, 0));
+        std::string key(keyBytes ? keyBytes : "", static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
+        const unsigned char* typeText = sqlite3_column_text(select, 1);
+        const std::optional<Type> type =
+            parseTypeName(typeText ? reinterpret_cast<const char*>(typeText) : "");
+        const int storage = sqlite3_column_type(select, 2);
+        std::optional<Value> value;
+        if (type == Type::Bool && storage == SQLITE_INTEGER) {
+            value = sqlite3_column_int64(select, 2) != 0;
+        } else if (type == Type::Int && storage == SQLITE_INTEGER) {
+            const sqlite3_int64 i = sqlite3_column_int64(select, 2);
+            if (i >= INT32_MIN && i <= INT32_MAX) value = static_cast<std::int32_t>(i);
+        } else if (type == Type::Double && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
+            value = sqlite3_column_double(select, 2);
+        } else if (type == Type::String && storage == SQLITE_TEXT) {
+            const char* text = static_cast<const char*>(sqlite3_column_blob(select, 2));
+            value = std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(select, 2)));
+        }
+        if (!value) {
+            // Left in the file untouched; the key reads as its default.
+            ++skipped;
+            continue;
+        }
+        values[std::move(key)] = Slot{std::move(*value), nextVersion++, false};
+    }
+    sqlite3_finalize(select);
+    if (rc != SQLITE_DONE) {
+        values.clear();
+        return sqlite3_errmsg(db);
+    }
+    if (skipped > 0)
+        logWarning(LogCategory::Store, "the store file \"" + path + "\" has " + std::to_string(skipped) +
+                                           " row(s) of an unknown type or value; they read as defaults");
+    return {};
+}
+
+void KeyValueStore::Impl::openFile() {
+    bool movable = true;
+    std::string reason = tryOpen(movable);
+    if (reason.empty()) return;
+    closeDb();
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        values.clear();
+    }
+    if (!movable) {
+        logWarning(LogCategory::Store, "cannot create the store file \"" + path + "\" (" + reason +
+                                           "); the store lives in memory only and nothing will be saved");
+        path.clear();
+        return;
+    }
+    // A fresh name beside the file, as is its WAL; nothing existing is ever replaced.
+    std::string aside;
+    for (int n = 1; n < 10000; ++n) {
+        std::string candidate = path + ".unreadable-" + std::to_string(n);
+        if (fileExists(candidate) || fileExists(candidate + "-wal")) continue;
+        if (renameNoReplace(path, candidate)) {
+            aside = std::move(candidate);
+            break;
+        }
+        if (errno != EEXIST) break;
+    }
+    if (aside.empty()) {
+        logWarning(LogCategory::Store, "cannot read the store file \"" + path + "\" (" + reason +
+                                           ") and cannot move it aside (" + std::strerror(errno) +
+                                           "); it is left untouched and the store lives in memory only");
+        path.clear();
+        return;
+    }
+    if (fileExists(path + "-wal")) renameNoReplace(path + "-wal", aside + "-wal");
+    // The shared-memory index holds nothing of its own; SQLite rebuilds it.
+    ::unlink((path + "-shm").c_str());
+    logWarning(LogCategory::Store, "cannot read the store file \"" + path + "\" (" + reason + "); moved it to \"" +
+                                       aside + "\" and started with an empty store");
+    reason = tryOpen(movable);
+    if (!reason.empty()) {
+        closeDb();
+        logWarning(LogCategory::Store, "cannot create a new store file \"" + path + "\" (" + reason +
+                                           "); the store lives in memory only and nothing will be saved");
+        path.clear();
+    }
+}
+
+// [flush] -------------------------------------------------------------------------------------
+
+void KeyValueStore::Impl::flush() {
+    std::lock_guard<std::mutex> dbLock(dbMutex);
+    struct Pending {
+        std::string key;
+        Value value;
+        std::uint64_t version;
+    };
+    std::vector<Pending> pending;
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        for (auto& [key, slot] : values) {
+            if (!slot.dirty) continue;
+            if (!db) {
+                slot.dirty = false;
+                continue;
+            }
+            pending.push_back({key, slot.value, slot.version});
+        }
+    }
+    if (pending.empty()) return;
+
+    // Outside the map lock: readers never wait for the disk.
+    bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (ok && !upsert) ok = sqlite3_prepare_v2(db, kUpsert, -1, &upsert, nullptr) == SQLITE_OK;
+    for (std::size_t i = 0; ok && i < pending.size(); ++i) {
+        const Pending& p = pending[i];
+        sqlite3_bind_text(upsert, 1, p.key.data(), static_cast<int>(p.key.size()), SQLITE_STATIC);
+        sqlite3_bind_text(upsert, 2, typeName(typeOf(p.value)), -1, SQLITE_STATIC);
+        if (const bool* b = std::get_if<bool>(&p.value)) sqlite3_bind_int(upsert, 3, *b ? 1 : 0);
+        else if (const std::int32_t* n = std::get_if<std::int32_t>(&p.value)) sqlite3_bind_int(upsert, 3, *n);
+        else if (const double* d = std::get_if<double>(&p.value)) sqlite3_bind_double(upsert, 3, *d);
+        else {
+            const std::string& s = std::get<std::string>(p.value);
+            sqlite3_bind_text(upsert, 3, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+        }
+        ok = sqlite3_step(upsert) == SQLITE_DONE;
+        sqlite3_reset(upsert);
+        sqlite3_clear_bindings(upsert);
+    }
+    if (ok) ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) {
+        const std::string reason = sqlite3_errmsg(db);
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!flushFailing)
+            logWarning(LogCategory::Store, "cannot save " + std::to_string(pending.size()) +
+                                               " change(s) to the store file \"" + path + "\" (" + reason +
+                                               "); they are kept in memory and saved at the next flush");
+        flushFailing = true;
+        return;
+    }
+    if (flushFailing)
+        logWarning(LogCategory::Store, "the store file \"" + path + "\" accepts changes again; all are saved");
+    flushFailing = false;
+    std::lock_guard<std::mutex> lock(mapMutex);
+    for (const Pending& p : pending) {
+        auto it = values.find(p.key);
+        // A key written again while we were on disk stays dirty for the next flush.
+        if (it != values.end() && it->second.version == p.version) it->second.dirty = false;
+    }
+}
+
+// [values] ------------------------------------------------------------------------------------
+
+KeyValueStore::KeyValueStore() : impl_(std::make_unique<Impl>()) {}
+
+KeyValueStore::~KeyValueStore() {
+    std::size_t lost = 0;
+    std::string example;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mapMutex);
+        for (const auto& [key, slot] : impl_->values) {
+            if (!slot.dirty) continue;
+            if (lost++ == 0) example = key;
+        }
+    }
+    if (lost > 0 && impl_->db)
+        logWarning(LogCategory::Store, std::to_string(lost) + " change(s) were never flushed and are not saved (\"" +
+                                           example + "\"" + (lost > 1 ? ", ..." : "") + ")");
+}
+
+std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::string& path) {
+    std::unique_ptr<KeyValueStore> store(new KeyValueStore());
+    store->impl_->path = path;
+    std::lock_guard<std::mutex> lock(store->impl_->dbMutex);
+    store->impl_->openFile();
+    return store;
+}
+
+std::unique_ptr<KeyValueStore> KeyValueStore::openInMemory() {
+    return std::unique_ptr<KeyValueStore>(new KeyValueStore());
+}
+
+bool KeyValueStore::getBool(std::string_view key, bool defaultValue) const {
+    std::lock_guard<std::mutex> lock(impl_->mapMutex);
+    const bool* v = impl_->find<bool>(key);
+    return v ? *v : defaultValue;
+}
+
+std::int32_t KeyValueStore::getInt(std::string_view key, std::int32_t defaultValue) const {
+    std::lock_guard<std::mutex> lock(impl_->mapMutex);
+    const std::int32_t* v = impl_->find<std::int32_t>(key);
+    return v ? *v : defaultValue;
+}
+
+double KeyValueStore::getDouble(std::string_view key, double defaultValue) const {
+    std::lock_guard<std::mutex> lock(impl_->mapMutex);
+    const double* v = impl_->find<double>(key);
+    return v ? *v : defaultValue;
+}
+
+std::string KeyValueStore::getString(std::string_view key, const std::string& defaultValue) const {
+    std::lock_guard<std::mutex> lock(impl_->mapMutex);
+    const std::string* v = impl_->find<std::string>(key);
+    return v ? *v : defaultValue;
+}
+
+void KeyValueStore::setBool(std::string_view key, bool value) { impl_->set(key, Value(std::in_place_index<0>, value)); }
+void KeyValueStore::setInt(std::string_view key, std::int32_t value) { impl_->set(key, Value(std::in_place_index<1>, value)); }
+void KeyValueStore::setDouble(std::string_view key, double value) { impl_->set(key, Value(std::in_place_index<2>, value)); }
+void KeyValueStore::setString(std::string_view key, std::string_view value) {
+    impl_->set(key, Value(std::in_place_index<3>, std::string(value)));
+}
+
+void KeyValueStore::flush() { impl_->flush(); }
+
+void KeyValueStore::checkpoint() {
+    impl_->flush();
+    std::lock_guard<std::mutex> lock(impl_->dbMutex);
+    if (!impl_->db) return;
+    // With synchronous=NORMAL a checkpoint syncs the WAL before and the database file after.
+    sqlite3_wal_checkpoint_v2(impl_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
+std::vector<KeyValueStore::Entry> KeyValueStore::entries() const {
+    std::lock_guard<std::mutex> lock(impl_->mapMutex);
+    std::vector<Entry> out;
+    out.reserve(impl_->values.size());
+    for (const auto& [key, slot] : impl_->values) out.push_back({key, typeOf(slot.value), formatValue(slot.value)});
+    return out;
+}
+
+std::string KeyValueStore::path() const {
+    std::lock_guard<std::mutex> lock(impl_->dbMutex);
+    return impl_->path;
+}
+
+bool KeyValueStore::isPersistent() const {
+    std::lock_guard<std::mutex> lock(impl_->dbMutex);
+    return impl_->db != nullptr;
+}
+
+bool KeyValueStore::hasPendingWrites() const {
+    std::lock_guard<std::mutex> lock(impl_->mapMutex);
+    for (const auto& [key, slot] : impl_->values)
+        if (slot.dirty) return true;
+    return false;
+}
+
+const char* KeyValueStore::typeName(Type type) {
+    switch (type) {
+        case Type::Bool: return "bool";
+        case Type::Int: return "int";
+        case Type::Double: return "double";
+        case Type::String: return "string";
+    }
+    return "string";
+}
+
+}  // namespace eng

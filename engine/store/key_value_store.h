@@ -1,0 +1,85 @@
+// The persistent typed key-value store (bool, 32-bit int, double, string) behind every saved
+// setting and all player progress.
+//
+// - Reads come from an in-memory map and take the default to return for a key never written.
+//   A read under another type than the key was last written with returns that default too (a
+//   bool is not an int here): a key has one type in the game, so a mismatch is stale or foreign
+//   data, and the default is what the caller is prepared for.
+// - Writes go to the map and mark the key dirty; flush() commits every dirty key in one SQLite
+//   transaction (WAL, synchronous=NORMAL: a flushed write survives a killed process).
+// - A flush that fails (disk full, read-only file) keeps the values in memory and dirty, warns
+//   once per run of failures, and the next flush tries again.
+// - Destroying the store does not flush (a killed process does not either, and tests rely on it);
+//   it warns about keys that were never flushed.
+// - Thread-safe: the host's thread may write and flush while the main thread reads.
+// - Keys are byte strings (UTF-8) kept byte for byte; they only ever reach SQLite as bound values.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace eng {
+
+class KeyValueStore {
+public:
+    enum class Type { Bool, Int, Double, String };
+    // One stored key; `value` printed as text ("true"/"false", decimal, shortest round-trip
+    // double, the string itself).
+    struct Entry {
+        std::string key;
+        Type type;
+        std::string value;
+    };
+
+    // Opens (or creates) the SQLite database at `path`. Never fails: a file that cannot be opened
+    // or read (not a database, damaged, a foreign schema) is moved aside under a new name (never
+    // overwriting anything), the reason goes to stderr and the store starts empty. If even a fresh
+    // file cannot be made, the store lives in memory only. An intact file that cannot be written
+    // is read and kept; its changes stay in memory (and dirty) until a flush succeeds.
+    static std::unique_ptr<KeyValueStore> open(const std::string& path);
+    // A store without a file; flush() only clears the dirty marks.
+    static std::unique_ptr<KeyValueStore> openInMemory();
+
+    ~KeyValueStore();
+    KeyValueStore(const KeyValueStore&) = delete;
+    KeyValueStore& operator=(const KeyValueStore&) = delete;
+
+    bool getBool(std::string_view key, bool defaultValue) const;
+    std::int32_t getInt(std::string_view key, std::int32_t defaultValue) const;
+    double getDouble(std::string_view key, double defaultValue) const;
+    std::string getString(std::string_view key, const std::string& defaultValue) const;
+
+    // A write replaces the key's value and type.
+    void setBool(std::string_view key, bool value);
+    void setInt(std::string_view key, std::int32_t value);
+    void setDouble(std::string_view key, double value);
+    void setString(std::string_view key, std::string_view value);
+
+    // Commits the dirty keys in one transaction.
+    void flush();
+    // Flushes, then checkpoints the WAL into the database file with a full sync; called when the
+    // application goes to the background.
+    void checkpoint();
+
+    // Every key, sorted by its bytes.
+    std::vector<Entry> entries() const;
+    // The database file; empty for a store that lives in memory.
+    std::string path() const;
+    // Whether writes reach a file (false for openInMemory and for the in-memory fallback).
+    bool isPersistent() const;
+    // Whether some write has not been committed yet.
+    bool hasPendingWrites() const;
+
+    // "bool", "int", "double", "string".
+    static const char* typeName(Type type);
+
+private:
+    KeyValueStore();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace eng
