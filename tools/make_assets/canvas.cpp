@@ -122,7 +122,7 @@ PangoLayout* makeLayout(cairo_t* cr, std::string_view text, std::string_view fam
   PangoFontDescription* desc = pango_font_description_new();
   // Fallback families give every script its glyphs (Arabic, CJK, Cyrillic...).
   std::string families(family);
-  families += ",Noto Sans,Noto Naskh Arabic,Noto Sans CJK JP,Noto Color Emoji";
+  families += ",Noto Sans,Noto Naskh Arabic,Noto Sans CJK JP";
   pango_font_description_set_family(desc, families.c_str());
   pango_font_description_set_weight(desc, static_cast<PangoWeight>(weight));
   pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);

@@ -1,0 +1,89 @@
+#include "audio.h"
+
+#include <lame/lame.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace assets {
+
+void Sound::normalize(float peak) {
+  float most = 0;
+  for (float s : samples) most = std::max(most, std::abs(s));
+  if (most <= 0) return;
+  const float k = peak / most;
+  for (float& s : samples) s *= k;
+}
+
+namespace {
+
+std::vector<short> toPcm(const Sound& sound) {
+  std::vector<short> pcm(sound.samples.size());
+  for (std::size_t i = 0; i < pcm.size(); ++i) {
+    const float s = std::clamp(sound.samples[i], -1.0f, 1.0f);
+    pcm[i] = static_cast<short>(std::lround(s * 32767.0f));
+  }
+  return pcm;
+}
+
+}  // namespace
+
+std::vector<unsigned char> encodeMp3(const Sound& sound, int kbps) {
+  lame_t lame = lame_init();
+  if (lame == nullptr) return {};
+  lame_set_in_samplerate(lame, sound.rate);
+  lame_set_out_samplerate(lame, sound.rate);
+  lame_set_num_channels(lame, 1);
+  lame_set_mode(lame, MONO);
+  lame_set_brate(lame, kbps);
+  lame_set_quality(lame, 5);
+  if (lame_init_params(lame) < 0) {
+    lame_close(lame);
+    return {};
+  }
+  std::vector<short> pcm = toPcm(sound);
+  std::vector<unsigned char> out(pcm.size() * 5 / 4 + 7200 + 16384);
+  int written = lame_encode_buffer(lame, pcm.data(), pcm.data(), static_cast<int>(pcm.size()), out.data(),
+                                   static_cast<int>(out.size()));
+  if (written < 0) {
+    lame_close(lame);
+    return {};
+  }
+  const int flushed = lame_encode_flush(lame, out.data() + written, static_cast<int>(out.size()) - written);
+  lame_close(lame);
+  if (flushed < 0) return {};
+  out.resize(static_cast<std::size_t>(written + flushed));
+  return out;
+}
+
+std::vector<unsigned char> encodeWav(const Sound& sound) {
+  const std::vector<short> pcm = toPcm(sound);
+  const std::uint32_t dataBytes = static_cast<std::uint32_t>(pcm.size() * 2);
+  std::vector<unsigned char> out;
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+  };
+  auto u16 = [&](std::uint16_t v) {
+    out.push_back(static_cast<unsigned char>(v));
+    out.push_back(static_cast<unsigned char>(v >> 8));
+  };
+  auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+  tag("RIFF");
+  u32(36 + dataBytes);
+  tag("WAVE");
+  tag("fmt ");
+  u32(16);
+  u16(1);  // PCM
+  u16(1);  // mono
+  u32(static_cast<std::uint32_t>(sound.rate));
+  u32(static_cast<std::uint32_t>(sound.rate) * 2);
+  u16(2);
+  u16(16);
+  tag("data");
+  u32(dataBytes);
+  for (short s : pcm) u16(static_cast<std::uint16_t>(s));
+  return out;
+}
+
+}  // namespace assets
