@@ -1,0 +1,71 @@
+#include "game/app/theme_catalogue.h"
+
+#include <array>
+#include <cstdio>
+
+#include "engine/core/services.h"
+#include "engine/store/key_value_store.h"
+
+namespace themes {
+namespace {
+
+// The theme strip's order; index 1 is the first tab. Byte-exact: theme 7 carries U+2019.
+constexpr std::array<std::string_view, kThemeCount> kPrefixes = {
+    "Market_",           "AntiqueShop_",     "GarageWorkshop_",      "Warehouse_",
+    "ArtistStudio_",     "ToyShop_",         "Grandma\xE2\x80\x99sKitchen_", "AnticTreasureRoom_",
+    "MagicShop_",        "TravelSouvenirStore_", "EgyptianTomb_",    "CircusCarnival_",
+    "TimeTraveler_",     "VictorianDetective_",  "AbandonedHospital_", "SteampunkCity_",
+};
+
+constexpr int kUnlocked = 2;
+
+}  // namespace
+
+std::string_view prefix(int index) {
+    if (index < 1 || index > kThemeCount) return {};
+    return kPrefixes[static_cast<std::size_t>(index - 1)];
+}
+
+int levelCount(int index) { return (index >= 1 && index <= kThemeCount) ? kLevelsPerTheme : 0; }
+
+std::string currentTheme() { return eng::store().getString(kCurrentThemeKey, ""); }
+
+std::string levelPicture(std::string_view prefix, int level) {
+    char name[64];
+    std::snprintf(name, sizeof name, "Velmora_LEVEL_BG_%d.webp", level);
+    return std::string(prefix) + name;
+}
+
+std::string objectPicture(std::string_view prefix, int level, int object) {
+    char name[80];
+    std::snprintf(name, sizeof name, "Velmora_LEVEL_BG_%d_OBJECTS_%d.webp", level, object);
+    return std::string(prefix) + name;
+}
+
+std::string progressKey(std::string_view prefix, int level) {
+    char name[48];
+    std::snprintf(name, sizeof name, "level_open[%d]", level);
+    return std::string(prefix) + name;
+}
+
+void openTheme(std::string_view prefix) {
+    eng::KeyValueStore& store = eng::store();
+    store.setString(kCurrentThemeKey, prefix);
+    store.flush();
+    // Level 1 of the theme now stored as current: read back, as every later screen does.
+    store.setInt(progressKey(currentTheme(), 1), kUnlocked);
+    store.flush();
+}
+
+bool isPlayable(std::string_view prefix, int level) {
+    return eng::store().getInt(progressKey(prefix, level), 0) == kUnlocked;
+}
+
+void unlockSuccessor(int level) {
+    eng::KeyValueStore& store = eng::store();
+    // No upper bound: completing level 30 writes the key of level 31.
+    store.setInt(progressKey(currentTheme(), level + 1), kUnlocked);
+    store.flush();
+}
+
+}  // namespace themes

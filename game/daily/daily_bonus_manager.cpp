@@ -1,0 +1,74 @@
+#include "game/daily/daily_bonus_manager.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/base/wall_clock.h"
+#include "engine/core/services.h"
+#include "engine/store/key_value_store.h"
+
+namespace {
+
+constexpr const char* kInstallTimeKey = "daily_bonus_install_time";
+constexpr const char* kLastClaimedKey = "daily_bonus_last_claimed_day";
+constexpr std::int64_t kSecondsPerDay = 86400;
+constexpr std::int32_t kMaxDays = std::numeric_limits<std::int32_t>::max();
+
+}  // namespace
+
+DailyBonusManager DailyBonusManager::instance_;
+
+DailyBonusManager& DailyBonusManager::getInstance() { return instance_; }
+
+void DailyBonusManager::init() {
+    eng::KeyValueStore& store = eng::store();
+    installTime_ = static_cast<std::int64_t>(store.getDouble(kInstallTimeKey, 0.0));
+    lastClaimedDay_ = store.getInt(kLastClaimedKey, 0);
+    if (installTime_ == 0) {
+        installTime_ = static_cast<std::int64_t>(eng::wallClockNow());
+        lastClaimedDay_ = 0;
+        store.setDouble(kInstallTimeKey, static_cast<double>(installTime_));
+        store.setInt(kLastClaimedKey, lastClaimedDay_);
+        store.flush();
+    }
+}
+
+std::int64_t DailyBonusManager::daysElapsed() const {
+    const std::int64_t now = static_cast<std::int64_t>(eng::wallClockNow());
+    return std::max<std::int64_t>(0, now - installTime_) / kSecondsPerDay;
+}
+
+int DailyBonusManager::getCurrentDayIndexUTC() const {
+    if (installTime_ == 0) return 0;
+    return static_cast<int>(daysElapsed() + 1);
+}
+
+bool DailyBonusManager::canClaimToday() const {
+    if (installTime_ == 0) return false;
+    const std::int32_t days = static_cast<std::int32_t>(daysElapsed());
+    // Day index days + 1 would not fit.
+    if (days >= kMaxDays) return false;
+    return days + 1 > lastClaimedDay_;
+}
+
+int DailyBonusManager::claimToday() {
+    if (installTime_ == 0) return 0;
+    const std::int32_t days = static_cast<std::int32_t>(daysElapsed());
+    if (days >= kMaxDays || days + 1 <= lastClaimedDay_) return 0;
+    const std::int32_t today = days + 1;
+
+    eng::KeyValueStore& store = eng::store();
+    store.setInt("no_of_hint", store.getInt("no_of_hint", 0) + kBonusHints);
+    store.flush();
+
+    lastClaimedDay_ = today;
+    store.setDouble(kInstallTimeKey, static_cast<double>(installTime_));
+    store.setInt(kLastClaimedKey, lastClaimedDay_);
+    store.flush();
+    return kBonusHints;
+}
+
+void DailyBonusManager::reset() {
+    installTime_ = 0;
+    lastClaimedDay_ = 0;
+}
