@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -40,7 +42,12 @@ KeyValueStore::Type typeOf(const Value& v) {
 
 std::string formatDouble(double d) {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, d);
+    // Plain digits for everyday magnitudes (epoch seconds read "1800000000", not "1.8e+09");
+    // the shortest form that reads back exactly either way.
+    const double magnitude = std::fabs(d);
+    const bool plain = std::isfinite(d) && magnitude < 1e16 && (magnitude == 0.0 || magnitude >= 1e-4);
+    const auto result = plain ? std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed)
+                              : std::to_chars(buffer, buffer + sizeof buffer, d);
     return std::string(buffer, result.ptr);
 }
 
@@ -120,7 +127,7 @@ struct KeyValueStore::Impl {
 
     // Opens and checks the file; empty on success, else why it cannot be used. `movable` says
     // whether the fault is in the file itself (so moving it aside helps).
-    std::string tryOpen(bool& movable);
+    std::string tryOpen(int flags, bool& movable);
     std::string loadRows();
     void openFile();
     void flush();
@@ -128,25 +135,31 @@ struct KeyValueStore::Impl {
 
 // [file] --------------------------------------------------------------------------------------
 
-std::string KeyValueStore::Impl::tryOpen(bool& movable) {
+std::string KeyValueStore::Impl::tryOpen(int flags, bool& movable) {
     movable = true;
-    const bool existed = fileExists(path);
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK && existed) {
-        // Perhaps only writing is refused: an intact file is still worth reading.
-        closeDb();
-        rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    std::string name = path;
+    if (flags & SQLITE_OPEN_URI) {
+        // Read as a file nobody changes: needs no lock or shared-memory file beside it.
+        name = "file:";
+        for (const char c : path) {
+            if (c == '%' || c == '?' || c == '#') {
+                char escaped[4];
+                std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+                name += escaped;
+            } else {
+                name += c;
+            }
+        }
+        name += "?immutable=1";
     }
+    int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         closeDb();
-        movable = existed;
+        movable = fileExists(path);
         return reason;
     }
     sqlite3_busy_timeout(db, 2000);
-    // The mode may stay "delete" on a read-only file; reading works either way.
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
 
     // An integrity pass first: a truncated file can otherwise read partly and fail later.
     sqlite3_stmt* check = nullptr;
@@ -199,6 +212,10 @@ std::string KeyValueStore::Impl::tryOpen(bool& movable) {
         std::string reason = loadRows();
         if (!reason.empty()) return reason;
     }
+    // Only now that the file is known to be ours may its journal mode change. The mode stays
+    // "delete" on a read-only file; reading works either way.
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     if (sqlite3_db_readonly(db, "main"))
         logWarning(LogCategory::Store, "the store file \"" + path +
                                            "\" is read-only: its values are read, changes stay in memory");
@@ -227,6 +244,8 @@ std::string KeyValueStore::Impl::loadRows() {
             if (i >= INT32_MIN && i <= INT32_MAX) value = static_cast<std::int32_t>(i);
         } else if (type == Type::Double && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
             value = sqlite3_column_double(select, 2);
+        } else if (type == Type::Double && storage == SQLITE_NULL) {
+            value = std::numeric_limits<double>::quiet_NaN();
         } else if (type == Type::String && storage == SQLITE_TEXT) {
             const char* text = static_cast<const char*>(sqlite3_column_blob(select, 2));
             value = std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(select, 2)));
@@ -250,10 +269,21 @@ std::string KeyValueStore::Impl::loadRows() {
 }
 
 void KeyValueStore::Impl::openFile() {
+    const bool existed = fileExists(path);
     bool movable = true;
-    std::string reason = tryOpen(movable);
+    std::string reason = tryOpen(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, movable);
     if (reason.empty()) return;
     closeDb();
+    if (existed) {
+        // Perhaps only writing is refused (a read-only file or directory): an intact file is
+        // still worth reading.
+        bool readOnlyMovable = true;
+        if (tryOpen(SQLITE_OPEN_READONLY, readOnlyMovable).empty()) return;
+        closeDb();
+        // A WAL file in a read-only directory cannot get its shared-memory index.
+        if (!fileExists(path + "-wal") && tryOpen(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, readOnlyMovable).empty()) return;
+        closeDb();
+    }
     {
         std::lock_guard<std::mutex> lock(mapMutex);
         values.clear();
@@ -287,7 +317,7 @@ void KeyValueStore::Impl::openFile() {
     ::unlink((path + "-shm").c_str());
     logWarning(LogCategory::Store, "cannot read the store file \"" + path + "\" (" + reason + "); moved it to \"" +
                                        aside + "\" and started with an empty store");
-    reason = tryOpen(movable);
+    reason = tryOpen(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, movable);
     if (!reason.empty()) {
         closeDb();
         logWarning(LogCategory::Store, "cannot create a new store file \"" + path + "\" (" + reason +
@@ -328,7 +358,11 @@ void KeyValueStore::Impl::flush() {
         sqlite3_bind_text(upsert, 2, typeName(typeOf(p.value)), -1, SQLITE_STATIC);
         if (const bool* b = std::get_if<bool>(&p.value)) sqlite3_bind_int(upsert, 3, *b ? 1 : 0);
         else if (const std::int32_t* n = std::get_if<std::int32_t>(&p.value)) sqlite3_bind_int(upsert, 3, *n);
-        else if (const double* d = std::get_if<double>(&p.value)) sqlite3_bind_double(upsert, 3, *d);
+        // SQLite turns a NaN into NULL anyway; NULL under "double" reads back as NaN.
+        else if (const double* d = std::get_if<double>(&p.value)) {
+            if (std::isnan(*d)) sqlite3_bind_null(upsert, 3);
+            else sqlite3_bind_double(upsert, 3, *d);
+        }
         else {
             const std::string& s = std::get<std::string>(p.value);
             sqlite3_bind_text(upsert, 3, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
