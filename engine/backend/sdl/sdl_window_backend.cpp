@@ -1,0 +1,249 @@
+#include "engine/backend/sdl/sdl_window_backend.h"
+
+#include <SDL.h>
+#include <SDL_image.h>  // IMG_SavePNG for frame captures
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/core/application.h"
+#include "engine/core/director.h"
+#include "engine/render/renderer.h"
+
+namespace eng {
+namespace {
+
+double nowSeconds() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+}  // namespace
+
+SdlWindowBackend::SdlWindowBackend(SdlWindowOptions options, RendererFactory makeRenderer)
+    : options_(options),
+      makeRenderer_(std::move(makeRenderer)),
+      input_(Director::get().eventDispatcher()) {}
+
+SdlWindowBackend::~SdlWindowBackend() {
+    Director::get().setSurfaceFactory(nullptr);
+    renderer_.reset();
+    if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool SdlWindowBackend::launch(Application& app, std::string* error) {
+    app_ = &app;
+    // Touchscreens deliver fingers; without these hints SDL would also turn each touch into a
+    // mouse click (and each click into a touch), and one tap would count twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (error) *error = std::string("cannot start SDL video: ") + SDL_GetError();
+        return false;
+    }
+    sdlStarted_ = true;
+
+    SurfaceAttributes attributes;
+    app.surfaceAttributes(attributes);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, attributes.red);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, attributes.green);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, attributes.blue);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, attributes.alpha);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, attributes.depth);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attributes.stencil);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, attributes.multisamples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, attributes.multisamples);
+
+    std::string windowError;
+    Director::get().setSurfaceFactory([this, &windowError](const std::string& name) {
+        if (!window_ && !createWindow(name, &windowError)) return std::unique_ptr<Surface>();
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+        return std::make_unique<Surface>(name, Size{static_cast<float>(w), static_cast<float>(h)});
+    });
+    const bool launched = app.onLaunchFinished();
+    // The factory's error string lives on this stack frame only.
+    Director::get().setSurfaceFactory([this](const std::string& name) {
+        int w = 0, h = 0;
+        if (sdlRenderer_) SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+        return std::make_unique<Surface>(name, Size{static_cast<float>(w), static_cast<float>(h)});
+    });
+    if (!window_) {
+        // An app that brought a surface of its own still needs a window to be seen.
+        const Surface* s = Director::get().surface();
+        if (!createWindow(s ? s->name() : "Plumbrook", &windowError)) {
+            if (error) *error = windowError;
+            return false;
+        }
+    }
+    if (!launched) {
+        if (error) *error = "the application did not launch";
+        return false;
+    }
+    syncSizes();
+    return true;
+}
+
+bool SdlWindowBackend::createWindow(const std::string& title, std::string* error) {
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= options_.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               options_.width, options_.height, flags);
+    if (!window_) {
+        if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    Uint32 rflags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
+    if (options_.vsync) rflags |= SDL_RENDERER_PRESENTVSYNC;
+    sdlRenderer_ = SDL_CreateRenderer(window_, -1, rflags);
+    if (!sdlRenderer_) {
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+        software_ = true;
+    }
+    if (!sdlRenderer_) {
+        if (error) *error = std::string("cannot draw in the window: ") + SDL_GetError();
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        return false;
+    }
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(sdlRenderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE))
+        software_ = true;
+    renderer_ = makeRenderer_ ? makeRenderer_(sdlRenderer_) : nullptr;
+    return true;
+}
+
+void SdlWindowBackend::syncSizes() {
+    if (!window_) return;
+    int winW = 0, winH = 0, pixW = 0, pixH = 0;
+    SDL_GetWindowSize(window_, &winW, &winH);
+    SDL_GetRendererOutputSize(sdlRenderer_, &pixW, &pixH);
+    if (winW <= 0 || winH <= 0 || pixW <= 0 || pixH <= 0) return;  // minimised
+    Director& director = Director::get();
+    if (Surface* s = director.surface())
+        s->setFrameSize({static_cast<float>(pixW), static_cast<float>(pixH)});
+    input_.setWindowSize(winW, winH, director.designResolution().width);
+    if (renderer_) renderer_->setViewport(director.winSize());
+}
+
+void SdlWindowBackend::enterBackground() {
+    if (background_) return;
+    background_ = true;
+    input_.cancelAll();
+    if (app_) app_->onEnteredBackground();
+}
+
+void SdlWindowBackend::enterForeground() {
+    if (!background_) return;
+    background_ = false;
+    lastFrameStart_ = -1.0;  // the time away is not game time
+    if (app_) app_->onEnteringForeground();
+    syncSizes();
+}
+
+void SdlWindowBackend::handleEvent(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            quit_ = true;
+            return;
+        case SDL_APP_WILLENTERBACKGROUND:
+            enterBackground();
+            return;
+        case SDL_APP_DIDENTERFOREGROUND:
+            enterForeground();
+            return;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    quit_ = true;
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    enterBackground();
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    enterForeground();
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESIZED:
+                    syncSizes();
+                    break;
+                default:
+                    break;
+            }
+            return;
+        default:
+            input_.handle(e);
+            return;
+    }
+}
+
+void SdlWindowBackend::drawAndPresent() {
+    if (!renderer_ || !sdlRenderer_) return;
+    Director::get().drawFrame(*renderer_);
+    if (!capturePath_.empty()) {
+        const std::string path = std::exchange(capturePath_, std::string());
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+        SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
+        captureError_.clear();
+        if (!shot ||
+            SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, shot->pixels, shot->pitch) != 0 ||
+            IMG_SavePNG(shot, path.c_str()) != 0) {
+            captureError_ = "cannot save " + path + ": " + SDL_GetError();
+        }
+        if (shot) SDL_FreeSurface(shot);
+    }
+    SDL_RenderPresent(sdlRenderer_);
+}
+
+void SdlWindowBackend::step(double dt, double frameStart) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handleEvent(e);
+    if (quit_) return;
+    Director::get().stepFrame(static_cast<float>(dt));
+    if (!background_) drawAndPresent();
+    const double end = nowSeconds();
+    const double interval = lastFrameStart_ < 0 ? 0.0 : frameStart - lastFrameStart_;
+    if (lastFrameStart_ >= 0) samples_.push_back({interval, end - frameStart});
+    lastFrameStart_ = frameStart;
+}
+
+void SdlWindowBackend::frame(double dt) {
+    const double start = nowSeconds();
+    if (hook_) hook_();
+    step(dt, start);
+}
+
+void SdlWindowBackend::frame() {
+    const double start = nowSeconds();
+    if (hook_) hook_();
+    double dt = lastFrameStart_ < 0 ? Director::get().frameInterval() : start - lastFrameStart_;
+    dt = std::clamp(dt, 0.0, kMaxFrameStep);
+    step(dt, start);
+}
+
+void SdlWindowBackend::run() {
+    while (!quit_) {
+        if (background_) {
+            // Nothing is drawn or stepped in the background: sleep until something happens.
+            SDL_Event e;
+            if (SDL_WaitEventTimeout(&e, 200)) handleEvent(e);
+            continue;
+        }
+        const double start = nowSeconds();
+        frame();
+        // Pace at the frame interval; vsync usually has done the waiting already.
+        const double left = Director::get().frameInterval() - (nowSeconds() - start);
+        if (left > 0.001) SDL_Delay(static_cast<Uint32>(left * 1000.0));
+    }
+}
+
+}  // namespace eng
