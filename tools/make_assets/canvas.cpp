@@ -68,7 +68,7 @@ std::vector<unsigned char> encodeWebp(cairo_surface_t* surface, float quality) {
   if (!WebPConfigInit(&config)) return {};
   config.quality = quality;
   config.method = 2;  // fast enough for the whole pack in well under a minute
-  config.alpha_quality = 90;
+  config.alpha_quality = 100;  // exact alpha: the gap background's window must stay fully clear
   config.exact = 0;
   WebPPicture pic;
   if (!WebPPictureInit(&pic)) return {};

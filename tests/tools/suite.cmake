@@ -1,0 +1,16 @@
+# The asset pack and the layout table: tools_tests (included from tests/CMakeLists.txt).
+if(TARGET velmora_game)
+  pkg_check_modules(TOOLS_TEST_WEBPDEMUX QUIET IMPORTED_TARGET libwebpdemux)
+  velmora_test_suite(tools_tests tools velmora_game velmora_engine
+                     PkgConfig::WEBP PkgConfig::SDL2 PkgConfig::SDL2_MIXER PkgConfig::PUGIXML ZLIB::ZLIB)
+  if(TARGET tools_tests)
+    # The regeneration test runs the generator's own layout code in-process.
+    target_sources(tools_tests PRIVATE ${CMAKE_SOURCE_DIR}/tools/make_assets/layout_gen.cpp
+                                       ${CMAKE_SOURCE_DIR}/tools/make_assets/themes.cpp)
+    target_include_directories(tools_tests PRIVATE ${CMAKE_SOURCE_DIR}/tools/make_assets)
+    # Particle files go through the engine's parser once it exists; pugixml until then.
+    if(EXISTS ${CMAKE_SOURCE_DIR}/engine/scene/particle_config.cpp)
+      target_compile_definitions(tools_tests PRIVATE VELMORA_HAVE_PARTICLE_PARSER=1)
+    endif()
+  endif()
+endif()
