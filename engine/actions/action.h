@@ -40,20 +40,30 @@ class FiniteTimeAction : public Action {
 public:
     explicit FiniteTimeAction(float duration) : duration_(duration) {}
     float duration() const { return duration_; }
-    float elapsed() const { return elapsed_; }
+    float elapsed() const { return static_cast<float>(elapsed_); }
     bool isDone() const override;
+    // Also restarts a finished action from the beginning (repeatForever does).
     void start(Node* target) override;
     void step(float dt) override;
+    void stop() override { stopped_ = true; }
     // Progress 0..1 (1 exactly at the end).
     virtual void update(float t) = 0;
     // Time of this step left over after the action ended (read by sequences).
     float leftover() const { return leftover_; }
+    // Slack for "d has elapsed": float frame sums land a hair short (42 frames of 1/60 s are
+    // 0.7 s give or take 1e-7).
+    static constexpr double kEpsilon = 1e-4;
+
+protected:
+    bool isStopped() const { return stopped_; }
 
 private:
     float duration_;
-    float elapsed_ = 0;
+    double elapsed_ = 0;
     float leftover_ = 0;
     bool started_ = false;
+    bool done_ = false;
+    bool stopped_ = false;
 };
 
 // Factories; every action is created through these.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace eng {
@@ -12,17 +13,36 @@ class Node;
 
 class ActionManager {
 public:
+    ActionManager();
+    ~ActionManager();
+    ActionManager(const ActionManager&) = delete;
+    ActionManager& operator=(const ActionManager&) = delete;
+
     void add(Node* target, Action* action);
     void remove(Action* action);
     void removeAllForTarget(Node* target);
+    // Steps every action whose node is running, except those added during the current frame.
     void update(float dt);
+
+    // Frame bracket set by the director: actions added between beginFrame and endFrame take
+    // their first step in the next frame.
+    void beginFrame(std::uint64_t frame);
+    void endFrame();
+    // Keeps a released action alive until the current update ends (it may be the one running).
+    void retire(std::unique_ptr<Action> action);
+    std::size_t size() const { return entries_.size() - removed_; }
 
 private:
     struct Entry {
         Node* target;
         Action* action;
+        std::uint64_t addedInFrame;
     };
     std::vector<Entry> entries_;
+    std::vector<std::unique_ptr<Action>> retired_;
+    std::size_t removed_ = 0;
+    std::uint64_t frame_ = 0;
+    bool inFrame_ = false;
     bool updating_ = false;
 };
 

@@ -64,6 +64,9 @@ struct Transition {
 class Director {
 public:
     static Director& get();
+    // The director if one exists, else nullptr (for code that must not create one, such as
+    // node destructors during reset()).
+    static Director* peek();
     // Destroys scenes, timers and input state; the next get() starts from scratch (tests).
     static void reset();
 
@@ -91,8 +94,12 @@ public:
     bool isFrameLoopRunning() const { return loopRunning_; }
     // One frame, steps 1 to 5. Does nothing while the frame loop is stopped.
     void stepFrame(float dt);
-    // Step 6: draws the running scene (and a transition in progress).
+    // Step 6: draws the running scene (and a transition in progress), then the notification
+    // node. Sets the renderer's viewport to winSize() and brackets the frame with
+    // beginFrame(black) / endFrame().
     void drawFrame(Renderer& renderer);
+    // Whether stepFrame is running (steps 1 to 5).
+    bool isInFrame() const;
     std::uint64_t frameCount() const { return frames_; }
     double totalTime() const { return totalTime_; }
 
@@ -104,6 +111,15 @@ public:
     bool isInTransition() const;
     // Nodes removed from the tree wait here until step 5.
     void deferDestruction(std::unique_ptr<Node> node);
+    // The scene leaving during a transition (nullptr when none runs).
+    Scene* outgoingScene() const;
+    // Progress of the running transition, 0..1 (0 when none runs).
+    float transitionProgress() const;
+
+    // A node drawn above everything (also during transitions) whose listeners come before the
+    // scene's and are never blocked by a transition: toasts, dialogs, the video overlay.
+    void setNotificationNode(std::unique_ptr<Node> node);
+    Node* notificationNode() const;
 
     // --- Subsystems -------------------------------------------------------------------------
     Scheduler& scheduler();
@@ -118,6 +134,9 @@ public:
 
 private:
     Director();
+    void applyReplacement(std::unique_ptr<Scene> scene, Transition transition);
+    void finishTransition();
+    void destroyNodes();
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::unique_ptr<Surface> surface_;

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "engine/core/event_listener.h"
@@ -15,11 +16,17 @@ class Node;
 
 class EventDispatcher {
 public:
+    EventDispatcher();
+    ~EventDispatcher();
+    EventDispatcher(const EventDispatcher&) = delete;
+    EventDispatcher& operator=(const EventDispatcher&) = delete;
+
     // The global switch (the game locks input for a while with it).
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool isEnabled() const { return enabled_; }
 
-    // Backend side: queue input for the next frame. Locations in window coordinates.
+    // Backend side: queue input for the next frame. Locations in window coordinates; the
+    // dispatcher fills in previous and start locations from the fingers it knows.
     void queueTouchesBegan(const std::vector<Touch>& touches);
     void queueTouchesMoved(const std::vector<Touch>& touches);
     void queueTouchesEnded(const std::vector<Touch>& touches);
@@ -29,7 +36,15 @@ public:
 
     // Frame step 1: delivers everything queued to the listeners under `root`.
     void dispatchQueued(Node* root, bool inputBlocked);
+    // The same with an overlay whose listeners come first and are never blocked (the director's
+    // notification node); either may be nullptr.
+    void dispatchQueued(Node* overlay, Node* root, bool inputBlocked);
     void clear();
+
+    // A listener going away: it gets no more calls. retireListener keeps it alive until the
+    // dispatch in progress (which may be calling it) is over.
+    void forgetListener(EventListener* listener);
+    void retireListener(std::unique_ptr<EventListener> listener);
 
 private:
     enum class Phase { Began, Moved, Ended, Cancelled };
@@ -39,15 +54,25 @@ private:
         std::vector<Touch> touches;
         KeyCode key = KeyCode::Other;
         bool pressed = false;
+        bool arrivedWhileOff = false;
     };
-    void dispatchTouches(Node* root, Phase phase, std::vector<Touch>& touches);
-    void dispatchKey(Node* root, KeyCode key, bool pressed);
+    void queueTouches(Phase phase, const std::vector<Touch>& touches);
+    void dispatchTouches(Node* overlay, Node* root, bool blocked, Phase phase,
+                         std::vector<Touch>& touches);
+    void dispatchKey(Node* overlay, Node* root, bool blocked, KeyCode key, bool pressed);
+    void trackFingers(Phase phase, std::vector<Touch>& touches);
+    void releaseFingers(Phase phase, const std::vector<Touch>& touches);
 
     bool enabled_ = true;
+    bool dispatching_ = false;
     std::deque<QueuedEvent> queue_;
-    // Which one-by-one listener claimed each touch id.
-    std::map<int, TouchOneByOneListener*> claims_;
+    // Which one-by-one listeners claimed each touch id (several when none swallows).
+    std::map<int, std::vector<TouchOneByOneListener*>> claims_;
+    // Fingers down, by id, with their latest locations.
     std::map<int, Touch> down_;
+    // Fingers a swallowing listener claimed: all-at-once listeners never see them.
+    std::map<int, bool> swallowed_;
+    std::vector<std::unique_ptr<EventListener>> retired_;
 };
 
 }  // namespace eng

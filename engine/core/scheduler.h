@@ -29,13 +29,20 @@ public:
 
     Scheduler();
     ~Scheduler();
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
 
+    // `key` names the timer on its target; scheduling a key again replaces the old timer (the
+    // new one takes its place at the end of the order). A paused timer keeps still.
     void schedule(Callback callback, Target target, float interval, unsigned repeat, float delay,
                   bool paused, std::string key);
     void unschedule(std::string_view key, Target target);
     void unscheduleAllForTarget(Target target);
     bool isScheduled(std::string_view key, Target target) const;
     void unscheduleAll();
+    // Holds / releases every timer of a target (nodes leaving and entering the running scene).
+    void pauseTarget(Target target);
+    void resumeTarget(Target target);
 
     // Any thread may post; posted functions run on the main thread at the frame's step 2, in
     // posting order.
@@ -44,12 +51,19 @@ public:
     // Frame steps, called by the director.
     void runPostedFunctions();
     void update(float dt);
+    // Frame bracket set by the director: timers scheduled between beginFrame and endFrame count
+    // time from the next frame.
+    void beginFrame(std::uint64_t frame);
+    void endFrame();
 
 private:
     struct Timer;
     std::vector<std::unique_ptr<Timer>> timers_;
     std::uint64_t nextSeq_ = 0;
+    std::uint64_t frame_ = 0;
+    bool inFrame_ = false;
     bool updating_ = false;
+    bool anyCancelled_ = false;
     mutable std::mutex postedMutex_;
     std::vector<std::function<void()>> posted_;
 };

@@ -29,14 +29,23 @@ public:
     static constexpr float kScrollThreshold = 10.0f;
 
     void onEnter() override;
-    // Fires the click callback (tests, scripts).
+    // Fires the click callback (tests, scripts); a disabled button does not click.
     void click();
 
 private:
+    class ScrollView* enclosingScrollView() const;
+    bool hitTest(Vec2 windowPoint) const;
+    void showPicture(const std::string& file);
+    void refreshPicture();
+
     Sprite* picture_ = nullptr;
     std::string normal_, pressed_, disabled_;
     ClickCallback click_;
     bool enabled_ = true;
+    // The touch in progress.
+    bool pressedNow_ = false;
+    bool handedOver_ = false;
+    class ScrollView* scroller_ = nullptr;
 };
 
 }  // namespace eng

@@ -28,10 +28,11 @@ public:
     // Switches the touch listeners attached to this layer on or off.
     void setTouchEnabled(bool enabled);
     bool isTouchEnabled() const { return touchEnabled_; }
-    // Switches key handling of this layer: its keyboard listeners and onKeyReleased().
+    // Switches this layer's own key listener, which calls onKeyPressed() and onKeyReleased().
+    // Other keyboard listeners attached to the layer are not affected.
     void setKeypadEnabled(bool enabled);
     bool isKeypadEnabled() const { return keypadEnabled_; }
-    // Called for every released key while the keypad is enabled.
+    // Called for every released (pressed) key while the keypad is enabled. Does nothing here.
     virtual void onKeyReleased(KeyCode key);
     virtual void onKeyPressed(KeyCode key);
 

@@ -167,6 +167,8 @@ protected:
 
 private:
     void sortChildren() const;
+    // Called by the action manager when one of this node's actions has finished.
+    void releaseAction(Action* action);
 
     Vec2 position_;
     Vec2 anchor_;
@@ -184,11 +186,13 @@ private:
     bool running_ = false;
 
     Node* parent_ = nullptr;
+    std::vector<std::unique_ptr<Action>> actions_;
     std::vector<std::unique_ptr<Node>> owned_;
     mutable std::vector<Node*> ordered_;
     mutable bool orderDirty_ = false;
     std::vector<std::unique_ptr<EventListener>> listeners_;
 
+    friend class ActionManager;
     friend class Director;
     friend class Scene;
 };

@@ -39,7 +39,15 @@ public:
     void dragTo(Vec2 windowPoint);
     void endDrag();
 
+    // Tag of the spring-back action on the inner container.
+    static constexpr int kBounceActionTag = 0x5c0f;
+
 private:
+    // Allowed range of the inner container's position along the scroll axis.
+    float minOffset() const;
+    float axisValue(Vec2 p) const;
+    Vec2 withAxisValue(Vec2 p, float v) const;
+
     Direction direction_;
     Node* inner_ = nullptr;
     bool bounce_ = false;
