@@ -159,7 +159,9 @@ std::string KeyValueStore::Impl::tryOpen(int flags, bool& movable) {
         movable = fileExists(path);
         return reason;
     }
-    sqlite3_busy_timeout(db, 2000);
+    // Only another process can hold the lock (our threads share this connection); a frame
+    // must not wait long for it.
+    sqlite3_busy_timeout(db, 250);
 
     // An integrity pass first: a truncated file can otherwise read partly and fail later.
     sqlite3_stmt* check = nullptr;

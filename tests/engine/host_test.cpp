@@ -1,0 +1,182 @@
+// The host bridge: lookup by class, name and descriptor; calls of each shape; wrong-shape calls
+// ignored; UTF-8 arguments intact; the recording host across threads.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/base/log.h"
+#include "engine/host/host_bridge.h"
+#include "engine/host/recording_host.h"
+
+namespace {
+
+constexpr const char* kClass = "com/velmora/plumbrook/AppActivity";
+
+class HostBridgeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        eng::resetWarnOnce();
+        bridge.registerMethod(kClass, "hideBannerAd", "()V", eng::HostBridge::VoidFn([this] { ++voidCalls; }));
+        bridge.registerMethod(kClass, "Toast_Show", "(Ljava/lang/String;)V",
+                              eng::HostBridge::StringFn([this](const std::string& s) { strings.push_back(s); }));
+        bridge.registerMethod(kClass, "getScaleLevel", "()F", eng::HostBridge::FloatFn([this] {
+                                  ++floatCalls;
+                                  return 0.9f;
+                              }));
+    }
+
+    eng::HostBridge bridge;
+    int voidCalls = 0;
+    int floatCalls = 0;
+    std::vector<std::string> strings;
+};
+
+TEST_F(HostBridgeTest, AMethodIsFoundOnlyByItsExactClassNameAndDescriptor) {
+    struct Case {
+        const char* className;
+        const char* method;
+        const char* descriptor;
+        bool found;
+    };
+    const Case cases[] = {
+        {kClass, "hideBannerAd", "()V", true},
+        {kClass, "Toast_Show", "(Ljava/lang/String;)V", true},
+        {kClass, "getScaleLevel", "()F", true},
+        {"com/velmora/plumbrook/Other", "hideBannerAd", "()V", false},     // class
+        {"com.velmora.plumbrook.AppActivity", "hideBannerAd", "()V", false},  // dotted class name
+        {kClass, "hidebannerad", "()V", false},                             // name, by case
+        {kClass, "hideBannerAd ", "()V", false},                            // trailing space
+        {kClass, "hideBannerAd", "()F", false},                             // descriptor
+        {kClass, "Toast_Show", "()V", false},                               // descriptor of another shape
+        {kClass, "getScaleLevel", "()V", false},
+        {"", "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.className) + " " + c.method + " " + c.descriptor);
+        const auto method = bridge.findStaticMethod(c.className, c.method, c.descriptor);
+        EXPECT_EQ(method.has_value(), c.found);
+        if (method) {
+            EXPECT_EQ(method->name(), c.method);
+            EXPECT_EQ(method->descriptor(), c.descriptor);
+            EXPECT_EQ(method->className(), c.className);
+        }
+    }
+}
+
+TEST_F(HostBridgeTest, EachShapeCallsThroughAndOtherShapesAreIgnored) {
+    auto banner = bridge.findStaticMethod(kClass, "hideBannerAd", "()V");
+    auto toast = bridge.findStaticMethod(kClass, "Toast_Show", "(Ljava/lang/String;)V");
+    auto scale = bridge.findStaticMethod(kClass, "getScaleLevel", "()F");
+    ASSERT_TRUE(banner && toast && scale);
+
+    banner->callVoid();
+    toast->callVoid("Come back tomorrow");
+    EXPECT_FLOAT_EQ(scale->callFloat(), 0.9f);
+    EXPECT_EQ(voidCalls, 1);
+    EXPECT_EQ(strings, std::vector<std::string>{"Come back tomorrow"});
+    EXPECT_EQ(floatCalls, 1);
+
+    testing::internal::CaptureStderr();
+    banner->callVoid("text");
+    EXPECT_EQ(banner->callFloat(), 0.0f);
+    toast->callVoid();
+    scale->callVoid();
+    scale->callVoid();  // the same wrong call again: no second warning
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(voidCalls, 1);
+    EXPECT_EQ(strings.size(), 1u);
+    EXPECT_EQ(floatCalls, 1);
+    EXPECT_NE(err.find("velmora: host: host method " + std::string(kClass) + ".getScaleLevel()F called as ()V"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("getScaleLevel()F called as ()V", err.find("getScaleLevel()F called as ()V") + 1), std::string::npos)
+        << err;
+}
+
+TEST_F(HostBridgeTest, ReplacingAndRemovingMethods) {
+    int replaced = 0;
+    bridge.registerMethod(kClass, "hideBannerAd", "()V", eng::HostBridge::VoidFn([&replaced] { ++replaced; }));
+    bridge.findStaticMethod(kClass, "hideBannerAd", "()V")->callVoid();
+    EXPECT_EQ(voidCalls, 0);
+    EXPECT_EQ(replaced, 1);
+
+    // A method found before the bridge changed stays callable.
+    auto kept = bridge.findStaticMethod(kClass, "Toast_Show", "(Ljava/lang/String;)V");
+    bridge.unregisterMethod(kClass, "Toast_Show", "(Ljava/lang/String;)V");
+    EXPECT_FALSE(bridge.findStaticMethod(kClass, "Toast_Show", "(Ljava/lang/String;)V"));
+    kept->callVoid("still here");
+    EXPECT_EQ(strings, std::vector<std::string>{"still here"});
+
+    bridge.clear();
+    EXPECT_FALSE(bridge.findStaticMethod(kClass, "getScaleLevel", "()F"));
+}
+
+TEST(RecordingHostTest, RecordsEveryShapeWithItsArgumentByteForByte) {
+    eng::HostBridge bridge;
+    eng::RecordingHost host(bridge);
+    host.recordMethod(kClass, "hideBannerAd", "()V");
+    host.recordMethod(kClass, "SET_GAME_SCREEN_NAME", "(Ljava/lang/String;)V");
+    host.recordMethod(kClass, "getScaleLevel", "()F");
+
+    const std::string screen = "Grandma\u2019sKitchen__Spot_Diff_LevelNo=3 \u221e \xf0\x9f\x8e\x81";
+    bridge.findStaticMethod(kClass, "SET_GAME_SCREEN_NAME", "(Ljava/lang/String;)V")->callVoid(screen);
+    bridge.findStaticMethod(kClass, "hideBannerAd", "()V")->callVoid();
+    EXPECT_FLOAT_EQ(bridge.findStaticMethod(kClass, "getScaleLevel", "()F")->callFloat(), 1.0f);
+    host.setFloatResult("getScaleLevel", 0.85f);
+    EXPECT_FLOAT_EQ(bridge.findStaticMethod(kClass, "getScaleLevel", "()F")->callFloat(), 0.85f);
+
+    const auto calls = host.calls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].method, "SET_GAME_SCREEN_NAME");
+    EXPECT_EQ(calls[0].descriptor, "(Ljava/lang/String;)V");
+    EXPECT_EQ(calls[0].className, kClass);
+    EXPECT_EQ(calls[0].argument, screen);
+    EXPECT_EQ(calls[1].method, "hideBannerAd");
+    EXPECT_EQ(calls[1].argument, "");
+    EXPECT_EQ(host.count("getScaleLevel"), 2);
+
+    EXPECT_EQ(host.takeCalls().size(), 4u);
+    EXPECT_TRUE(host.calls().empty());
+}
+
+TEST(RecordingHostTest, ACallAfterTheHostIsGoneIsHarmless) {
+    eng::HostBridge bridge;
+    {
+        eng::RecordingHost host(bridge);
+        host.recordMethod(kClass, "moreGames", "()V");
+    }
+    bridge.findStaticMethod(kClass, "moreGames", "()V")->callVoid();
+}
+
+TEST(RecordingHostTest, CallsFromTwoThreadsKeepEachThreadsOrder) {
+    eng::HostBridge bridge;
+    eng::RecordingHost host(bridge);
+    host.recordMethod(kClass, "Toast_Show", "(Ljava/lang/String;)V");
+    constexpr int kEach = 500;
+    auto caller = [&bridge](const std::string& who) {
+        for (int i = 0; i < kEach; ++i) {
+            // Looked up again for every call, as the game does.
+            auto m = bridge.findStaticMethod(kClass, "Toast_Show", "(Ljava/lang/String;)V");
+            m->callVoid(who + std::to_string(i));
+        }
+    };
+    std::thread main(caller, "main:");
+    std::thread hostThread(caller, "host:");
+    main.join();
+    hostThread.join();
+
+    const auto calls = host.calls();
+    ASSERT_EQ(calls.size(), 2u * kEach);
+    int nextMain = 0;
+    int nextHost = 0;
+    for (const auto& c : calls) {
+        if (c.argument.rfind("main:", 0) == 0) EXPECT_EQ(c.argument, "main:" + std::to_string(nextMain++));
+        else EXPECT_EQ(c.argument, "host:" + std::to_string(nextHost++));
+    }
+    EXPECT_EQ(nextMain, kEach);
+    EXPECT_EQ(nextHost, kEach);
+}
+
+}  // namespace
