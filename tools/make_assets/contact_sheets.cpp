@@ -58,6 +58,151 @@ void paintPlacedLevel(cairo_t* cr, const LevelPlan& plan, bool outline) {
   }
 }
 
+// Draws a screen picture from the list with its centre at design point (x, y) (y up) of a mock
+// window `h` points high.
+void place(cairo_t* cr, double h, const std::string& name, double x, double y, double sx = 1, double sy = 1,
+           double ax = 0.5, double ay = 0.5) {
+  for (const ScreenPicture& p : screenPictures()) {
+    if (p.name != name) continue;
+    Canvas pic(p.width, p.height);
+    p.paint(pic);
+    cairo_save(cr);
+    cairo_translate(cr, x, h - y);
+    cairo_scale(cr, sx, sy);
+    cairo_set_source_surface(cr, pic.surface(), -p.width * ax, -p.height * (1 - ay));
+    cairo_paint(cr);
+    cairo_restore(cr);
+    return;
+  }
+}
+
+void label(cairo_t* cr, double h, const char* text, double x, double y, double size) {
+  TextStyle t;
+  t.family = "DejaVu Sans";
+  t.size = size * 0.75;
+  t.fill = {0, 0, 1};
+  t.outlineWidth = 0;
+  t.shadow = false;
+  drawText(cr, text, x, h - y, 400, t);
+}
+
+// The play scene at zoom 1 on a window of height h, with the counters' labels drawn as the game
+// draws them.
+void playMock(Canvas& c, const Layout& layout, int theme, int level) {
+  cairo_t* cr = c.cr();
+  const double w = c.width(), h = c.height();
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  const LevelPlan plan = planLevel(layout, theme, level);
+  cairo_save(cr);
+  cairo_translate(cr, w / 2 - kLevelPictureWidth / 2.0, h / 2 - kLevelPictureHeight / 2.0);
+  paintPlacedLevel(cr, plan, false);
+  cairo_restore(cr);
+  place(cr, h, "Glimmet_VIEW_SCREEN__GAP_Bg.webp", w / 2, h / 2);
+  place(cr, h, "Velmora_panel.webp", w / 2, h / 2 + 443);
+  place(cr, h, "Velmora_panel.webp", w / 2, h / 2 - 443, 1, -1);
+  for (std::size_t k = 0; k < 10; ++k) {
+    static const double slots[10][2] = {{-304, 487}, {-153, 491}, {0, 488},  {151, 492},  {305, 484},
+                                        {-304, -487}, {-153, -491}, {0, -488}, {151, -492}, {305, -484}};
+    Canvas icon(plan.sides[k], plan.sides[k]);
+    paintObjectPicture(icon, plan.objects[k]);
+    cairo_save(cr);
+    cairo_translate(cr, w / 2 + slots[k][0], h - (h / 2 + slots[k][1]));
+    cairo_scale(cr, 0.7, 0.7);
+    cairo_set_source_surface(cr, icon.surface(), -plan.sides[k] / 2.0, -plan.sides[k] / 2.0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+  place(cr, h, "WrongSpotBG.webp", w / 2 + 249, h / 2 - 623);
+  label(cr, h, "5 ", w / 2 + 299, h / 2 - 623, 40);
+  place(cr, h, "Setting_Pause.webp", w - 100, h / 2 + 597);
+  place(cr, h, "Skip_Level.webp", w / 2 - 229, h / 2 + 597);
+  place(cr, h, "Setting_HInt.webp", w / 2, h / 2 - 623);
+  label(cr, h, "3 ", w / 2, h / 2 - 623 - 20 * h / 1024, 40);
+}
+
+void menuMock(Canvas& c) {
+  cairo_t* cr = c.cr();
+  const double w = c.width(), h = c.height();
+  place(cr, h, "MainScreen_BG_I_Pad_Size.webp", w / 2, h / 2, w / 768, h / 1024);
+  place(cr, h, "Language_title_3.webp", w / 2, h - 250);
+  place(cr, h, "MainScreen_Char.webp", w / 2, 0, 0.8, 0.8, 0.5, 0);
+  place(cr, h, "Setting_Play_Button.webp", w / 2 + 10, 300 * h / 1024);
+  place(cr, h, "Multi_Button.webp", w - 80, h / 2);
+  place(cr, h, "DailyReward_Button.webp", w / 2, 180 * h / 1024, 0.7, 0.7);
+  place(cr, h, "DailyChallenge_Button.webp", w - 140, 180 * h / 1024, 0.7, 0.7);
+  const char* column[5] = {"Setting_Setting.webp", "Setting_VFX-On.webp", "Setting_Sound-Off.webp",
+                           "Setting_MORE.webp", "Setting_Share.webp"};
+  for (int i = 4; i >= 0; --i) place(cr, h, column[i], 100 * w / 768, 100 * h / 1024 + (h - 200) - 100 * i * h / 1024);
+}
+
+void pauseMock(Canvas& c, const Layout& layout) {
+  cairo_t* cr = c.cr();
+  const double w = c.width(), h = c.height();
+  playMock(c, layout, 3, 4);
+  cairo_save(cr);
+  cairo_set_source_rgba(cr, 0, 0, 0, 200 / 255.0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  place(cr, h, "Pause_popup.webp", w / 2, h / 2, 1.3, 1.3);
+  place(cr, h, "Level-sompleted.webp", w / 2, h / 2 + 230);
+  place(cr, h, "Setting_Retry.webp", w / 2 - 200, h / 2 - 50);
+  place(cr, h, "Setting_Next.webp", w / 2, h / 2 - 50);
+  place(cr, h, "Setting_Menu.webp", w / 2 + 200, h / 2 - 50);
+  for (int i = 0; i < 4; ++i) {
+    place(cr, h, "Game_" + std::to_string(i + 1) + ".webp", w / 2 - 220 + 150 * i, h / 2 - 200, 0.8, 0.8);
+  }
+}
+
+void dailyMock(Canvas& c) {
+  cairo_t* cr = c.cr();
+  const double w = c.width(), h = c.height();
+  place(cr, h, "MainScreen_BG_I_Pad_Size.webp", w / 2, h / 2, w / 768, h / 1024);
+  cairo_set_source_rgba(cr, 0, 0, 0, 150 / 255.0);
+  cairo_paint(cr);
+  place(cr, h, "DailyChallenge_Popup.webp", w / 2, h / 2);
+  for (int d = 1; d <= 30; ++d) {
+    const int col = (d - 1) % 6, row = (d - 1) / 6;
+    const double x = w / 2 - 235 + 94 * col, y = h / 2 + 130 - 94 * row;
+    const char* pic = d < 4 ? "DailyChallenge_Current_Day_Complete.webp"
+                            : d == 4 ? "DailyChallenge_Current_Day_Effect.webp"
+                                     : "DailyChallenge_Day_1.webp";
+    if (d == 2) pic = "DailyChallenge_Day_grayscale.webp";
+    place(cr, h, pic, x, y);
+    if (d == 2 || d >= 4) label(cr, h, std::to_string(d).c_str(), x, y, 50);
+  }
+  place(cr, h, "DailyChallenge_Cancel.webp", w / 2, h / 2 - 400);
+}
+
+void rewardMock(Canvas& c) {
+  cairo_t* cr = c.cr();
+  const double w = c.width(), h = c.height();
+  place(cr, h, "MainScreen_BG_I_Pad_Size.webp", w / 2, h / 2, w / 768, h / 1024);
+  cairo_set_source_rgba(cr, 0, 0, 0, 150 / 255.0);
+  cairo_paint(cr);
+  place(cr, h, "DailyReward_Popup.webp", w / 2, h / 2);
+  const double numberX[5] = {-200, -80, 43, 166, 289};
+  for (int k = 0; k < 5; ++k) {
+    place(cr, h, k == 1 ? "DailyReward_Day_1.webp" : "DailyReward_Day_grayscale.webp", w / 2 - 245 + 125 * k,
+          h / 2 + 30, 0.9, 0.9);
+    label(cr, h, std::to_string(k + 1).c_str(), w / 2 + numberX[k], h / 2 + 100, 30);
+    label(cr, h, "5", w / 2 - 240 + 130 * k, h / 2 - 40, 30);
+  }
+  place(cr, h, "DailyReward_Claim_Button.webp", w / 2, h / 2 - 180);
+}
+
+void languageMock(Canvas& c) {
+  cairo_t* cr = c.cr();
+  const double w = c.width(), h = c.height();
+  place(cr, h, "MainScreen_BG_I_Pad_Size.webp", w / 2, h / 2, w / 768, h / 1024);
+  place(cr, h, "black_bg.webp", w / 2, h / 2);
+  place(cr, h, "popup.webp", w / 2, h / 2);
+  const double xs[11] = {180, 380, 580, 180, 380, 580, 180, 380, 580, 180, 380};
+  const double ys[11] = {740, 740, 740, 570, 570, 570, 400, 400, 400, 235, 235};
+  for (int k = 0; k < 11; ++k) place(cr, h, "Language_" + std::to_string(k + 1) + ".webp", xs[k], ys[k], 0.7, 0.7);
+  place(cr, h, "PopUp_Close.webp", 670, 860, 0.9, 0.9, 0.5, 1.0);
+}
+
 }  // namespace
 
 std::string makeContactSheets(const std::string& dir, const Layout& layout) {
@@ -121,6 +266,30 @@ std::string makeContactSheets(const std::string& dir, const Layout& layout) {
       drawText(cr, p.name, x + cell / 2.0, y + cell + label / 2.0, cell - 4, t);
     }
     if (!savePng(dir + "/screens.png", sheet.surface())) return "could not write screens.png";
+  }
+  {
+    // Mock screens: pictures placed where the screens place them, to judge sizes and overlaps.
+    Canvas tall(768, 1366);
+    playMock(tall, layout, 0, 1);
+    if (!savePng(dir + "/play_1366.png", tall.surface())) return "could not write play_1366.png";
+    Canvas square(768, 1024);
+    playMock(square, layout, 11, 9);
+    if (!savePng(dir + "/play_1024.png", square.surface())) return "could not write play_1024.png";
+    Canvas menu(768, 1366);
+    menuMock(menu);
+    if (!savePng(dir + "/menu_1366.png", menu.surface())) return "could not write menu_1366.png";
+    Canvas paused(768, 1366);
+    pauseMock(paused, layout);
+    if (!savePng(dir + "/level_end_1366.png", paused.surface())) return "could not write level_end_1366.png";
+    Canvas daily(768, 1024);
+    dailyMock(daily);
+    if (!savePng(dir + "/daily_1024.png", daily.surface())) return "could not write daily_1024.png";
+    Canvas reward(768, 1024);
+    rewardMock(reward);
+    if (!savePng(dir + "/reward_1024.png", reward.surface())) return "could not write reward_1024.png";
+    Canvas lang(768, 1024);
+    languageMock(lang);
+    if (!savePng(dir + "/language_1024.png", lang.surface())) return "could not write language_1024.png";
   }
   return {};
 }

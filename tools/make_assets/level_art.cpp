@@ -231,7 +231,9 @@ void paintLevelPicture(Canvas& canvas, const LevelPlan& plan) {
     cairo_restore(cr);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.18);
     cairo_fill(cr);
-    drawEmoji(cr, pick(), p.x, p.y, p.size, rng.real(-22, 22));
+    // Many decoys stand upright like the objects, so a tilt never gives an object away.
+    const double tilt = rng.chance(0.45) ? 0.0 : rng.real(-18, 18);
+    drawEmoji(cr, pick(), p.x, p.y, p.size, tilt);
   }
   // The objects' own shadows, so a found object leaves its place behind.
   for (const Spot& o : objects) {

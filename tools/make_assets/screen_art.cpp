@@ -285,16 +285,17 @@ void livesPlate(Canvas& c) {
   cairo_fill(cr);
 }
 
+// Its centre sits only 60 points above the bottom edge of a 1366-high window, so it is small;
+// the count is drawn 20 points below the centre, on the white plate.
 void hintButton(Canvas& c) {
   cairo_t* cr = c.cr();
   const double w = c.width(), h = c.height();
   buttonBody(cr, Shape::Circle, w, h, kPurple);
-  drawEmoji(cr, "💡", w / 2, h * 0.27, h * 0.30);
-  // The hint count is drawn 20 points below the centre.
-  roundedRect(cr, w / 2 - 40, h / 2 + 20 - 24, 80, 46, 16);
+  drawEmoji(cr, "💡", w * 0.30, h * 0.30, h * 0.26);
+  drawText(cr, "Hint", w * 0.62, h * 0.30, w * 0.42, labelStyle(h * 0.17));
+  roundedRect(cr, w / 2 - 36, h / 2 + 20 - 22, 72, 42, 14);
   setColor(cr, kWhite, 0.92);
   cairo_fill(cr);
-  drawText(cr, "Hint", w / 2, h * 0.86, w * 0.5, labelStyle(h * 0.13));
 }
 
 void wrongSpot(Canvas& c) {
@@ -547,7 +548,7 @@ std::vector<ScreenPicture> buildList() {
   add("Velmora_panel.webp", 768, 260, trayPanel);
   btn("Setting_Pause.webp", 120, 120, Shape::Circle, kBlue, "⏸️", "Pause");
   btn("Skip_Level.webp", 210, 90, Shape::Pill, kOrange, "⏭️", "Skip");
-  add("Setting_HInt.webp", 150, 150, hintButton);
+  add("Setting_HInt.webp", 118, 118, hintButton);
   add("WrongSpotBG.webp", 200, 90, livesPlate);
   add("Wrong_Spot.webp", 80, 80, wrongSpot);
   // Placeholders: the tray icon's first picture (replaced at once) and the far-away probe.
@@ -589,7 +590,7 @@ std::vector<ScreenPicture> buildList() {
   btn("Setting_Share.webp", 92, 92, Shape::Circle, kOrange, "📤", "Share");
 
   // Language popup and titles.
-  add("popup.webp", 700, 800, [](Canvas& c) {
+  add("popup.webp", 700, 880, [](Canvas& c) {
     panel(c, kBlue);
     Canvas head(420, 100);
     ribbon(head, kPurple, "Language");
