@@ -1,0 +1,82 @@
+#include "game/app/app_delegate.h"
+
+#include "engine/audio/audio_engine.h"
+#include "engine/core/director.h"
+#include "engine/core/services.h"
+#include "engine/scene/layer.h"
+#include "engine/store/key_value_store.h"
+#include "game/app/theme_catalogue.h"
+#include "game/daily/daily_bonus_manager.h"
+#include "game/daily/daily_challenge_manager.h"
+#include "game/screens/loading_screen.h"
+
+namespace {
+
+// First launch of an installation (marker "temp" = 1). Every write is flushed at once, except
+// that the hints and lives share one flush.
+void writeFirstLaunchDefaults(eng::KeyValueStore& store) {
+    if (store.getInt("temp", 0) == 1) return;
+    store.setInt("temp", 1);
+    store.flush();
+    store.setBool("IS_DailyReward_FirstOpen", false);
+    store.flush();
+    // A new player: no hints, five lives.
+    store.setInt("no_of_hint", 0);
+    store.setInt("Wrong_Spot_Time", 5);
+    store.flush();
+    store.setBool("IS_BackGround_Sound", true);
+    store.flush();
+    store.setBool("IS_VFX_Sound", true);
+    store.flush();
+}
+
+}  // namespace
+
+void AppDelegate::surfaceAttributes(eng::SurfaceAttributes& attributes) {
+    attributes = eng::SurfaceAttributes{};
+    attributes.red = 8;
+    attributes.green = 8;
+    attributes.blue = 8;
+    attributes.alpha = 8;
+    attributes.depth = 24;
+    attributes.stencil = 8;
+    attributes.multisamples = 0;
+}
+
+bool AppDelegate::onLaunchFinished() {
+    eng::Director& director = eng::Director::get();
+    if (director.surface() == nullptr) director.setSurface(director.createSurface(kViewName));
+    director.setStatsDisplay(false);
+    director.setFrameInterval(1.0f / 60);
+    director.setDesignResolution({768, 1024}, eng::FitPolicy::FixedWidth);
+
+    eng::KeyValueStore& store = eng::store();
+    writeFirstLaunchDefaults(store);
+
+    // The music starts on every launch; its switch only sets the volume.
+    eng::AudioEngine& audio = eng::audio();
+    audio.playBackgroundMusic(kMusic, true);
+    audio.setBackgroundMusicVolume(store.getBool("IS_BackGround_Sound", false) ? kMusicVolume : 0.0f);
+    audio.setEffectsVolume(store.getBool("IS_VFX_Sound", true) ? kEffectsVolume : 0.0f);
+
+    store.setString(themes::kCurrentThemeKey, themes::kLaunchTheme);
+    store.flush();
+
+    DailyBonusManager::getInstance().init();
+    DailyChallengeManager::getInstance().init();
+
+    director.runWithScene(Loading_Screen::createScene());
+    return true;
+}
+
+void AppDelegate::onEnteredBackground() {
+    eng::Director::get().stopFrameLoop();
+    eng::audio().pauseBackgroundMusic();
+    // The process may be killed in the background: make everything flushed durable now.
+    eng::store().checkpoint();
+}
+
+void AppDelegate::onEnteringForeground() {
+    eng::Director::get().startFrameLoop();
+    if (eng::store().getBool("IS_BackGround_Sound", true)) eng::audio().resumeBackgroundMusic();
+}

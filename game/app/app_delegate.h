@@ -1,0 +1,27 @@
+// The game's application object: the launch sequence, and the frame loop and music across
+// background and foreground.
+#pragma once
+
+#include "engine/core/application.h"
+
+class AppDelegate : public eng::Application {
+public:
+    AppDelegate() = default;
+    ~AppDelegate() override = default;
+
+    // RGBA 8888, depth 24, stencil 8, no multisampling.
+    void surfaceAttributes(eng::SurfaceAttributes& attributes) override;
+    // Surface, resolution, first-launch defaults, music, current theme, the two daily
+    // schedulers, then the loading screen. Always succeeds.
+    bool onLaunchFinished() override;
+    // Stops the frame loop, pauses the music and makes the store durable on disk.
+    void onEnteredBackground() override;
+    // Restarts the frame loop; the music resumes only while its switch is on.
+    void onEnteringForeground() override;
+
+    // The view name of the drawing surface.
+    static constexpr const char* kViewName = "Plumbrook";
+    static constexpr const char* kMusic = "Glimmet_World_BG.mp3";
+    static constexpr float kMusicVolume = 0.3f;
+    static constexpr float kEffectsVolume = 1.0f;
+};

@@ -1,0 +1,117 @@
+// Every outgoing host call by name and descriptor, string arguments intact, and missing or
+// mismatched methods skipped.
+#include <functional>
+#include <string>
+
+#include "engine/core/services.h"
+#include "engine/host/host_bridge.h"
+#include "game/app/shared_state.h"
+#include "game/host/admob_helper.h"
+#include "tests/game/support/game_test.h"
+
+namespace {
+
+struct Operation {
+    const char* name;
+    std::function<void()> call;
+    const char* method;
+    const char* descriptor;
+    const char* argument;
+};
+
+const std::vector<Operation>& operations() {
+    static const std::vector<Operation> table = {
+        {"hideBannerAd", AdmobHelper::hideBannerAd, "hideBannerAd", "()V", ""},
+        {"Hide_RectAngleBannerAd", AdmobHelper::Hide_RectAngleBannerAd, "hide_RectAngle_BannerAd", "()V", ""},
+        {"keybackNativeAdDialog", AdmobHelper::keybackNativeAdDialog, "keybackNativeAdDialog", "()V", ""},
+        {"exitDialog", AdmobHelper::exitDialog, "extiDialog", "()V", ""},
+        {"showRatingBarDialog", AdmobHelper::showRatingBarDialog, "showRatingBarDialog", "()V", ""},
+        {"hint_rewarded", AdmobHelper::hint_rewarded, "callRewardedVideo", "()V", ""},
+        {"getScale_View", AdmobHelper::getScale_View, "getScaleLevel", "()F", ""},
+        {"Toast_Show", [] { AdmobHelper::Toast_Show("Come back tomorrow \xE2\x80\x94 \xC3\xA9t\xC3\xA9 \xE2\x88\x9E"); },
+         "Toast_Show", "(Ljava/lang/String;)V", "Come back tomorrow \xE2\x80\x94 \xC3\xA9t\xC3\xA9 \xE2\x88\x9E"},
+        {"SET_GAME_SCREEN_NAME",
+         [] { AdmobHelper::SET_GAME_SCREEN_NAME("Grandma\xE2\x80\x99sKitchen__Spot_Diff_LevelNo=7"); },
+         "SET_GAME_SCREEN_NAME", "(Ljava/lang/String;)V", "Grandma\xE2\x80\x99sKitchen__Spot_Diff_LevelNo=7"},
+        {"SET_GAME_ANALITICS_METHOD", [] { AdmobHelper::SET_GAME_ANALITICS_METHOD("Daily Reward Claimed"); },
+         "SET_GAME_ANALITICS_METHOD", "(Ljava/lang/String;)V", "Daily Reward Claimed"},
+        {"isDataConnection", AdmobHelper::isDataConnection, "isDataConnection", "()V", ""},
+        {"moreGames", AdmobHelper::moreGames, "moreGames", "()V", ""},
+        {"shareApp", AdmobHelper::shareApp, "shareApp", "()V", ""},
+        {"game1_link", AdmobHelper::game1_link, "Game_1_clicked", "()V", ""},
+        {"game2_link", AdmobHelper::game2_link, "Game_2_clicked", "()V", ""},
+        {"game3_link", AdmobHelper::game3_link, "Game_3_clicked", "()V", ""},
+        {"game4_link", AdmobHelper::game4_link, "Game_4_clicked", "()V", ""},
+    };
+    return table;
+}
+
+class AdmobHelperTest : public GameTest {};
+
+TEST_F(AdmobHelperTest, EveryOperationCallsItsHostMethod) {
+    for (const Operation& op : operations()) {
+        clearHostCalls();
+        op.call();
+        const auto calls = hostCalls();
+        ASSERT_EQ(calls.size(), 1u) << op.name;
+        EXPECT_EQ(calls[0].className, "com/velmora/plumbrook/AppActivity") << op.name;
+        EXPECT_EQ(calls[0].method, op.method) << op.name;
+        EXPECT_EQ(calls[0].descriptor, op.descriptor) << op.name;
+        EXPECT_EQ(calls[0].argument, op.argument) << op.name;
+    }
+    // The fixture's host is the same table.
+    ASSERT_EQ(hostMethodTable().size(), operations().size());
+}
+
+TEST_F(AdmobHelperTest, MissingMethodsAreSkipped) {
+    eng::hostBridge().clear();
+    scale_view = 0.8f;
+    for (const Operation& op : operations()) op.call();
+    EXPECT_TRUE(hostCalls().empty());
+    // A failed lookup leaves the reported scale alone.
+    EXPECT_FLOAT_EQ(scale_view, 0.8f);
+}
+
+TEST_F(AdmobHelperTest, LookupNeedsNameAndDescriptorTogether) {
+    eng::hostBridge().clear();
+    int wrongShapeCalls = 0;
+    // Right names, other descriptors: never called.
+    eng::hostBridge().registerMethod(AdmobHelper::kHostClass, "hideBannerAd", "()Z", [&] { ++wrongShapeCalls; });
+    eng::hostBridge().registerMethod(AdmobHelper::kHostClass, "Toast_Show", "(Ljava/lang/CharSequence;)V",
+                                     [&](const std::string&) { ++wrongShapeCalls; });
+    eng::hostBridge().registerMethod(AdmobHelper::kHostClass, "getScaleLevel", "()D", eng::HostBridge::FloatFn([&] {
+        ++wrongShapeCalls;
+        return 0.5f;
+    }));
+    // Right method, another class.
+    eng::hostBridge().registerMethod("com/velmora/plumbrook/Other", "shareApp", "()V", [&] { ++wrongShapeCalls; });
+    AdmobHelper::hideBannerAd();
+    AdmobHelper::Toast_Show("x");
+    AdmobHelper::getScale_View();
+    AdmobHelper::shareApp();
+    EXPECT_EQ(wrongShapeCalls, 0);
+    EXPECT_FLOAT_EQ(scale_view, 1.0f);
+}
+
+TEST_F(AdmobHelperTest, GetScaleViewStoresTheHostAnswer) {
+    host.setFloatResult("getScaleLevel", 0.9f);
+    AdmobHelper::getScale_View();
+    EXPECT_FLOAT_EQ(scale_view, 0.9f);
+    // Only the call changes it.
+    removeHostMethod("getScaleLevel");
+    AdmobHelper::getScale_View();
+    EXPECT_FLOAT_EQ(scale_view, 0.9f);
+}
+
+TEST_F(AdmobHelperTest, EachCallLooksTheMethodUpAgain) {
+    AdmobHelper::moreGames();
+    removeHostMethod("moreGames");
+    AdmobHelper::moreGames();
+    int later = 0;
+    eng::hostBridge().registerMethod(AdmobHelper::kHostClass, "moreGames", "()V", [&] { ++later; });
+    AdmobHelper::moreGames();
+    EXPECT_EQ(hostCallCount("moreGames"), 1);
+    EXPECT_EQ(later, 1);
+}
+
+}  // namespace

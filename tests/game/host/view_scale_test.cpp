@@ -1,0 +1,90 @@
+// View-scale adaptation on a test layer that uses the same three operations as the theme
+// selection screen.
+#include "engine/core/director.h"
+#include "engine/scene/layer.h"
+#include "game/app/shared_state.h"
+#include "game/host/view_scale.h"
+#include "tests/game/support/game_test.h"
+
+namespace {
+
+class ViewScaleTest : public GameTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(launchGame()); }
+
+    // A new screen whose construction starts the adaptation; returns its layer.
+    eng::Layer* showScreen(float duration = 0.0f) {
+        auto scene = eng::Scene::create();
+        auto layer = eng::Layer::create();
+        layer->setAnchorPoint({0.5f, 1.0f});
+        ViewScaleAdaptation(*layer, duration).start();
+        eng::Layer* raw = scene->addChild(std::move(layer));
+        eng::Director::get().replaceScene(std::move(scene));
+        driver.frames(1);
+        clearHostCalls();
+        return raw;
+    }
+};
+
+TEST_F(ViewScaleTest, HostKeepsAnsweringOne) {
+    eng::Layer* layer = showScreen();
+    driver.frames(60);
+    // Asked on every frame once polling has begun.
+    EXPECT_GE(hostCallCount("getScaleLevel"), 58);
+    EXPECT_LE(hostCallCount("getScaleLevel"), 60);
+    EXPECT_FLOAT_EQ(layer->scaleX(), 1.0f);
+    EXPECT_FLOAT_EQ(layer->scaleY(), 1.0f);
+    EXPECT_TRUE(layer->isScheduled("getscale_method"));
+}
+
+TEST_F(ViewScaleTest, HostWithoutTheMethodIsAskedEveryFrameWithoutEffect) {
+    removeHostMethod("getScaleLevel");
+    eng::Layer* layer = showScreen();
+    driver.frames(30);
+    EXPECT_TRUE(layer->isScheduled("getscale_method"));
+    EXPECT_FLOAT_EQ(layer->scaleY(), 1.0f);
+    EXPECT_FLOAT_EQ(scale_view, 1.0f);
+}
+
+TEST_F(ViewScaleTest, ReportedScaleIsAppliedAndRemembered) {
+    host.setFloatResult("getScaleLevel", 0.9f);
+    eng::Layer* layer = showScreen();
+    int frames = 0;
+    while (layer->scaleY() == 1.0f && frames < 10) {
+        driver.frames(1);
+        ++frames;
+    }
+    EXPECT_LE(frames, 4);
+    EXPECT_FLOAT_EQ(layer->scaleX(), 1.0f);
+    EXPECT_FLOAT_EQ(layer->scaleY(), 0.9f);
+    EXPECT_EQ(hostCallCount("getScaleLevel"), 1);
+    driver.frames(10);
+    EXPECT_FALSE(layer->isScheduled("getscale_method"));
+    EXPECT_FALSE(layer->isScheduled("view_scale"));
+    EXPECT_EQ(hostCallCount("getScaleLevel"), 1);
+
+    // A later screen takes it at once, without asking.
+    eng::Layer* later = showScreen();
+    driver.frames(3);
+    EXPECT_FLOAT_EQ(later->scaleY(), 0.9f);
+    EXPECT_EQ(hostCallCount("getScaleLevel"), 0);
+}
+
+TEST_F(ViewScaleTest, ScaleWaitsUntilTheLayerIsAtItsNaturalHeight) {
+    scale_view = 0.8f;
+    eng::Layer* layer = showScreen(0.5f);
+    layer->setScaleY(0.5f);
+    driver.frames(10);
+    EXPECT_FLOAT_EQ(layer->scaleY(), 0.5f);
+    EXPECT_TRUE(layer->isScheduled("view_scale"));
+    layer->setScaleY(1.0f);
+    // A half-second scale-to.
+    driver.advance(0.25);
+    EXPECT_GT(layer->scaleY(), 0.8f);
+    EXPECT_LT(layer->scaleY(), 1.0f);
+    driver.advance(0.35);
+    EXPECT_FLOAT_EQ(layer->scaleY(), 0.8f);
+    EXPECT_FALSE(layer->isScheduled("view_scale"));
+}
+
+}  // namespace
