@@ -87,7 +87,9 @@ void DailyChallengeManager::recordLevelCompleted(int level, int day) {
     eng::KeyValueStore& store = eng::store();
     store.setBool(completedKey(level), true);
     store.flush();
+    // Flushed as well: a finished daily level must survive the process ending right after.
     store.setInt(progressKey(day), dayProgress(day) + kProgressPerLevel);
+    store.flush();
 }
 
 void DailyChallengeManager::reset() {

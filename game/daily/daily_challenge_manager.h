@@ -32,8 +32,8 @@ public:
     static int firstUnfinishedLevel(int day);
     // How the popup shows day d while today is `today`.
     static DayState dayState(int day, int today);
-    // A finished daily level: its completion flag (flushed), then 33 more on the day's progress
-    // (that write waits for the next flush).
+    // A finished daily level: its completion flag, then 33 more on the day's progress; each
+    // write flushed.
     static void recordLevelCompleted(int level, int day);
 
     std::int64_t installTime() const { return installTime_; }

@@ -155,7 +155,6 @@ TEST_F(DailyScheduleTest, RecordingProgressAndJudgingDays) {
     for (int level : {1, 2, 3}) DailyChallengeManager::recordLevelCompleted(level, 1);
     for (int level : {4, 6}) DailyChallengeManager::recordLevelCompleted(level, 2);
     DailyChallengeManager::recordLevelCompleted(7, 3);
-    driver.store().flush();
 
     EXPECT_EQ(DailyChallengeManager::dayProgress(1), 99);
     EXPECT_EQ(DailyChallengeManager::dayProgress(2), 66);
@@ -183,16 +182,13 @@ TEST_F(DailyScheduleTest, RecordingProgressAndJudgingDays) {
     EXPECT_EQ(DailyChallengeManager::dayState(4, 5), S::PastMissed);
 }
 
-TEST_F(DailyScheduleTest, ProgressFlagIsFlushedTheCounterWaits) {
+TEST_F(DailyScheduleTest, RecordedProgressSurvivesAKilledProcess) {
     ASSERT_TRUE(launchGame());
     DailyChallengeManager::recordLevelCompleted(4, 2);
-    EXPECT_TRUE(storeBool("IS_DailyChallenge_LEVEL_Completed_4"));
-    EXPECT_EQ(storeInt("LoadingBarVALUE_2"), 33);
-    EXPECT_TRUE(driver.store().hasPendingWrites());
-    // As a killed process: only the flag made it to disk.
+    EXPECT_FALSE(driver.store().hasPendingWrites());
     ASSERT_TRUE(relaunchGame());
     EXPECT_TRUE(storeBool("IS_DailyChallenge_LEVEL_Completed_4"));
-    EXPECT_EQ(storeInt("LoadingBarVALUE_2"), 0);
+    EXPECT_EQ(storeInt("LoadingBarVALUE_2"), 33);
 }
 
 }  // namespace
