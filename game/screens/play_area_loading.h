@@ -1,19 +1,68 @@
-// The timed overlays before and after a level: title, a bar filling in steps of 3, all input
-// blocked, then the play scene (entry) or the theme selection screen (exit).
+// The timed overlays before and after a level: the title over an opaque background, a bar that
+// fills by 3 every 0.2 s up to 99, all input blocked meanwhile, then a 0.3 s fade to the play
+// scene (entry) or to the theme selection screen (exit). Created, shown for 6.8 s, never hidden.
 #pragma once
 
 #include <memory>
 
 #include "engine/scene/layer.h"
 
-class PlayArea_Enter_Loading : public eng::Layer {
+namespace eng {
+class Label;
+class Layer;
+class LoadingBar;
+class MenuItemImage;
+class Sprite;
+}  // namespace eng
+
+// What the two overlays share; each says only where it leads.
+class PlayArea_Loading : public eng::Layer {
 public:
-    static std::unique_ptr<PlayArea_Enter_Loading> create();
     bool init() override;
+
+    // Timer step, every 0.2 s.
+    void LoaindBar_Percentage(float dt);
+
+    eng::LoadingBar* bar() const { return bar_; }
+    eng::Label* percentLabel() const { return label_; }
+    eng::Sprite* title() const { return title_; }
+    eng::MenuItemImage* background() const { return background_; }
+
+protected:
+    // The scene shown when the bar is full.
+    virtual std::unique_ptr<eng::Scene> targetScene() const = 0;
+    // The background button's handler.
+    virtual void backgroundTapped(eng::Node* sender) = 0;
+
+private:
+    float width_ = 0, height_ = 0;
+    eng::Layer* content_ = nullptr;
+    eng::MenuItemImage* background_ = nullptr;
+    eng::Sprite* title_ = nullptr;
+    eng::Sprite* barBack_ = nullptr;
+    eng::LoadingBar* bar_ = nullptr;
+    eng::Label* label_ = nullptr;
 };
 
-class PlayArea_Exit_Loading : public eng::Layer {
+// Laid over the theme selection screen; leads to the play scene of the stored theme and Level_no.
+class PlayArea_Enter_Loading : public PlayArea_Loading {
+public:
+    static std::unique_ptr<PlayArea_Enter_Loading> create();
+    // Does nothing: the full-screen background only swallows taps.
+    void PlayArea_Enter_Loading_bg(eng::Node* sender);
+
+protected:
+    std::unique_ptr<eng::Scene> targetScene() const override;
+    void backgroundTapped(eng::Node* sender) override { PlayArea_Enter_Loading_bg(sender); }
+};
+
+// Laid over the play scene; leads to a new theme selection screen.
+class PlayArea_Exit_Loading : public PlayArea_Loading {
 public:
     static std::unique_ptr<PlayArea_Exit_Loading> create();
-    bool init() override;
+    void PlayArea_Exit_Loading_bg(eng::Node* sender);
+
+protected:
+    std::unique_ptr<eng::Scene> targetScene() const override;
+    void backgroundTapped(eng::Node* sender) override { PlayArea_Exit_Loading_bg(sender); }
 };

@@ -1,5 +1,41 @@
 #include "game/screens/theme_screen.h"
 
+#include <string>
+
+#include "engine/actions/action.h"
+#include "engine/core/director.h"
+#include "engine/core/event_listener.h"
+#include "engine/core/services.h"
+#include "engine/scene/button.h"
+#include "engine/scene/menu.h"
+#include "engine/scene/scroll_view.h"
+#include "engine/scene/sprite.h"
+#include "engine/store/key_value_store.h"
+#include "game/app/shared_state.h"
+#include "game/app/sound.h"
+#include "game/app/theme_catalogue.h"
+#include "game/host/admob_helper.h"
+#include "game/host/view_scale.h"
+#include "game/screens/main_screen.h"
+#include "game/screens/play_area_loading.h"
+
+namespace {
+
+// The tab strip and the level list share the screen below this band at the top.
+constexpr float kTopBand = 300.0f;
+constexpr float kTabStripHeight = 120.0f;
+constexpr float kTabGap = 20.0f;
+// The level list: two columns, 350 points apart, rows 400 apart.
+constexpr int kColumns = 2;
+constexpr float kColumnX0 = 210.0f, kColumnStep = 350.0f;
+constexpr float kRowTop = 180.0f, kRowStep = 400.0f;
+
+bool fullSizeLevelPictures = false;
+
+}  // namespace
+
+void Theme_Screen::setFullSizeLevelPictures(bool fullSize) { fullSizeLevelPictures = fullSize; }
+
 std::unique_ptr<eng::Scene> Theme_Screen::createScene() {
     auto scene = eng::Scene::create();
     if (auto layer = create()) scene->addChild(std::move(layer));
@@ -8,4 +44,124 @@ std::unique_ptr<eng::Scene> Theme_Screen::createScene() {
 
 std::unique_ptr<Theme_Screen> Theme_Screen::create() { return eng::createNode<Theme_Screen>(); }
 
-bool Theme_Screen::init() { return true; }
+bool Theme_Screen::init() {
+    const eng::Size size = eng::Director::get().visibleSize();
+    width_ = size.width;
+    height_ = size.height;
+    setAnchorPoint({0.5f, 1.0f});
+    AdmobHelper::isDataConnection();
+
+    auto background = eng::Sprite::create("ThemeSelection_LevelScreen_BG.webp");
+    background->setScale(width_ / 768, height_ / 1024);
+    background->setPosition(width_ / 2, height_ / 2);
+    background_ = addChild(std::move(background));
+
+    createThemeTabs();
+    createItemsScrollView();
+    loadThemeItems(1);
+
+    auto homeItem = eng::MenuItemImage::create("Previous_Button.webp", "Previous_Button.webp",
+                                               [this](eng::Node* sender) { Home_clicked(sender); });
+    homeItem->setScale(1.0f);
+    auto home = eng::Menu::create(std::move(homeItem));
+    home->setPosition(width_ / 2 - 284, height_ - 100);
+    home_ = addChild(std::move(home), 100);
+
+    auto touches = eng::TouchOneByOneListener::create();
+    touches->onBegan = [](eng::Touch&) { return true; };
+    addEventListener(std::move(touches));
+    setKeypadEnabled(true);
+    ViewScaleAdaptation(*this, 0.0f).start();
+
+    AdmobHelper::SET_GAME_SCREEN_NAME("Tarrowind_Theme_Screen");
+    return true;
+}
+
+void Theme_Screen::createThemeTabs() {
+    const eng::Size visible = eng::Director::get().visibleSize();
+    auto strip = eng::ScrollView::create(eng::ScrollView::Direction::Horizontal);
+    strip->setContentSize({visible.width, kTabStripHeight});
+    strip->setPosition(0, visible.height - kTopBand);
+    strip->setBounceEnabled(true);
+    tabs_ = addChild(std::move(strip));
+
+    // Packed from the left, each tab as wide as its picture.
+    float cursor = kTabGap;
+    for (int i = 1; i <= themes::kThemeCount; ++i) {
+        const std::string image = "Velmora_Screen_Char_" + std::to_string(i) + ".webp";
+        auto tab = eng::Button::create(image, image);
+        const float tabWidth = tab->contentSize().width * tab->scaleX();
+        tab->setPosition(cursor + tabWidth / 2, 50);
+        tab->setTag(i);
+        tab->addClickEventListener([this](eng::Node* sender) { tabClicked(sender); });
+        tabs_->innerContainer()->addChild(std::move(tab));
+        cursor += tabWidth + kTabGap;
+    }
+    tabs_->setInnerContainerSize({cursor, kTabStripHeight});
+}
+
+void Theme_Screen::createItemsScrollView() {
+    const eng::Size visible = eng::Director::get().visibleSize();
+    auto area = eng::ScrollView::create(eng::ScrollView::Direction::Vertical);
+    area->setContentSize({visible.width, visible.height - kTopBand});
+    area->setPosition(0, 0);
+    area->setBounceEnabled(true);
+    items_ = addChild(std::move(area));
+}
+
+int Theme_Screen::getItemCountForTheme(int theme) const { return themes::levelCount(theme); }
+
+void Theme_Screen::loadThemeItems(int theme) {
+    sound::playAlways("tap_sound.mp3");
+    eng::KeyValueStore& store = eng::store();
+    if (theme >= 1 && theme <= themes::kThemeCount) {
+        store.setString(themes::kCurrentThemeKey, themes::prefix(theme));
+        store.flush();
+    }
+    // Whatever theme the player looks at, its first level is open.
+    const std::string prefix = themes::currentTheme();
+    store.setInt(themes::progressKey(prefix, 1), 2);
+    store.flush();
+
+    items_->innerContainer()->removeAllChildren();
+    const int count = getItemCountForTheme(theme);
+    const int rows = (count + kColumns - 1) / kColumns;
+    const float contentHeight = 205.0f + 350.0f * static_cast<float>(rows) + 50.0f * static_cast<float>(rows - 1);
+    items_->setInnerContainerSize({items_->contentSize().width, contentHeight});
+    if (count == 0) return;
+
+    for (int i = 1; i <= count; ++i) {
+        const int column = (i - 1) % kColumns;
+        const int row = (i - 1) / kColumns;
+        const std::string image = themes::levelPicture(prefix, i);
+        auto level = eng::Button::create(image, image);
+        level->setPosition(kColumnX0 + kColumnStep * static_cast<float>(column),
+                           contentHeight - kRowTop - kRowStep * static_cast<float>(row));
+        level->setScale(kLevelScale);
+        level->setTag(i);
+        level->setOpacity(kLockedOpacity);
+        if (themes::isPlayable(prefix, i)) level->setOpacity(kOpenOpacity);
+        level->addClickEventListener([this](eng::Node* sender) { levelClicked(sender); });
+        items_->innerContainer()->addChild(std::move(level));
+    }
+}
+
+void Theme_Screen::tabClicked(eng::Node* sender) { loadThemeItems(sender->tag()); }
+
+void Theme_Screen::levelClicked(eng::Node* sender) {
+    if (sender->opacity() != kOpenOpacity) return;
+    Level_no = sender->tag();
+    sound::playAlways("tap_sound.mp3");
+    runAction(eng::act::sequence(eng::act::delay(0.5f), eng::act::call([this]() {
+                                     if (auto overlay = PlayArea_Enter_Loading::create()) addChild(std::move(overlay), 1000000);
+                                 })));
+}
+
+void Theme_Screen::Home_clicked(eng::Node*) {
+    sound::playAlways("tap_sound.mp3");
+    eng::Director::get().replaceScene(Main_Screen::createScene(), eng::Transition::fade(0.3f));
+}
+
+void Theme_Screen::onKeyReleased(eng::KeyCode key) {
+    if (key == eng::KeyCode::Back) AdmobHelper::keybackNativeAdDialog();
+}

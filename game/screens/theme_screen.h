@@ -1,13 +1,56 @@
-// Theme selection: a strip of sixteen theme tabs and the thirty levels of the selected theme.
+// Theme selection: a scrolling strip of sixteen theme tabs and, below it, the thirty levels of the
+// selected theme in two columns, open levels bright and locked ones dimmed. An open level starts
+// through the entry overlay; Home goes back to the main menu.
 #pragma once
 
 #include <memory>
 
 #include "engine/scene/layer.h"
 
+namespace eng {
+class Button;
+class Menu;
+class ScrollView;
+class Sprite;
+}  // namespace eng
+
 class Theme_Screen : public eng::Layer {
 public:
+    // Opacity of a locked and of an open level.
+    static constexpr int kLockedOpacity = 150;
+    static constexpr int kOpenOpacity = 255;
+    // Level pictures are shown at this fraction of their size.
+    static constexpr float kLevelScale = 0.42f;
+
     static std::unique_ptr<eng::Scene> createScene();
     static std::unique_ptr<Theme_Screen> create();
     bool init() override;
+
+    void createThemeTabs();
+    void createItemsScrollView();
+    // Selects theme 1..16 (any other number only re-opens the stored theme's level 1) and fills
+    // the items area with its level buttons.
+    void loadThemeItems(int theme);
+    // 30 for themes 1..16, 0 otherwise.
+    int getItemCountForTheme(int theme) const;
+    void Home_clicked(eng::Node* sender);
+
+    void onKeyReleased(eng::KeyCode key) override;
+
+    eng::ScrollView* tabStrip() const { return tabs_; }
+    eng::ScrollView* itemsArea() const { return items_; }
+    eng::Menu* homeMenu() const { return home_; }
+
+    // Off by default: level pictures decoded at full size (the comparison case of the bench).
+    static void setFullSizeLevelPictures(bool fullSize);
+
+private:
+    void tabClicked(eng::Node* sender);
+    void levelClicked(eng::Node* sender);
+
+    float width_ = 0, height_ = 0;
+    eng::Sprite* background_ = nullptr;
+    eng::ScrollView* tabs_ = nullptr;
+    eng::ScrollView* items_ = nullptr;
+    eng::Menu* home_ = nullptr;
 };

@@ -1,0 +1,133 @@
+#include "game/screens/baby_setting_panel.h"
+
+#include "engine/actions/action.h"
+#include "engine/audio/audio_engine.h"
+#include "engine/core/director.h"
+#include "engine/core/services.h"
+#include "engine/scene/menu.h"
+#include "engine/store/key_value_store.h"
+#include "game/app/sound.h"
+#include "game/host/admob_helper.h"
+
+namespace {
+
+constexpr float kEffectsOnVolume = 1.0f;
+constexpr float kMusicOnVolume = 0.3f;
+// Unfolded, the buttons sit this many design units apart.
+constexpr float kColumnStep = 100.0f;
+
+const char* effectsImage(bool on) { return on ? "Setting_VFX-On.webp" : "Setting_VFX-Off.webp"; }
+const char* musicImage(bool on) { return on ? "Setting_Sound-On.webp" : "Setting_Sound-Off.webp"; }
+
+void showImage(eng::MenuItemImage* button, const char* image) {
+    button->setNormalImage(image);
+    button->setPressedImage(image);
+}
+
+}  // namespace
+
+std::unique_ptr<Baby_setting_panel> Baby_setting_panel::create() {
+    return eng::createNode<Baby_setting_panel>();
+}
+
+bool Baby_setting_panel::init() {
+    buttonCount_ = kButtonCount;
+    unfolded_ = false;
+    const eng::Size size = eng::Director::get().visibleSize();
+    width_ = size.width;
+    height_ = size.height;
+
+    eng::KeyValueStore& store = eng::store();
+    eng::AudioEngine& audio = eng::audio();
+    const bool effectsOn = store.getBool("IS_VFX_Sound", true);
+    addButton(kEffects, effectsImage(effectsOn));
+    audio.setEffectsVolume(effectsOn ? kEffectsOnVolume : 0.0f);
+    const bool musicOn = store.getBool("IS_BackGround_Sound", false);
+    addButton(kMusic, musicImage(musicOn));
+    audio.setBackgroundMusicVolume(musicOn ? kMusicOnVolume : 0.0f);
+
+    addButton(kShare, "Setting_Share.webp");
+    addButton(kMore, "Setting_MORE.webp");
+    // Added last, so it covers the folded stack.
+    addButton(kSettings, "Setting_Setting.webp");
+
+    setTouchEnabled(true);
+    return true;
+}
+
+eng::Menu* Baby_setting_panel::addButton(Column column, const char* image) {
+    auto item = eng::MenuItemImage::create(image, image, [this](eng::Node* sender) { panel_clicked(sender); });
+    item->setScale(1.0f);
+    item->setTag(column + 1);
+    buttons_[column] = item.get();
+    auto menu = eng::Menu::create(std::move(item));
+    menu->setPosition(100 * width_ / 768, 100 * height_ / 1024);
+    menus_[column] = addChild(std::move(menu), 100);
+    return menus_[column];
+}
+
+void Baby_setting_panel::panel_clicked(eng::Node* sender) {
+    for (eng::Menu* menu : menus_) menu->setEnabled(false);
+    scheduleOnce([this](float dt) { panel_enable(dt); }, 1.0f, "panel_enable");
+    sound::tap();
+    if (sender == nullptr) return;
+
+    eng::KeyValueStore& store = eng::store();
+    eng::AudioEngine& audio = eng::audio();
+    switch (sender->tag()) {
+    case kSettings + 1:
+        fold(!unfolded_);
+        break;
+    case kEffects + 1: {
+        pressAnimation(sender);
+        const bool wasOn = store.getBool("IS_VFX_Sound", true);
+        store.setBool("IS_VFX_Sound", !wasOn);
+        store.flush();
+        showImage(buttons_[kEffects], effectsImage(!wasOn));
+        audio.setEffectsVolume(wasOn ? 0.0f : kEffectsOnVolume);
+        // Turning effects on confirms itself once they are audible again.
+        if (!wasOn) sound::playAlways("tap_sound.mp3");
+        break;
+    }
+    case kMusic + 1: {
+        pressAnimation(sender);
+        const bool wasOn = store.getBool("IS_BackGround_Sound", false);
+        store.setBool("IS_BackGround_Sound", !wasOn);
+        store.flush();
+        showImage(buttons_[kMusic], musicImage(!wasOn));
+        audio.setBackgroundMusicVolume(wasOn ? 0.0f : kMusicOnVolume);
+        if (!wasOn) sound::playIfOn("tap_sound.mp3");
+        break;
+    }
+    case kMore + 1:
+        pressAnimation(sender);
+        AdmobHelper::moreGames();
+        break;
+    case kShare + 1:
+        sender->runAction(eng::act::sequence(eng::act::scaleTo(0.2f, 0.5f), eng::act::scaleTo(0.2f, 1.0f)));
+        AdmobHelper::shareApp();
+        break;
+    default:
+        break;
+    }
+}
+
+void Baby_setting_panel::panel_enable(float) {
+    for (eng::Menu* menu : menus_) menu->setEnabled(true);
+}
+
+void Baby_setting_panel::fold(bool unfold) {
+    unfolded_ = unfold;
+    // Every move is relative, so overlapping fold and unfold moves still end stacked.
+    const float direction = unfold ? -1.0f : 1.0f;
+    for (int i = 0; i < buttonCount_; ++i) {
+        const eng::Vec2 delta{0.0f, direction * kColumnStep * static_cast<float>(i) * height_ / 1024};
+        menus_[i]->runAction(eng::act::sequence(
+            eng::act::delay(0.0f), eng::act::easeBackOut(eng::act::moveBy(0.5f + 0.2f * static_cast<float>(i), delta))));
+    }
+}
+
+void Baby_setting_panel::pressAnimation(eng::Node* button) {
+    button->runAction(eng::act::sequence(eng::act::scaleTo(0.3f, 0.5f), eng::act::scaleTo(0.3f, 1.2f),
+                                         eng::act::scaleTo(0.2f, 1.0f)));
+}
