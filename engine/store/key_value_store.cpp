@@ -416,6 +416,8 @@ KeyValueStore::~KeyValueStore() {
 
 std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::string& path) {
     std::unique_ptr<KeyValueStore> store(new KeyValueStore());
+    // SQLite would make a throw-away temporary file for an empty name.
+    if (path.empty()) return store;
     store->impl_->path = path;
     std::lock_guard<std::mutex> lock(store->impl_->dbMutex);
     store->impl_->openFile();

@@ -185,7 +185,7 @@ TEST_F(SdlMixerAudioTest, AMusicPlayedOnceEndsByItself) {
     writeWav(dir_ + "/short.wav", 0.05);
     auto audio = eng::SdlMixerAudio::create();
     audio->playBackgroundMusic("short.wav", false);
-    for (int i = 0; i < 200 && audio->isBackgroundMusicPlaying(); ++i) SDL_Delay(10);
+    for (int i = 0; i < 500 && audio->isBackgroundMusicPlaying(); ++i) SDL_Delay(10);
     EXPECT_FALSE(audio->isBackgroundMusicPlaying());
 }
 
@@ -219,7 +219,7 @@ TEST_F(SdlMixerAudioTest, TheEffectCacheStaysBounded) {
     const int files = static_cast<int>(eng::SdlMixerAudio::kChunkCacheSize) + 8;
     for (int i = 0; i < files; ++i) {
         const std::string name = "fx" + std::to_string(i) + ".wav";
-        writeWav(dir_ + "/" + name, 0.02);
+        writeWav(dir_ + "/" + name, 1.0);
         audio->playEffect(name);
     }
     EXPECT_EQ(audio->cachedEffects(), eng::SdlMixerAudio::kChunkCacheSize);

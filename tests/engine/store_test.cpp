@@ -444,6 +444,9 @@ TEST_F(StoreTest, AMissingDirectoryGivesAMemoryOnlyStore) {
     store->setInt("no_of_hint", 3);
     store->flush();
     EXPECT_EQ(store->getInt("no_of_hint", 0), 3);
+
+    // No name at all: memory as well, without a file anywhere.
+    EXPECT_FALSE(KeyValueStore::open("")->isPersistent());
 }
 
 TEST_F(StoreTest, AStoreInAReadOnlyDirectoryIsReadAndKeepsChangesInMemory) {
@@ -473,8 +476,9 @@ TEST_F(StoreTest, AStoreInAReadOnlyDirectoryIsReadAndKeepsChangesInMemory) {
         if (fresh->getInt("x", 0) != 1) return "the memory-only store lost a value";
         return "";
     });
+    eng::setWarningsSilenced(eng::LogCategory::Store, false);
     EXPECT_EQ(problem, "");
-    EXPECT_EQ(readBytes(path_), before);
+    EXPECT_TRUE(readBytes(path_) == before) << "the read-only file was changed";
     EXPECT_FALSE(fs::exists(path_ + ".unreadable-1"));
 }
 

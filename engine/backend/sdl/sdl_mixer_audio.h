@@ -18,7 +18,8 @@ public:
     // Decoded effects kept at once; the least recently played one goes first.
     static constexpr std::size_t kChunkCacheSize = 24;
 
-    // Opens the audio device (SDL's audio subsystem is started here when it is not yet).
+    // Opens the audio device (SDL's audio subsystem is started here when it is not yet). One
+    // instance at a time: the mixer is process-wide.
     static std::unique_ptr<SdlMixerAudio> create();
     ~SdlMixerAudio() override;
 
