@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/director.h"
 #include "engine/core/event_dispatcher.h"
 
 namespace eng {
 
-SdlInput::SdlInput(EventDispatcher& out) : out_(out) {}
+SdlInput::SdlInput(EventDispatcher* out) : out_(out) {}
+
+EventDispatcher& SdlInput::out() { return out_ ? *out_ : Director::get().eventDispatcher(); }
 
 void SdlInput::setWindowSize(int width, int height, float designWidth) {
     winW_ = std::max(width, 1);
@@ -62,18 +65,18 @@ void SdlInput::queueInstantPinch(Vec2 centre, float factor) {
     Vec2 a, b;
     pinchFingersAt(centre, kPinchStartDistance, a, b);
     const int ia = allocateId(), ib = allocateId();
-    out_.queueTouchesBegan({makeTouch(ia, a), makeTouch(ib, b)});
+    out().queueTouchesBegan({makeTouch(ia, a), makeTouch(ib, b)});
     // The game takes the first move of a pinch as its start, the second as the zoom.
     std::vector<Touch> moved;
     moveFinger(ia, a, moved);
     moveFinger(ib, b, moved);
-    out_.queueTouchesMoved(moved);
+    out().queueTouchesMoved(moved);
     pinchFingersAt(centre, kPinchStartDistance * factor, a, b);
     moved.clear();
     moveFinger(ia, a, moved);
     moveFinger(ib, b, moved);
-    out_.queueTouchesMoved(moved);
-    out_.queueTouchesCancelled(moved);
+    out().queueTouchesMoved(moved);
+    out().queueTouchesCancelled(moved);
     releaseId(ia);
     releaseId(ib);
 }
@@ -125,16 +128,16 @@ void SdlInput::onMouseDown(const SDL_Event& e) {
         pinchFingersAt(pinchCentre_, kPinchStartDistance, a, b);
         pinchA_ = allocateId();
         pinchB_ = allocateId();
-        out_.queueTouchesBegan({makeTouch(pinchA_, a), makeTouch(pinchB_, b)});
+        out().queueTouchesBegan({makeTouch(pinchA_, a), makeTouch(pinchB_, b)});
         std::vector<Touch> moved;
         moveFinger(pinchA_, a, moved);
         moveFinger(pinchB_, b, moved);
-        out_.queueTouchesMoved(moved);
+        out().queueTouchesMoved(moved);
     } else if (e.button.button == SDL_BUTTON_LEFT) {
         mouseMode_ = MouseMode::Finger;
         mouseButton_ = e.button.button;
         mouseFinger_ = allocateId();
-        out_.queueTouchesBegan({makeTouch(mouseFinger_, cursor_)});
+        out().queueTouchesBegan({makeTouch(mouseFinger_, cursor_)});
     }
 }
 
@@ -152,7 +155,7 @@ void SdlInput::onMouseMotion(const SDL_Event& e) {
         moveFinger(pinchA_, a, moved);
         moveFinger(pinchB_, b, moved);
     }
-    if (!moved.empty()) out_.queueTouchesMoved(moved);
+    if (!moved.empty()) out().queueTouchesMoved(moved);
 }
 
 void SdlInput::onMouseUp(const SDL_Event& e) {
@@ -161,12 +164,12 @@ void SdlInput::onMouseUp(const SDL_Event& e) {
     if (mouseMode_ == MouseMode::Finger) {
         std::vector<Touch> ended;
         moveFinger(mouseFinger_, cursor_, ended);
-        out_.queueTouchesEnded(ended);
+        out().queueTouchesEnded(ended);
         releaseId(mouseFinger_);
         mouseFinger_ = -1;
     } else {
         std::vector<Touch> cancelled{fingers_[pinchA_], fingers_[pinchB_]};
-        out_.queueTouchesCancelled(cancelled);
+        out().queueTouchesCancelled(cancelled);
         releaseId(pinchA_);
         releaseId(pinchB_);
         pinchA_ = pinchB_ = -1;
@@ -212,16 +215,16 @@ void SdlInput::onFinger(const SDL_Event& e) {
         if (it != touchFingers_.end()) return;
         const int id = allocateId();
         touchFingers_[sdlId] = id;
-        out_.queueTouchesBegan({makeTouch(id, at)});
+        out().queueTouchesBegan({makeTouch(id, at)});
         return;
     }
     if (it == touchFingers_.end()) return;
     std::vector<Touch> touches;
     moveFinger(it->second, at, touches);
     if (e.type == SDL_FINGERMOTION) {
-        out_.queueTouchesMoved(touches);
+        out().queueTouchesMoved(touches);
     } else {
-        out_.queueTouchesEnded(touches);
+        out().queueTouchesEnded(touches);
         releaseId(it->second);
         touchFingers_.erase(it);
     }
@@ -254,8 +257,8 @@ bool SdlInput::onKey(const SDL_Event& e) {
         default:
             return false;  // the game listens for no other key
     }
-    if (e.type == SDL_KEYDOWN) out_.queueKeyPressed(key);
-    else out_.queueKeyReleased(key);
+    if (e.type == SDL_KEYDOWN) out().queueKeyPressed(key);
+    else out().queueKeyReleased(key);
     return true;
 }
 
@@ -263,7 +266,7 @@ void SdlInput::cancelAll() {
     if (fingers_.empty()) return;
     std::vector<Touch> all;
     for (auto& [id, t] : fingers_) all.push_back(t);
-    out_.queueTouchesCancelled(all);
+    out().queueTouchesCancelled(all);
     fingers_.clear();
     usedIds_.clear();
     touchFingers_.clear();

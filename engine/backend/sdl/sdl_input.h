@@ -31,7 +31,8 @@ public:
     // Zoom of one wheel notch.
     static constexpr float kWheelStepFactor = 1.15f;
 
-    explicit SdlInput(EventDispatcher& out);
+    // Input goes to `out`, or to the director's dispatcher of the moment when it is null.
+    explicit SdlInput(EventDispatcher* out = nullptr);
 
     // The window's size in SDL window coordinates (what mouse events use) and the design width
     // those map onto.
@@ -70,7 +71,9 @@ private:
     void onFinger(const SDL_Event& e);
     bool onKey(const SDL_Event& e);
 
-    EventDispatcher& out_;
+    EventDispatcher& out();
+
+    EventDispatcher* out_;
     int winW_ = 540, winH_ = 960;
     float designW_ = 768.0f;
     Vec2 cursor_;  // last known mouse position, design points

@@ -23,8 +23,7 @@ double nowSeconds() {
 
 SdlWindowBackend::SdlWindowBackend(SdlWindowOptions options, RendererFactory makeRenderer)
     : options_(options),
-      makeRenderer_(std::move(makeRenderer)),
-      input_(Director::get().eventDispatcher()) {}
+      makeRenderer_(std::move(makeRenderer)) {}
 
 SdlWindowBackend::~SdlWindowBackend() {
     Director::get().setSurfaceFactory(nullptr);

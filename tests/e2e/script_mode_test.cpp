@@ -1,0 +1,146 @@
+// Script mode of the real program: `velmora --headless --script FILE` plays the game on the
+// headless backend and prints what the script asks for.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fixed clock keeps the daily install stamps predictable.
+constexpr const char* kNow = "1800000000";
+
+class ScriptMode : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pack_ = e2e::assetPack();
+        if (pack_.empty()) GTEST_SKIP() << "no asset pack in " << VELMORA_ASSET_DIR;
+    }
+
+    e2e::ProgramResult run(const std::string& script, std::vector<std::string> extra = {}) {
+        const std::string file = dir_.write("play.txt", script);
+        std::vector<std::string> args{"--assets", pack_, "--data-dir", data(), "--now", kNow,
+                                      "--headless", "--script", file};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return e2e::runVelmora(args);
+    }
+    std::string data() const { return dir_.path(); }
+
+    static bool hasLine(const std::string& text, const std::string& line) {
+        std::istringstream in(text);
+        for (std::string l; std::getline(in, l);)
+            if (l == line) return true;
+        return false;
+    }
+
+    std::string pack_;
+    e2e::TempDir dir_;
+};
+
+TEST_F(ScriptMode, FirstLaunchPrintsTheStoreWithTheNewPlayersValues) {
+    const e2e::ProgramResult r = run("wait 0.5\nstore\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    for (const char* line : {"temp\tint\t1", "IS_DailyReward_FirstOpen\tbool\tfalse", "no_of_hint\tint\t0",
+                             "Wrong_Spot_Time\tint\t5", "IS_BackGround_Sound\tbool\ttrue",
+                             "IS_VFX_Sound\tbool\ttrue", "Velmora_Theme_NAME\tstring\tSteampunkCity_"})
+        EXPECT_TRUE(hasLine(r.out, line)) << "missing '" << line << "' in:\n" << r.out;
+    EXPECT_TRUE(fs::exists(fs::path(data()) / "store.sqlite"));
+}
+
+TEST_F(ScriptMode, TheSavedGameCarriesOverAndResetStartsAfresh) {
+    ASSERT_EQ(run("rate\nstore\n").exitStatus, 0);
+    const e2e::ProgramResult again = run("store\n");
+    EXPECT_TRUE(hasLine(again.out, "Rate_Once\tbool\ttrue")) << again.out;
+    const e2e::ProgramResult reset = run("store\n", {"--reset"});
+    ASSERT_EQ(reset.exitStatus, 0) << reset.err;
+    EXPECT_FALSE(hasLine(reset.out, "Rate_Once\tbool\ttrue")) << reset.out;
+    EXPECT_TRUE(hasLine(reset.out, "temp\tint\t1")) << reset.out;
+}
+
+TEST_F(ScriptMode, SceneFollowsTheLoadingScreenToTheMainMenu) {
+    const e2e::ProgramResult r = run("scene\nwait 3\nscene\nhost\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    std::istringstream out(r.out);
+    std::string first, second;
+    std::getline(out, first);
+    std::getline(out, second);
+    EXPECT_EQ(first, "Loading_Screen");
+    EXPECT_EQ(second, "Main_Screen");
+    EXPECT_TRUE(hasLine(r.out, "hideBannerAd\t")) << r.out;
+    EXPECT_TRUE(hasLine(r.out, "SET_GAME_SCREEN_NAME\tVelmora_MainScreen")) << r.out;
+    // The analytics call also went to the log in the data directory.
+    std::ifstream log(fs::path(data()) / "analytics.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_NE(text.str().find("\tSET_GAME_SCREEN_NAME\tVelmora_MainScreen\n"), std::string::npos) << text.str();
+}
+
+TEST_F(ScriptMode, HostListsOnlyTheCallsSinceTheLastHost) {
+    const e2e::ProgramResult once = run("wait 3\nhost\n");
+    ASSERT_EQ(once.exitStatus, 0) << once.err;
+    EXPECT_FALSE(once.out.empty());
+    // Same game from scratch: a second `host` straight after the first has nothing to add.
+    const e2e::ProgramResult twice = run("wait 3\nhost\nhost\n", {"--reset"});
+    EXPECT_EQ(twice.out, once.out);
+}
+
+TEST_F(ScriptMode, ScreenshotWritesAPng) {
+    const std::string png = (fs::path(data()) / "shot one.png").string();
+    const e2e::ProgramResult r = run("wait 0.2\nscreenshot " + png + "\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    std::ifstream in(png, std::ios::binary);
+    char sig[8] = {};
+    in.read(sig, 8);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+}
+
+TEST_F(ScriptMode, ScreenshotThatCannotBeSavedFailsNamingTheLine) {
+    const e2e::ProgramResult r = run("wait 0.1\nscreenshot /nonexistent-dir/x.png\nstore\n");
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_NE(r.err.find("play.txt:2:"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << "commands after the failure ran:\n" << r.out;
+}
+
+struct BadLine {
+    const char* script;
+    int line;
+    const char* mentions;
+};
+
+class BadScriptLine : public ScriptMode, public ::testing::WithParamInterface<BadLine> {};
+
+TEST_P(BadScriptLine, ExitsWith2NamingTheLineAndRunsNothing) {
+    const e2e::ProgramResult r = run(GetParam().script);
+    EXPECT_EQ(r.exitStatus, 2) << r.err;
+    const std::string where = "play.txt:" + std::to_string(GetParam().line) + ":";
+    EXPECT_NE(r.err.find(where), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(GetParam().mentions), std::string::npos) << r.err;
+    // The script is checked whole first: the `store` before the bad line printed nothing.
+    EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadScriptLine,
+    ::testing::Values(BadLine{"store\nfly 1 2\n", 2, "unknown command 'fly'"},
+                      BadLine{"store\n# a comment\n\ntap 10\n", 4, "tap X Y"},
+                      BadLine{"store\ntap 10 up\n", 2, "'up' is not a number"},
+                      BadLine{"store\nwait -1\n", 2, "wait"},
+                      BadLine{"store\nwait 1 2\n", 2, "wait SECONDS"},
+                      BadLine{"store\npinch 1 2 3 4\n", 2, "pinch CX CY D1 D2 SECONDS"},
+                      BadLine{"store\nscreenshot\n", 2, "screenshot FILE"},
+                      BadLine{"store\nstore please\n", 2, "'please'"},
+                      BadLine{"store\nTAP 1 2\n", 2, "'TAP'"}));
+
+TEST_F(ScriptMode, UnreadableScriptIsAClearError) {
+    const e2e::ProgramResult r =
+        e2e::runVelmora({"--assets", pack_, "--data-dir", data(), "--headless", "--script", data() + "/none.txt"});
+    EXPECT_EQ(r.exitStatus, 2) << r.err;
+    EXPECT_NE(r.err.find("none.txt"), std::string::npos) << r.err;
+}
+
+}  // namespace
