@@ -1,0 +1,176 @@
+#include "game/daily/daily_challenge_popup.h"
+
+#include <string>
+
+#include "engine/core/director.h"
+#include "engine/core/event_listener.h"
+#include "engine/core/services.h"
+#include "engine/scene/label.h"
+#include "engine/scene/loading_bar.h"
+#include "engine/scene/menu.h"
+#include "engine/scene/sprite.h"
+#include "engine/store/key_value_store.h"
+#include "game/app/shared_state.h"
+#include "game/app/sound.h"
+#include "game/app/theme_catalogue.h"
+#include "game/daily/daily_challenge_manager.h"
+#include "game/daily/daily_challenge_spot_diff.h"
+#include "game/host/admob_helper.h"
+
+namespace {
+
+constexpr const char* kDayPicture = "DailyChallenge_Day_1.webp";
+constexpr const char* kTodayPicture = "DailyChallenge_Current_Day_Effect.webp";
+constexpr const char* kCompletedPicture = "DailyChallenge_Current_Day_Complete.webp";
+constexpr const char* kMissedPicture = "DailyChallenge_Day_grayscale.webp";
+constexpr eng::Color3B kBlue{0, 0, 255};
+
+}  // namespace
+
+std::unique_ptr<DailyChallenge_Popup> DailyChallenge_Popup::create() {
+    return eng::createNode<DailyChallenge_Popup>();
+}
+
+bool DailyChallenge_Popup::init() {
+    if (!eng::Layer::init()) return false;
+    const eng::Size win = eng::Director::get().winSize();
+    width_ = win.width;
+    height_ = win.height;
+    setKeypadEnabled(false);
+    setTouchEnabled(true);
+
+    auto content = eng::Layer::create();
+    content->setScale(1.0f);
+    content_ = addChild(std::move(content), 50000);
+
+    auto button = [this](const std::string& file, void (DailyChallenge_Popup::*handler)(eng::Node*),
+                         eng::MenuItemImage*& item, eng::Menu*& menu, eng::Vec2 at) {
+        auto made =
+            eng::MenuItemImage::create(file, file, [this, handler](eng::Node* sender) { (this->*handler)(sender); });
+        item = made.get();
+        auto holder = eng::Menu::create(std::move(made));
+        holder->setPosition(at);
+        menu = content_->addChild(std::move(holder));
+    };
+    const eng::Vec2 centre{width_ / 2, height_ / 2};
+
+    // The dim backdrop covers the window and takes every tap outside the buttons.
+    button("black_bg.webp", &DailyChallenge_Popup::DailyChallenge_Popup_bg, backdropButton_, backdropMenu_, centre);
+    backdropButton_->setScale(width_ / 768, height_ / 1024);
+    backdropButton_->setOpacity(150);
+    button("DailyChallenge_Popup.webp", &DailyChallenge_Popup::DailyChallenge_Popup_bg, frameButton_, frameMenu_,
+           centre);
+
+    for (int d = 1; d <= kDays; ++d) {
+        const std::size_t i = index(d);
+        // Six columns of 94 points, day 1 top left.
+        const int column = (d - 1) % 6;
+        const int row = (d - 1) / 6;
+        button(kDayPicture, &DailyChallenge_Popup::DailyChallenge_DaysMethod, dayButtons_[i], dayMenus_[i],
+               {width_ / 2 - 235 + 94.0f * static_cast<float>(column), height_ / 2 + 130 - 94.0f * static_cast<float>(row)});
+        dayButtons_[i]->setScale(1.0f);
+        dayButtons_[i]->setTag(d);
+
+        auto number = eng::Label::createWithTTF(std::to_string(d), "Marker Felt.ttf", 50, eng::TextAlignment::Center);
+        number->setTextColor(kBlue);
+        number->setScale(1.0f);
+        number->setPosition(0, 0);
+        dayLabels_[i] = dayMenus_[i]->addChild(std::move(number), 500);
+
+        auto back = eng::Sprite::create("Level_Change_Loading_Bar_Back.webp");
+        back->setScale(0.15f);
+        back->setAnchorPoint({0.0f, 0.5f});
+        back->setPosition(-30, -30);
+        back->setVisible(false);
+        progressBacks_[i] = dayMenus_[i]->addChild(std::move(back));
+
+        auto bar = eng::LoadingBar::create("Level_Change_Loadnig_line_inside.webp", 0.0f);
+        bar->setScale(0.15f);
+        bar->setAnchorPoint({0.0f, 0.5f});
+        bar->setPosition(-30, -30);
+        bar->setVisible(false);
+        progressBars_[i] = dayMenus_[i]->addChild(std::move(bar));
+    }
+
+    currentDay = DailyChallengeManager::getInstance().getCurrentDayIndex();
+    using State = DailyChallengeManager::DayState;
+    for (int d = 1; d <= kDays; ++d) {
+        switch (DailyChallengeManager::dayState(d, currentDay)) {
+        case State::Today:
+        case State::TodayCompleted:
+            // Today's completion is marked below, after the bar.
+            setDayPicture(d, kTodayPicture);
+            break;
+        case State::PastCompleted:
+            setDayPicture(d, kCompletedPicture);
+            dayLabel(d)->setVisible(false);
+            break;
+        case State::PastMissed:
+            setDayPicture(d, kMissedPicture);
+            break;
+        case State::Future:
+            setDayPicture(d, kDayPicture);
+            break;
+        }
+    }
+
+    eng::LoadingBar* todayBar = progressBar(currentDay);
+    todayBar->setVisible(true);
+    progressBack(currentDay)->setVisible(true);
+    if (todayBar->percent() <= 90)
+        todayBar->setPercent(todayBar->percent() + static_cast<float>(DailyChallengeManager::dayProgress(currentDay)));
+
+    DailyChallenge_MAX_Level_No = DailyChallengeManager::lastLevelOfDay(currentDay);
+    DailyChallenge_MIN_Level_No = DailyChallengeManager::firstLevelOfDay(currentDay);
+
+    if (DailyChallengeManager::isDayCompleted(currentDay)) {
+        setDayPicture(currentDay, kCompletedPicture);
+        dayLabel(currentDay)->setVisible(false);
+    }
+
+    button("DailyChallenge_Cancel.webp", &DailyChallenge_Popup::DailyChallenge_CancelMethod, closeButton_, closeMenu_,
+           {width_ / 2, height_ / 2 - 400});
+
+    setScale(1.2f);
+
+    // Takes single touches without swallowing: the backdrop's menu is what stops taps.
+    auto touches = eng::TouchOneByOneListener::create();
+    touches->onBegan = [](eng::Touch&) { return true; };
+    touches->onMoved = [](eng::Touch&) {};
+    touches->onEnded = [](eng::Touch&) {};
+    addEventListener(std::move(touches));
+    return true;
+}
+
+void DailyChallenge_Popup::setDayPicture(int day, const char* file) {
+    dayButton(day)->setNormalImage(file);
+    dayButton(day)->setPressedImage(file);
+}
+
+void DailyChallenge_Popup::DailyChallenge_DaysMethod(eng::Node* sender) {
+    sound::tap();
+    const int day = sender->tag();
+    if (day > currentDay) return;
+
+    // Any earlier day leads to today's levels as well.
+    eng::KeyValueStore& store = eng::store();
+    store.setString(themes::kCurrentThemeKey, themes::kDailyPrefix);
+    store.flush();
+
+    int next = 0;
+    for (int level = DailyChallenge_MIN_Level_No; level <= DailyChallenge_MAX_Level_No && next == 0; ++level)
+        if (!DailyChallengeManager::isLevelCompleted(level)) next = level;
+    if (next == 0) {
+        AdmobHelper::Toast_Show("Todays Challenge Completed. Come Back Tomorrow!");
+        return;
+    }
+    Level_no = next;
+    eng::Director::get().replaceScene(DailyChallenge_Spot_Diff::createScene(), eng::Transition::fade(0.3f));
+}
+
+void DailyChallenge_Popup::DailyChallenge_CancelMethod(eng::Node*) {
+    sound::tap();
+    setPosition(kHiddenX, kHiddenY);
+}
+
+void DailyChallenge_Popup::DailyChallenge_Popup_bg(eng::Node*) {}
