@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace eng {
@@ -56,6 +58,17 @@ public:
     void registerMethod(std::string className, std::string method, std::string descriptor, VoidFn fn);
     void registerMethod(std::string className, std::string method, std::string descriptor, StringFn fn);
     void registerMethod(std::string className, std::string method, std::string descriptor, FloatFn fn);
+    // A plain lambda picks its shape itself: taking a string, returning a floating-point number,
+    // or neither.
+    template <class F>
+    void registerMethod(std::string className, std::string method, std::string descriptor, F&& fn) {
+        if constexpr (std::is_invocable_v<F&, const std::string&>)
+            registerMethod(std::move(className), std::move(method), std::move(descriptor), StringFn(std::forward<F>(fn)));
+        else if constexpr (std::is_floating_point_v<std::invoke_result_t<F&>>)
+            registerMethod(std::move(className), std::move(method), std::move(descriptor), FloatFn(std::forward<F>(fn)));
+        else
+            registerMethod(std::move(className), std::move(method), std::move(descriptor), VoidFn(std::forward<F>(fn)));
+    }
     void unregisterMethod(std::string_view className, std::string_view method, std::string_view descriptor);
 
     // nullopt when no method matches all three exactly.

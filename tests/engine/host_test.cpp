@@ -95,6 +95,20 @@ TEST_F(HostBridgeTest, EachShapeCallsThroughAndOtherShapesAreIgnored) {
         << err;
 }
 
+TEST(HostBridgeLambdaTest, APlainLambdaTakesTheShapeOfItsSignature) {
+    eng::HostBridge bridge;
+    int calls = 0;
+    std::string text;
+    bridge.registerMethod(kClass, "moreGames", "()V", [&calls] { ++calls; });
+    bridge.registerMethod(kClass, "Toast_Show", "(Ljava/lang/String;)V", [&text](const std::string& s) { text = s; });
+    bridge.registerMethod(kClass, "getScaleLevel", "()F", [] { return 0.75f; });
+    bridge.findStaticMethod(kClass, "moreGames", "()V")->callVoid();
+    bridge.findStaticMethod(kClass, "Toast_Show", "(Ljava/lang/String;)V")->callVoid("hi");
+    EXPECT_FLOAT_EQ(bridge.findStaticMethod(kClass, "getScaleLevel", "()F")->callFloat(), 0.75f);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(text, "hi");
+}
+
 TEST_F(HostBridgeTest, ReplacingAndRemovingMethods) {
     int replaced = 0;
     bridge.registerMethod(kClass, "hideBannerAd", "()V", eng::HostBridge::VoidFn([&replaced] { ++replaced; }));
