@@ -47,17 +47,27 @@ Vec2 lerp(Vec2 a, Vec2 b, float t) { return {lerp(a.x, b.x, t), lerp(a.y, b.y, t
 
 // --- Interval actions -------------------------------------------------------------------------
 
+// Moves stack: whatever else moved the node since the last step (another move on the other
+// axis, a drag) is kept as an offset instead of being overwritten.
 class MoveTo : public FiniteTimeAction {
 public:
     MoveTo(float d, Vec2 to) : FiniteTimeAction(d), to_(to) {}
     void start(Node* target) override {
         FiniteTimeAction::start(target);
-        from_ = target->position();
+        from_ = last_ = target->position();
+        offset_ = {};
     }
-    void update(float t) override { target_->setPosition(lerp(from_, to_, t)); }
+    void update(float t) override {
+        offset_ += target_->position() - last_;
+        last_ = lerp(from_, to_, t) + offset_;
+        target_->setPosition(last_);
+    }
 
 protected:
     Vec2 from_, to_;
+
+private:
+    Vec2 last_, offset_;
 };
 
 class MoveBy : public MoveTo {
