@@ -1,0 +1,211 @@
+// The play scene: one level of the current theme. The level picture sits in a zoom container
+// that pinches and pans; ten objects lie on it and ten tray icons list what is still to find.
+// Around it: pause, skip-level and hint buttons, the hint and lives counters, and the pause
+// panel that also serves as the level-end panel.
+//
+// Sections of spot_diff.cpp: construction, tap judging, zoom and pan, hints and counters,
+// pause and level-end panel, celebration.
+//
+// The daily challenge scene derives from this one; what it changes is the protected virtual
+// members below (level mapping, layout, object look, skip button place, level end, restart and
+// back targets, extra panel).
+#pragma once
+
+#include <array>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/base/types.h"
+#include "engine/scene/layer.h"
+
+namespace eng {
+class Label;
+class Menu;
+class MenuItemImage;
+class Node;
+class ParticleSystem;
+class Scene;
+class Sprite;
+class LayerColor;
+}  // namespace eng
+
+class Spot_Diff : public eng::Layer {
+public:
+    static constexpr int kObjectCount = 10;
+    // Tags of an object sprite.
+    static constexpr int kUnfoundTag = 1;
+    static constexpr int kFoundTag = 2;
+    // Action tag of the container's spring-back.
+    static constexpr int kSpringBackTag = 999;
+    // Counts from this value on are shown as "∞".
+    static constexpr int kInfiniteCount = 10001;
+    // Half-height of the band around the window's centre where taps are judged.
+    static constexpr float kTapBandHalfHeight = 410.0f;
+    // Where objects wait before the layout places them (far right, out of the window).
+    static constexpr float kParkingX = 512000.0f;
+
+    // A new scene holding a new play layer for the stored theme and Level_no.
+    static std::unique_ptr<eng::Scene> createScene();
+    static std::unique_ptr<Spot_Diff> create();
+    bool init() override;
+
+    // Switches input delivery back on after the pause that follows a find.
+    void set_touch_enable(float dt);
+
+    // Layout: tray icons to their slots, objects to their offsets from the window centre.
+    virtual void Diff_Obj_Position(float dt);
+
+    // Zoom and pan.
+    void setupPinchPanListener();
+    eng::Vec2 clampBackgroundPosition(eng::Vec2 p) const;
+    eng::Vec2 applyElasticBounds(eng::Vec2 p) const;
+
+    // Hints and the per-frame counter refresh.
+    void Hint_clicked(eng::Node* sender);
+    void Label_Price_UPDATE(float dt);
+
+    // The pause and level-end panel and its buttons.
+    void Create_pause();
+    void Pause_open();
+    void Pause_clicked(eng::Node* sender);
+    void SkipLevel_clicked(eng::Node* sender);
+    void play_clicked(eng::Node* sender);
+    virtual void replay_clicked(eng::Node* sender);
+    virtual void Next_clicked(eng::Node* sender);
+    virtual void Level_clicked(eng::Node* sender);
+    void Game1_clicked(eng::Node* sender);
+    void Game2_clicked(eng::Node* sender);
+    void Game3_clicked(eng::Node* sender);
+    void Game4_clicked(eng::Node* sender);
+    void PausePopup_bg_clicked(eng::Node* sender);
+    void PausePopup_clicked(eng::Node* sender);
+    // The back key does nothing during play.
+    void onKeyReleased(eng::KeyCode key) override;
+
+    // The find celebration at effect_position.
+    void partice(float dt);
+
+    // A new scene of this scene's own kind, for the same level (restart from a popup).
+    std::unique_ptr<eng::Scene> sameKindScene() { return createSameKindScene(); }
+
+    // Read-outs for tests and scripts.
+    eng::Node* zoom() const { return zoomContainer; }
+    eng::Sprite* picture() const { return levelPicture; }
+    eng::Sprite* object(int k) const { return image_pattern_toy[k - 1]; }
+    eng::Sprite* trayIcon(int k) const { return tray_icon[k - 1]; }
+    eng::Sprite* wrongSpotMarker() const { return wrong_spot_marker; }
+    eng::LayerColor* pausePanel() const { return PausePopup_layer; }
+    eng::Sprite* pauseTitle() const { return PausePopup_title; }
+    eng::Menu* playMenu() const { return Play_menu; }
+    eng::Menu* nextMenu() const { return Next_menu; }
+    eng::Menu* replayMenu() const { return Replay_menu; }
+    eng::Menu* levelMenu() const { return Level_menu; }
+    eng::Menu* pauseMenu() const { return Pause_menu; }
+    eng::Menu* hintMenu() const { return Hint_menu; }
+    eng::Menu* skipLevelMenu() const { return SkipLevel_menu; }
+    eng::Menu* gameMenu(int k) const;
+    eng::MenuItemImage* pauseBackdrop() const { return PausePopup_bg; }
+    eng::MenuItemImage* pauseFrame() const { return PausePopup_frame; }
+    eng::Label* hintLabel() const { return hint_label; }
+    eng::Label* livesLabel() const { return lives_label; }
+    eng::ParticleSystem* hintEffect(int k) const { return hint_effect[k - 1]; }
+    eng::ParticleSystem* lastParticle() const { return lastParticle_; }
+    int foundObjects() const { return found_objects; }
+    bool pinching() const { return isPinching; }
+    eng::Vec2 effectPosition() const { return effect_position; }
+
+protected:
+    // --- What the daily challenge scene changes ---------------------------------------------
+    // The level actually played for a stored Level_no (0 and 31 play level 1).
+    virtual int normalisedLevel(int level) const;
+    // Places tray icons and objects (the regular scene: Diff_Obj_Position).
+    virtual void positionLevelObjects();
+    // Look of the object sprites.
+    virtual float objectScale() const { return 1.0f; }
+    virtual int objectOpacity() const { return 255; }
+    virtual int objectZOrder() const { return 0; }
+    // Centre of the skip-level button's menu.
+    virtual eng::Vec2 skipLevelPosition() const;
+    // Panels built after the play screen's own nodes (the regular scene: Create_pause).
+    virtual void createPanels();
+    // The tenth find: rating request, level-end arrangement, unlock, Pause_open.
+    virtual void onLevelCompleted();
+    // What restart, next and the out-of-lives restart open.
+    virtual std::unique_ptr<eng::Scene> createSameKindScene();
+
+    // --- Shared steps -----------------------------------------------------------------------
+    // Asks for the rating dialog 1.0 s from now, from level 3 on, while not rated.
+    void requestRatingIfDue();
+    // Writes the unlock key of the level after Level_no and flushes.
+    void unlockNextLevel();
+    // Tap judging.
+    bool onTouchBegan(eng::Touch& touch);
+    void onTouchEnded(eng::Touch& touch);
+    void Find(int object);
+    void Miss(eng::Vec2 containerPoint);
+    // Multi-touch handlers of zoom and pan.
+    void onPinchPanBegan(const std::vector<eng::Touch*>& touches);
+    void onPinchPanMoved(const std::vector<eng::Touch*>& touches);
+    void onPinchPanEnded(const std::vector<eng::Touch*>& touches);
+    // Switches input off now and back on in 0.7 s.
+    void pauseInput();
+    // "%d " below kInfiniteCount, else "∞" at size 80 (never set back).
+    static void showCount(eng::Label* label, int count);
+
+    // --- Members, in the game's order --------------------------------------------------------
+    eng::Sprite* gap_background = nullptr;
+    eng::Sprite* panel_top = nullptr;
+    eng::Sprite* panel_bottom = nullptr;
+    std::array<eng::Sprite*, kObjectCount> image_pattern_toy{};
+    std::array<eng::Sprite*, kObjectCount> tray_icon{};
+    eng::Sprite* overlap_probe = nullptr;
+    eng::Node* zoomContainer = nullptr;
+    eng::Sprite* levelPicture = nullptr;
+    bool isPinching = false;
+    bool pinchEnded = false;
+    float pinchStartDistance = 0.0f;
+    float pinchStartScale = 1.0f;
+    eng::Vec2 lastPanPoint;
+    float minScale = 1.0f;
+    float maxScale = 2.0f;
+    float verticalSlack = 2.8f;
+    float panThreshold = 2.0f;
+    float elasticFactor = 0.3f;
+    float insetBottom = 200.0f;
+    float insetTop = 200.0f;
+    float insetLeft = 0.0f;
+    float insetRight = 0.0f;
+    std::map<int, eng::Vec2> touchStartPoints;
+    float tapSlop = 15.0f;
+    eng::Sprite* wrong_spot_marker = nullptr;
+    eng::Sprite* wrong_spot_background = nullptr;
+    int total_objects = kObjectCount;
+    int found_objects = 0;
+    eng::Menu* Pause_menu = nullptr;
+    // The four links to other games (part of the panel, kept among the screen's own members).
+    eng::Menu* Game1_menu = nullptr;
+    eng::Menu* Game2_menu = nullptr;
+    eng::Menu* Game3_menu = nullptr;
+    eng::Menu* Game4_menu = nullptr;
+    // The pause and level-end panel.
+    eng::LayerColor* PausePopup_layer = nullptr;
+    eng::MenuItemImage* PausePopup_bg = nullptr;
+    eng::Menu* PausePopup_bg_menu = nullptr;
+    eng::MenuItemImage* PausePopup_frame = nullptr;
+    eng::Menu* PausePopup_frame_menu = nullptr;
+    eng::Sprite* PausePopup_title = nullptr;
+    eng::Menu* Play_menu = nullptr;
+    eng::Menu* Next_menu = nullptr;
+    eng::Menu* Replay_menu = nullptr;
+    eng::Menu* Level_menu = nullptr;
+    eng::Menu* Hint_menu = nullptr;
+    eng::Menu* SkipLevel_menu = nullptr;
+    eng::Label* hint_label = nullptr;
+    eng::Label* lives_label = nullptr;
+    std::array<eng::ParticleSystem*, kObjectCount> hint_effect{};
+    eng::Vec2 effect_position;
+    eng::Size viewSize;
+    // The celebration's last particle system (the scene owns it).
+    eng::ParticleSystem* lastParticle_ = nullptr;
+};

@@ -1,0 +1,34 @@
+// The out-of-lives popup: a rewarded video for three more lives, or a restart of the level.
+#pragma once
+
+#include <memory>
+
+#include "game/popups/popup_layer.h"
+
+class WrongTap_Over : public PopupLayer {
+public:
+    // Where the popup goes when it hides.
+    static constexpr float kHiddenX = 15000.0f, kHiddenY = 15000.0f;
+
+    static std::unique_ptr<WrongTap_Over> create();
+    bool init() override;
+
+    // Does nothing: background, panel and title only take taps.
+    void WrongTap_Over_bg(eng::Node* sender);
+    void WrongTap_Over_Video(eng::Node* sender);
+    void WrongTap_Over_Restart(eng::Node* sender);
+
+    eng::MenuItemImage* videoButton() const { return video_; }
+    eng::MenuItemImage* restartButton() const { return restart_; }
+    eng::MenuItemImage* panel() const { return panel_; }
+    eng::MenuItemImage* title() const { return title_; }
+
+protected:
+    void backgroundTapped(eng::Node* sender) override { WrongTap_Over_bg(sender); }
+
+private:
+    eng::MenuItemImage* panel_ = nullptr;
+    eng::MenuItemImage* title_ = nullptr;
+    eng::MenuItemImage* video_ = nullptr;
+    eng::MenuItemImage* restart_ = nullptr;
+};
