@@ -1,0 +1,23 @@
+// The scene change after a level skipped by a rewarded video. Called from any thread (the
+// settlement runs on the host's); the timer and the replacement run on the main thread.
+#include "engine/core/director.h"
+#include "engine/core/scheduler.h"
+#include "engine/scene/layer.h"
+#include "game/host/admob_helper.h"
+#include "game/play/spot_diff.h"
+
+namespace {
+constexpr const char* kReplaceKey = "ReplaceSpotDiffKey";
+}  // namespace
+
+void AdmobHelper::Replace_Spot_Diff() {
+    eng::Director::get().scheduler().performOnMainThread([] {
+        eng::Scheduler& scheduler = eng::Director::get().scheduler();
+        scheduler.schedule(
+            [](float) {
+                eng::Director::get().scheduler().unschedule(kReplaceKey, eng::Scheduler::globalTarget());
+                eng::Director::get().replaceScene(Spot_Diff::createScene(), eng::Transition::fade(0.3f));
+            },
+            eng::Scheduler::globalTarget(), 0.0f, 0, 1.0f, false, kReplaceKey);
+    });
+}

@@ -1,0 +1,246 @@
+// The host's callbacks: settling a watched rewarded video, the rating report, the accepted
+// no-ops, and callbacks that arrive on the host's own thread while frames run.
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "engine/core/director.h"
+#include "engine/core/scheduler.h"
+#include "engine/scene/layer.h"
+#include "engine/store/key_value_store.h"
+#include "game/app/shared_state.h"
+#include "game/host/native_callbacks.h"
+#include "game/play/spot_diff.h"
+#include "tests/game/support/game_test.h"
+
+namespace {
+
+void callCppMethod() { Java_com_velmora_plumbrook_AppActivity_callCppMethod(nullptr, nullptr); }
+
+enum class Request { None, Lives, Hints, Skip };
+
+// As the requesting popup or button does: its own flag on, the other two off.
+void request(Request r) {
+    Is_WrongTap_Over_Reward = r == Request::Lives;
+    Is_Get_Hints_Inapp_Reward = r == Request::Hints;
+    Is_Skip_Level_Reward = r == Request::Skip;
+}
+
+class SettlementTest : public GameTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(launchGame());
+        // Past the loading screen's own timers: only what the settlement does changes scenes.
+        eng::Director::get().replaceScene(eng::Scene::create());
+        driver.frames(1);
+    }
+    void setLivesAndHints(int lives, int hints) {
+        driver.store().setInt("Wrong_Spot_Time", lives);
+        driver.store().setInt("no_of_hint", hints);
+        driver.store().flush();
+    }
+    bool playSceneShown() const { return !driver.findByType<Spot_Diff>().empty(); }
+    // Frames until the running scene changes, up to `limit`; -1 when it never does.
+    int framesUntilSceneChange(int limit) {
+        eng::Scene* before = driver.scene();
+        for (int i = 1; i <= limit; ++i) {
+            driver.frames(1);
+            if (driver.scene() != before) return i;
+        }
+        return -1;
+    }
+    bool noFlagSet() const { return !Is_WrongTap_Over_Reward && !Is_Get_Hints_Inapp_Reward && !Is_Skip_Level_Reward; }
+};
+
+TEST_F(SettlementTest, PaysWhatWasRequested) {
+    const struct {
+        const char* name;
+        Request request;
+        int lives, hints;
+        int livesAfter, hintsAfter;
+    } cases[] = {
+        {"lives at 0", Request::Lives, 0, 4, 3, 4},
+        {"lives at 2", Request::Lives, 2, 0, 5, 0},
+        {"hints", Request::Hints, 5, 0, 5, 3},
+        {"hints at 10001", Request::Hints, 1, 10001, 1, 10004},
+        {"nothing requested", Request::None, 1, 1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        setLivesAndHints(c.lives, c.hints);
+        request(c.request);
+        callCppMethod();
+        EXPECT_EQ(storeInt("Wrong_Spot_Time"), c.livesAfter) << c.name;
+        EXPECT_EQ(storeInt("no_of_hint"), c.hintsAfter) << c.name;
+        EXPECT_TRUE(noFlagSet()) << c.name;
+        // Written and flushed before the callback returned.
+        EXPECT_FALSE(driver.store().hasPendingWrites()) << c.name;
+    }
+    driver.advance(2.0);
+    EXPECT_FALSE(playSceneShown());
+}
+
+TEST_F(SettlementTest, AbsentCountersReadAsZero) {
+    for (Request r : {Request::Lives, Request::Hints}) {
+        eng::KeyValueStore& store = driver.store();
+        // Keys cannot be removed: a foreign type reads as absent too.
+        store.setString("Wrong_Spot_Time", "");
+        store.setString("no_of_hint", "");
+        request(r);
+        callCppMethod();
+        EXPECT_EQ(storeInt(r == Request::Lives ? "Wrong_Spot_Time" : "no_of_hint"), 3);
+    }
+}
+
+TEST_F(SettlementTest, TheLaterRequestWins) {
+    setLivesAndHints(0, 0);
+    request(Request::Hints);
+    request(Request::Lives);
+    callCppMethod();
+    EXPECT_EQ(storeInt("Wrong_Spot_Time"), 3);
+    EXPECT_EQ(storeInt("no_of_hint"), 0);
+    callCppMethod();
+    EXPECT_EQ(storeInt("Wrong_Spot_Time"), 3);
+    EXPECT_EQ(storeInt("no_of_hint"), 0);
+}
+
+TEST_F(SettlementTest, FirstSetFlagDecidesWhenSeveralAreSet) {
+    setLivesAndHints(0, 0);
+    Is_Get_Hints_Inapp_Reward = true;
+    Is_Skip_Level_Reward = true;
+    callCppMethod();
+    EXPECT_EQ(storeInt("no_of_hint"), 3);
+    EXPECT_TRUE(Is_Skip_Level_Reward);
+}
+
+TEST_F(SettlementTest, SkipAtLevelThirtyUnlocksThirtyOneAndPlaysLevelOne) {
+    driver.store().setString("Velmora_Theme_NAME", "Market_");
+    driver.store().flush();
+    Level_no = 30;
+    request(Request::Skip);
+    callCppMethod();
+    EXPECT_EQ(Level_no, 31);
+    EXPECT_EQ(storeInt("Market_level_open[31]"), 2);
+    EXPECT_FALSE(driver.store().hasPendingWrites());
+    EXPECT_TRUE(noFlagSet());
+    EXPECT_FALSE(playSceneShown());
+
+    driver.advance(1.5);
+    EXPECT_TRUE(playSceneShown());
+    EXPECT_EQ(Level_no, 1);
+}
+
+TEST_F(SettlementTest, SkipUnlocksTheNextLevelOfTheCurrentTheme) {
+    driver.store().setString("Velmora_Theme_NAME", "Grandma\xE2\x80\x99sKitchen_");
+    Level_no = 7;
+    request(Request::Skip);
+    callCppMethod();
+    EXPECT_EQ(Level_no, 8);
+    EXPECT_EQ(storeInt("Grandma\xE2\x80\x99sKitchen_level_open[8]"), 2);
+    EXPECT_EQ(storeInt("Grandma\xE2\x80\x99sKitchen_level_open[7]"), 0);
+}
+
+TEST_F(SettlementTest, TwoCallbacksAfterOneSkipReplaceTheSceneOnceOneSecondLater) {
+    driver.store().setString("Velmora_Theme_NAME", "Market_");
+    Level_no = 4;
+    request(Request::Skip);
+    callCppMethod();
+    callCppMethod();
+    EXPECT_EQ(Level_no, 5);
+    // Posted to the main thread, then one second on the global target.
+    const int frames = framesUntilSceneChange(120);
+    EXPECT_GE(frames, 60);
+    EXPECT_LE(frames, 61);
+    EXPECT_TRUE(eng::Director::get().isInTransition() || playSceneShown());
+    EXPECT_FALSE(eng::Director::get().scheduler().isScheduled("ReplaceSpotDiffKey", eng::Scheduler::globalTarget()));
+    driver.advance(0.5);
+    EXPECT_TRUE(playSceneShown());
+    EXPECT_EQ(framesUntilSceneChange(180), -1);
+    EXPECT_EQ(Level_no, 5);
+}
+
+TEST_F(SettlementTest, RewardIsOnDiskEvenIfTheProcessEndsAtOnce) {
+    setLivesAndHints(0, 0);
+    request(Request::Lives);
+    callCppMethod();
+    Java_com_velmora_plumbrook_AppActivity_AppRated(nullptr, nullptr);
+    // No frame runs: the process is gone right after the callbacks.
+    ASSERT_TRUE(relaunchGame());
+    EXPECT_EQ(storeInt("Wrong_Spot_Time"), 3);
+    EXPECT_TRUE(storeBool("Rate_Once"));
+}
+
+TEST_F(SettlementTest, AppRatedAndTheAcceptedCallbacks) {
+    EXPECT_FALSE(storeBool("Rate_Once"));
+    Java_com_velmora_plumbrook_AppActivity_AppRated(nullptr, nullptr);
+    EXPECT_TRUE(storeBool("Rate_Once"));
+    EXPECT_FALSE(driver.store().hasPendingWrites());
+
+    const auto before = driver.store().entries();
+    eng::Scene* scene = driver.scene();
+    request(Request::Lives);
+    Java_com_velmora_plumbrook_AppActivity_IsBannerAdLoaded(nullptr, nullptr);
+    Java_com_velmora_plumbrook_AppActivity_TimerStart(nullptr, nullptr);
+    Java_com_velmora_plumbrook_AppActivity_KeybackCalled(nullptr, nullptr);
+    Java_com_velmora_plumbrook_AppActivity_LevelScreenCalled(nullptr, nullptr);
+    Java_com_velmora_plumbrook_AppActivity_NextLevelCalled(nullptr, nullptr);
+    driver.advance(1.5);
+    EXPECT_EQ(driver.store().entries().size(), before.size());
+    EXPECT_EQ(storeInt("Wrong_Spot_Time"), 5);
+    EXPECT_TRUE(Is_WrongTap_Over_Reward);
+    EXPECT_EQ(driver.scene(), scene);
+    EXPECT_TRUE(hostCalls().empty());
+}
+
+// The host thread settles while the main loop runs frames and reads the counters, as the play
+// scene does every frame.
+TEST_F(SettlementTest, CallbacksFromTheHostThreadThreads) {
+    setLivesAndHints(0, 0);
+    constexpr int kRounds = 20;
+    std::atomic<int> round{0};
+    std::atomic<int> settled{0};
+    std::thread hostThread([&] {
+        for (int r = 1; r <= kRounds; ++r) {
+            while (round.load() < r) std::this_thread::yield();
+            callCppMethod();
+            settled = r;
+        }
+    });
+    for (int r = 1; r <= kRounds; ++r) {
+        request(r % 2 ? Request::Lives : Request::Hints);
+        round = r;
+        while (settled.load() < r) {
+            driver.frames(1);
+            (void)storeInt("Wrong_Spot_Time");
+            (void)storeInt("no_of_hint");
+        }
+    }
+    hostThread.join();
+    EXPECT_EQ(storeInt("Wrong_Spot_Time"), 3 * kRounds / 2);
+    EXPECT_EQ(storeInt("no_of_hint"), 3 * kRounds / 2);
+    EXPECT_TRUE(noFlagSet());
+}
+
+TEST_F(SettlementTest, RacingCallbacksPayOneVideoOnceThreads) {
+    setLivesAndHints(0, 0);
+    request(Request::Lives);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) threads.emplace_back([] { callCppMethod(); });
+    for (int i = 0; i < 5; ++i) driver.frames(1);
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(storeInt("Wrong_Spot_Time"), 3);
+}
+
+TEST_F(SettlementTest, SkipFromTheHostThreadOpensThePlaySceneThreads) {
+    driver.store().setString("Velmora_Theme_NAME", "Market_");
+    driver.store().flush();
+    Level_no = 2;
+    request(Request::Skip);
+    std::thread hostThread([] { callCppMethod(); });
+    for (int i = 0; i < 30; ++i) driver.frames(1);
+    hostThread.join();
+    driver.advance(1.5);
+    EXPECT_TRUE(playSceneShown());
+    EXPECT_EQ(storeInt("Market_level_open[3]"), 2);
+}
+
+}  // namespace
