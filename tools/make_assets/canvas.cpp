@@ -238,17 +238,55 @@ const EmojiBitmap& emoji(std::string_view glyphs) {
   return it->second;
 }
 
+namespace {
+
+// Emoji already reduced to a size bucket: a good (slow) reduction once, then cheap bilinear
+// drawing at about 1:1 for every copy in every picture of this thread.
+struct ScaledCache {
+  std::map<std::pair<std::string, int>, cairo_surface_t*, std::less<>> surfaces;
+  ~ScaledCache() {
+    for (auto& [key, s] : surfaces) cairo_surface_destroy(s);
+  }
+};
+
+constexpr int kBucket = 4;
+
+cairo_surface_t* scaledEmoji(std::string_view glyphs, int size) {
+  thread_local ScaledCache cache;
+  auto key = std::make_pair(std::string(glyphs), size);
+  auto it = cache.surfaces.find(key);
+  if (it != cache.surfaces.end()) return it->second;
+  const EmojiBitmap& bmp = emoji(glyphs);
+  const double scale = size / std::max(bmp.inkW, bmp.inkH);
+  const int side = static_cast<int>(std::ceil(kEmojiRaster * scale)) + 2;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+  cairo_t* cr = cairo_create(s);
+  cairo_translate(cr, side / 2.0, side / 2.0);
+  cairo_scale(cr, scale, scale);
+  cairo_set_source_surface(cr, bmp.surface, -kEmojiRaster / 2.0, -kEmojiRaster / 2.0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cache.surfaces.emplace(std::move(key), s);
+  return s;
+}
+
+}  // namespace
+
 void drawEmoji(cairo_t* cr, std::string_view glyphs, double cx, double cy, double size, double rotationDeg,
                double alpha) {
   const EmojiBitmap& bmp = emoji(glyphs);
   if (bmp.inkW <= 0) return;
-  const double scale = size / std::max(bmp.inkW, bmp.inkH);
+  const int bucket = std::max(kBucket, static_cast<int>(std::lround(size / kBucket)) * kBucket);
+  cairo_surface_t* s = scaledEmoji(glyphs, bucket);
+  const double side = cairo_image_surface_get_width(s);
+  const double scale = size / bucket;
   cairo_save(cr);
   cairo_translate(cr, cx, cy);
   cairo_rotate(cr, rotationDeg * M_PI / 180.0);
   cairo_scale(cr, scale, scale);
-  cairo_set_source_surface(cr, bmp.surface, -kEmojiRaster / 2.0, -kEmojiRaster / 2.0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_set_source_surface(cr, s, -side / 2.0, -side / 2.0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
   cairo_paint_with_alpha(cr, alpha);
   cairo_restore(cr);
 }

@@ -122,19 +122,33 @@ void paintBackdrop(cairo_t* cr, const Theme& theme, int pattern, Rng& rng) {
     cairo_pattern_add_color_stop_rgba(glow, 0, theme.glow.r, theme.glow.g, theme.glow.b, 0.35);
     cairo_pattern_add_color_stop_rgba(glow, 1, theme.glow.r, theme.glow.g, theme.glow.b, 0);
     cairo_set_source(cr, glow);
-    cairo_paint(cr);
+    // Only the circle is touched: painting the whole picture four times was the slowest step.
+    cairo_rectangle(cr, cx - r, cy - r, 2 * r, 2 * r);
+    cairo_fill(cr);
     cairo_pattern_destroy(glow);
   }
 }
 
+// Darkened edges, drawn as four edge bands rather than one picture-wide radial gradient.
 void paintVignette(cairo_t* cr) {
-  const double w = kLevelPictureWidth, h = kLevelPictureHeight;
-  cairo_pattern_t* v = cairo_pattern_create_radial(w / 2, h / 2, h * 0.35, w / 2, h / 2, h * 0.75);
-  cairo_pattern_add_color_stop_rgba(v, 0, 0, 0, 0, 0);
-  cairo_pattern_add_color_stop_rgba(v, 1, 0, 0, 0, 0.35);
-  cairo_set_source(cr, v);
-  cairo_paint(cr);
-  cairo_pattern_destroy(v);
+  const double w = kLevelPictureWidth, h = kLevelPictureHeight, band = 140;
+  struct Edge {
+    double x0, y0, x1, y1;  // gradient from the edge (dark) inwards (clear)
+    double rx, ry, rw, rh;  // area
+  };
+  const Edge edges[4] = {{0, 0, 0, band, 0, 0, w, band},
+                         {0, h, 0, h - band, 0, h - band, w, band},
+                         {0, 0, band, 0, 0, 0, band, h},
+                         {w, 0, w - band, 0, w - band, 0, band, h}};
+  for (const Edge& e : edges) {
+    cairo_pattern_t* g = cairo_pattern_create_linear(e.x0, e.y0, e.x1, e.y1);
+    cairo_pattern_add_color_stop_rgba(g, 0, 0, 0, 0, 0.28);
+    cairo_pattern_add_color_stop_rgba(g, 1, 0, 0, 0, 0);
+    cairo_set_source(cr, g);
+    cairo_rectangle(cr, e.rx, e.ry, e.rw, e.rh);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+  }
 }
 
 double chebyshev(double ax, double ay, double bx, double by) { return std::max(std::abs(ax - bx), std::abs(ay - by)); }
