@@ -13,6 +13,7 @@
 #include <limits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -272,6 +273,13 @@ std::string KeyValueStore::Impl::loadRows() {
 
 void KeyValueStore::Impl::openFile() {
     const bool existed = fileExists(path);
+    if (!existed) {
+        // A first run: the data directory may not exist yet. If it cannot be made, the open
+        // below says why.
+        std::error_code ignored;
+        const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+        if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
+    }
     bool movable = true;
     std::string reason = tryOpen(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, movable);
     if (reason.empty()) return;

@@ -34,7 +34,7 @@ public:
         std::string value;
     };
 
-    // Opens (or creates) the SQLite database at `path`. Never fails: a file that cannot be opened
+    // Opens (or creates, with any missing directories) the SQLite database at `path`. Never fails: a file that cannot be opened
     // or read (not a database, damaged, a foreign schema) is moved aside under a new name (never
     // overwriting anything), the reason goes to stderr and the store starts empty. If even a fresh
     // file cannot be made, the store lives in memory only. An intact file that cannot be written

@@ -434,9 +434,20 @@ TEST_F(StoreTest, RowsOfAnUnknownTypeReadAsDefaultsAndStayInTheFile) {
 
 // --- Places that cannot be written ----------------------------------------------------------------
 
-TEST_F(StoreTest, AMissingDirectoryGivesAMemoryOnlyStore) {
+TEST_F(StoreTest, MissingDirectoriesAreMade) {
+    const std::string deep = dir_ + "/xdg/velmora/store.sqlite";
+    auto store = KeyValueStore::open(deep);
+    EXPECT_TRUE(store->isPersistent());
+    store->setInt("temp", 1);
+    store->flush();
+    EXPECT_EQ(KeyValueStore::open(deep)->getInt("temp", 0), 1);
+}
+
+TEST_F(StoreTest, APlaceWhereNoFileCanBeMadeGivesAMemoryOnlyStore) {
+    // A regular file where a directory should be: not even root can create below it.
+    writeBytes(dir_ + "/file", "x");
     testing::internal::CaptureStderr();
-    auto store = KeyValueStore::open(dir_ + "/no/such/dir/store.sqlite");
+    auto store = KeyValueStore::open(dir_ + "/file/velmora/store.sqlite");
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("velmora: store: cannot create the store file"), std::string::npos) << err;
     EXPECT_FALSE(store->isPersistent());
