@@ -1,5 +1,9 @@
 // Sections: [values] the in-memory map and typed access, [file] opening, validating and moving
 // aside the database file, [flush] writing dirty keys back.
+//
+// The file holds one table, kv (key TEXT PRIMARY KEY, type TEXT, value): type is "bool", "int",
+// "double" or "string", and value keeps SQLite's matching storage class (0/1 for bools; NULL for
+// a NaN double), so `sqlite3 store.sqlite "SELECT * FROM kv"` shows the player's state.
 #include "engine/store/key_value_store.h"
 
 #include <sqlite3.h>  // the database file

@@ -19,7 +19,7 @@ public:
     static constexpr std::size_t kChunkCacheSize = 24;
 
     // Opens the audio device (SDL's audio subsystem is started here when it is not yet). One
-    // instance at a time: the mixer is process-wide.
+    // instance at a time: the mixer is process-wide. Destroy it before SDL_Quit.
     static std::unique_ptr<SdlMixerAudio> create();
     ~SdlMixerAudio() override;
 
