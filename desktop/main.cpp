@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "desktop/command_line.h"
+#include "desktop/session.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -20,6 +21,5 @@ int main(int argc, char** argv) {
         std::printf("velmora %s\n", VELMORA_VERSION);
         return 0;
     }
-    std::fprintf(stderr, "velmora: not playable yet\n");
-    return 1;
+    return desktop::runSession(parsed.options, argv[0]);
 }
