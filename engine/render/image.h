@@ -25,6 +25,14 @@ public:
     const std::vector<std::uint8_t>& pixels() const;
     // Changes whenever the pixels are (re)decoded, so texture caches know to refresh.
     std::uint64_t generation() const;
+    // Size of pixels(): the picture's size, or less after a reduced-resolution decode.
+    int pixelWidth() const { return pixelWidth_; }
+    int pixelHeight() const { return pixelHeight_; }
+    // A drawer shows the picture at about `scale` (0..1]; the pixels may then be decoded at
+    // the largest scale any drawer asked for. Width, height and size() stay the full picture's.
+    void requestDecodeScale(float scale) const;
+    // Unique for the life of the process (texture caches key on it, not on the address).
+    std::uint64_t id() const { return id_; }
     // Backend texture slot (owned by the renderer that made it).
     mutable void* backendTexture = nullptr;
     mutable std::uint64_t backendGeneration = 0;
@@ -37,7 +45,19 @@ private:
     mutable std::vector<std::uint8_t> pixels_;
     mutable bool decoded_ = false;
     mutable std::uint64_t generation_ = 0;
+    mutable int pixelWidth_ = 0, pixelHeight_ = 0;
+    mutable float decodeScale_ = 0.0f;  // largest scale asked for; 0 until someone asks
+    mutable float decodedScale_ = 1.0f;
+    mutable std::uint64_t lastUse_ = 0;
+    mutable bool decodeFailed_ = false;
     bool fromFile_ = false;
+    bool isWebp_ = false;
+    std::uint64_t id_ = 0;
+
+    Image() = default;
+    // Both run with the cache's lock held.
+    void decodeLocked() const;
+    void releaseLocked() const;
 };
 
 class ImageCache {
@@ -51,10 +71,22 @@ public:
     std::size_t decodedBytes() const;
     std::size_t peakDecodedBytes() const;
     void clear();
+    // Pixels of file pictures currently decoded (for tests).
+    std::size_t decodedCount() const;
+
+private:
+    friend class Image;
+    // Frees least recently drawn pixels until the budget holds (cache lock held).
+    static void evictOverBudget(const Image* keep);
 };
 
 // Decodes a WebP or PNG file fully (used by tools and tests as well).
 bool decodeImageFile(const std::string& path, int& width, int& height,
                      std::vector<std::uint8_t>& rgba, std::string* error);
+// Decodes encoded WebP or PNG bytes; a WebP may be decoded scaled down to `scale` (0..1].
+bool decodeImageBytes(const std::uint8_t* data, std::size_t size, float scale, int& width,
+                      int& height, std::vector<std::uint8_t>& rgba, std::string* error);
+// Width and height from a WebP or PNG header (the first bytes of the file are enough).
+bool readImageHeader(const std::uint8_t* data, std::size_t size, int& width, int& height);
 
 }  // namespace eng

@@ -28,6 +28,12 @@ public:
     void setColor(Color3B tint) { tint_ = tint; }
     Color3B color() const { return tint_; }
     void setAdditiveBlend(bool additive) { additive_ = additive; }
+    // The sprite is shown at about `scale` (0..1]: its picture may be decoded at that reduced
+    // resolution. The content size stays the full picture's; the drawn result looks the same.
+    void setPictureScaleHint(float scale);
+    float pictureScaleHint() const { return scaleHint_; }
+    // The current picture (nullptr for none).
+    const std::shared_ptr<Image>& image() const { return image_; }
 
     void draw(Renderer& renderer, const Affine& world, std::uint8_t opacity) override;
 
@@ -38,6 +44,7 @@ private:
     std::string file_;
     Color3B tint_;
     bool additive_ = false;
+    float scaleHint_ = 1.0f;
 };
 
 }  // namespace eng

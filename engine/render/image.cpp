@@ -1,0 +1,368 @@
+#include "engine/render/image.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <webp/decode.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/assets/asset_paths.h"
+#include "engine/base/log.h"
+
+namespace eng {
+namespace {
+
+struct CacheState {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<Image>> byName;
+    std::unordered_set<std::string> missing;
+    std::unordered_set<const Image*> decoded;
+    std::size_t budget = 256u * 1024u * 1024u;
+    std::size_t decodedBytes = 0;
+    std::size_t peak = 0;
+    std::uint64_t tick = 0;
+    bool dying = false;
+
+    ~CacheState() {
+        // Images still alive elsewhere must not reach back into a half-destroyed cache.
+        dying = true;
+        byName.clear();
+        decoded.clear();
+    }
+};
+
+CacheState& cacheState() {
+    static CacheState state;
+    return state;
+}
+
+std::uint64_t nextGeneration() {
+    static std::uint64_t counter = 0;
+    return ++counter;
+}
+
+std::uint64_t nextId() {
+    static std::uint64_t counter = 0;
+    return ++counter;
+}
+
+bool isPng(const std::uint8_t* d, std::size_t n) {
+    static const std::uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    return n >= 8 && std::memcmp(d, sig, 8) == 0;
+}
+
+bool isWebp(const std::uint8_t* d, std::size_t n) {
+    return n >= 12 && std::memcmp(d, "RIFF", 4) == 0 && std::memcmp(d + 8, "WEBP", 4) == 0;
+}
+
+std::uint32_t bigEndian32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           std::uint32_t{p[3]};
+}
+
+bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::size_t limit) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    if (limit == 0) {
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        if (size < 0) return false;
+        in.seekg(0, std::ios::beg);
+        bytes.resize(static_cast<std::size_t>(size));
+    } else {
+        bytes.resize(limit);
+    }
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return true;
+}
+
+bool decodePng(const std::uint8_t* data, std::size_t size, int& width, int& height,
+               std::vector<std::uint8_t>& rgba, std::string* error) {
+    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+    SDL_Surface* loaded = rw ? IMG_LoadPNG_RW(rw) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    if (!loaded) {
+        if (error) *error = std::string("not a readable PNG: ") + IMG_GetError();
+        return false;
+    }
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!converted) {
+        if (error) *error = std::string("cannot convert PNG pixels: ") + SDL_GetError();
+        return false;
+    }
+    width = converted->w;
+    height = converted->h;
+    rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    SDL_LockSurface(converted);
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4,
+                    static_cast<const std::uint8_t*>(converted->pixels) +
+                        static_cast<std::size_t>(y) * static_cast<std::size_t>(converted->pitch),
+                    static_cast<std::size_t>(width) * 4);
+    }
+    SDL_UnlockSurface(converted);
+    SDL_FreeSurface(converted);
+    return true;
+}
+
+bool decodeWebp(const std::uint8_t* data, std::size_t size, float scale, int& width, int& height,
+                std::vector<std::uint8_t>& rgba, std::string* error) {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) {
+        if (error) *error = "libwebp version mismatch";
+        return false;
+    }
+    if (WebPGetFeatures(data, size, &config.input) != VP8_STATUS_OK) {
+        if (error) *error = "not a readable WebP header";
+        return false;
+    }
+    int outW = config.input.width, outH = config.input.height;
+    if (scale > 0.0f && scale < 1.0f) {
+        outW = std::max(1, static_cast<int>(std::lround(outW * scale)));
+        outH = std::max(1, static_cast<int>(std::lround(outH * scale)));
+        if (outW < config.input.width || outH < config.input.height) {
+            config.options.use_scaling = 1;
+            config.options.scaled_width = outW;
+            config.options.scaled_height = outH;
+        }
+    }
+    rgba.assign(static_cast<std::size_t>(outW) * static_cast<std::size_t>(outH) * 4, 0);
+    config.output.colorspace = MODE_RGBA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = rgba.data();
+    config.output.u.RGBA.stride = outW * 4;
+    config.output.u.RGBA.size = rgba.size();
+    const VP8StatusCode status = WebPDecode(data, size, &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK) {
+        rgba.clear();
+        if (error) *error = "WebP data is damaged (libwebp status " + std::to_string(status) + ")";
+        return false;
+    }
+    width = outW;
+    height = outH;
+    return true;
+}
+
+}  // namespace
+
+bool readImageHeader(const std::uint8_t* data, std::size_t size, int& width, int& height) {
+    if (isPng(data, size)) {
+        if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+        const std::uint32_t w = bigEndian32(data + 16), h = bigEndian32(data + 20);
+        if (w == 0 || h == 0 || w > 1u << 16 || h > 1u << 16) return false;
+        width = static_cast<int>(w);
+        height = static_cast<int>(h);
+        return true;
+    }
+    if (isWebp(data, size)) {
+        int w = 0, h = 0;
+        if (!WebPGetInfo(data, size, &w, &h) || w <= 0 || h <= 0) return false;
+        width = w;
+        height = h;
+        return true;
+    }
+    return false;
+}
+
+bool decodeImageBytes(const std::uint8_t* data, std::size_t size, float scale, int& width,
+                      int& height, std::vector<std::uint8_t>& rgba, std::string* error) {
+    if (isWebp(data, size)) return decodeWebp(data, size, scale, width, height, rgba, error);
+    if (isPng(data, size)) return decodePng(data, size, width, height, rgba, error);
+    if (error) *error = "neither WebP nor PNG";
+    return false;
+}
+
+bool decodeImageFile(const std::string& path, int& width, int& height,
+                     std::vector<std::uint8_t>& rgba, std::string* error) {
+    std::vector<std::uint8_t> bytes;
+    if (!readFile(path, bytes, 0)) {
+        if (error) *error = "cannot read " + path;
+        return false;
+    }
+    return decodeImageBytes(bytes.data(), bytes.size(), 1.0f, width, height, rgba, error);
+}
+
+// --- Image --------------------------------------------------------------------------------------
+
+Image::Image(std::string name, int width, int height, std::vector<std::uint8_t> rgba)
+    : name_(std::move(name)), width_(width), height_(height), pixels_(std::move(rgba)),
+      decoded_(true), generation_(nextGeneration()), pixelWidth_(width), pixelHeight_(height),
+      id_(nextId()) {
+    if (pixels_.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+        pixels_.clear();
+}
+
+Image::~Image() {
+    if (!fromFile_ || !decoded_) return;
+    CacheState& s = cacheState();
+    if (s.dying) return;
+    std::lock_guard lock(s.mutex);
+    if (s.decoded.erase(this) > 0) s.decodedBytes -= pixels_.size();
+}
+
+const std::vector<std::uint8_t>& Image::pixels() const {
+    if (!fromFile_) return pixels_;
+    CacheState& s = cacheState();
+    std::lock_guard lock(s.mutex);
+    lastUse_ = ++s.tick;
+    const float wanted = decodeScale_ > 0.0f ? decodeScale_ : 1.0f;
+    // A drawer now needs more detail than the decoded pixels hold.
+    if (decoded_ && wanted > decodedScale_ + 1e-3f && isWebp_) releaseLocked();
+    if (!decoded_ && !decodeFailed_) decodeLocked();
+    return pixels_;
+}
+
+std::uint64_t Image::generation() const { return generation_; }
+
+void Image::requestDecodeScale(float scale) const {
+    if (!(scale > 0.0f)) return;
+    decodeScale_ = std::max(decodeScale_, std::min(scale, 1.0f));
+}
+
+void Image::releaseLocked() const {
+    if (!decoded_) return;
+    CacheState& s = cacheState();
+    if (s.decoded.erase(this) > 0) s.decodedBytes -= pixels_.size();
+    pixels_.clear();
+    pixels_.shrink_to_fit();
+    decoded_ = false;
+}
+
+void Image::decodeLocked() const {
+    CacheState& s = cacheState();
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    int w = 0, h = 0;
+    const float wanted = decodeScale_ > 0.0f ? decodeScale_ : 1.0f;
+    // Decode a little above the asked scale so the shown picture keeps its sharpness.
+    const float scale = wanted >= 1.0f ? 1.0f : std::min(1.0f, wanted * 1.05f);
+    if (!readFile(path_, bytes, 0)) {
+        error = "cannot read the file";
+    } else if (decodeImageBytes(bytes.data(), bytes.size(), scale, w, h, pixels_, &error)) {
+        decoded_ = true;
+        pixelWidth_ = w;
+        pixelHeight_ = h;
+        decodedScale_ = isWebp_ ? scale : 1.0f;
+        generation_ = nextGeneration();
+        s.decoded.insert(this);
+        s.decodedBytes += pixels_.size();
+        s.peak = std::max(s.peak, s.decodedBytes);
+        ImageCache::evictOverBudget(this);
+        return;
+    }
+    decodeFailed_ = true;
+    pixels_.clear();
+    warnOnce(LogCategory::Assets, "decode:" + name_, "cannot decode picture " + name_ + ": " + error);
+}
+
+// --- ImageCache ---------------------------------------------------------------------------------
+
+void ImageCache::evictOverBudget(const Image* keep) {
+    CacheState& s = cacheState();
+    while (s.decodedBytes > s.budget) {
+        const Image* oldest = nullptr;
+        for (const Image* img : s.decoded)
+            if (img != keep && (!oldest || img->lastUse_ < oldest->lastUse_)) oldest = img;
+        if (!oldest) return;
+        oldest->releaseLocked();
+    }
+}
+
+ImageCache& ImageCache::get() {
+    static ImageCache cache;
+    cacheState();  // the state outlives every image the cache hands out
+    return cache;
+}
+
+std::shared_ptr<Image> ImageCache::load(const std::string& file) {
+    CacheState& s = cacheState();
+    {
+        std::lock_guard lock(s.mutex);
+        if (auto it = s.byName.find(file); it != s.byName.end()) return it->second;
+        if (s.missing.count(file)) return nullptr;
+    }
+    std::string reason;
+    std::shared_ptr<Image> image;
+    const std::optional<std::string> path = file.empty() ? std::nullopt : resolveAsset(file);
+    std::vector<std::uint8_t> head;
+    int w = 0, h = 0;
+    if (!path) {
+        reason = "missing picture " + file;
+    } else if (!readFile(*path, head, 4096)) {
+        reason = "cannot read picture " + file;
+    } else if (!readImageHeader(head.data(), head.size(), w, h)) {
+        reason = "not a WebP or PNG picture: " + file;
+    } else {
+        image = std::shared_ptr<Image>(new Image());
+        image->name_ = file;
+        image->path_ = *path;
+        image->width_ = w;
+        image->height_ = h;
+        image->pixelWidth_ = w;
+        image->pixelHeight_ = h;
+        image->fromFile_ = true;
+        image->isWebp_ = isWebp(head.data(), head.size());
+        image->id_ = nextId();
+    }
+    std::lock_guard lock(s.mutex);
+    if (!image) {
+        s.missing.insert(file);
+        warnOnce(LogCategory::Assets, "load:" + file, reason);
+        return nullptr;
+    }
+    auto [it, inserted] = s.byName.emplace(file, image);
+    return it->second;
+}
+
+void ImageCache::setBudget(std::size_t bytes) {
+    CacheState& s = cacheState();
+    std::lock_guard lock(s.mutex);
+    s.budget = bytes;
+    ImageCache::evictOverBudget(nullptr);
+}
+
+std::size_t ImageCache::decodedBytes() const {
+    CacheState& s = cacheState();
+    std::lock_guard lock(s.mutex);
+    return s.decodedBytes;
+}
+
+std::size_t ImageCache::peakDecodedBytes() const {
+    CacheState& s = cacheState();
+    std::lock_guard lock(s.mutex);
+    return s.peak;
+}
+
+std::size_t ImageCache::decodedCount() const {
+    CacheState& s = cacheState();
+    std::lock_guard lock(s.mutex);
+    return s.decoded.size();
+}
+
+void ImageCache::clear() {
+    CacheState& s = cacheState();
+    std::unordered_map<std::string, std::shared_ptr<Image>> old;
+    {
+        std::lock_guard lock(s.mutex);
+        old.swap(s.byName);
+        s.missing.clear();
+        s.peak = s.decodedBytes;
+    }
+    // Pictures still held by sprites keep their pixels; the rest go now (outside the lock, as
+    // their destructors take it).
+    old.clear();
+    std::lock_guard lock(s.mutex);
+    s.peak = s.decodedBytes;
+}
+
+}  // namespace eng

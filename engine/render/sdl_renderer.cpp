@@ -1,0 +1,298 @@
+#include "engine/render/sdl_renderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/image.h"
+
+namespace eng {
+namespace {
+
+// A texture nobody drew for this many frames is dropped (its picture may come back later).
+constexpr std::uint64_t kTextureIdleFrames = 600;
+
+SDL_BlendMode sdlBlend(BlendMode blend) {
+    switch (blend) {
+        case BlendMode::Additive: return SDL_BLENDMODE_ADD;
+        case BlendMode::Premultiplied:
+            return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
+                                              SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+                                              SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
+                                              SDL_BLENDOPERATION_ADD);
+        case BlendMode::Alpha: break;
+    }
+    return SDL_BLENDMODE_BLEND;
+}
+
+}  // namespace
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : sdl_(renderer) {
+    vertices_.reserve(4096);
+    indices_.reserve(6144);
+    int w = 0, h = 0;
+    outputSize(w, h);
+    frameHeight_ = static_cast<float>(h);
+    scale_ = w > 0 ? static_cast<float>(w) / viewport_.width : 1.0f;
+}
+
+SdlRenderer::~SdlRenderer() {
+    for (auto& [id, entry] : textures_) SDL_DestroyTexture(entry.texture);
+    if (offscreen_) SDL_DestroyTexture(offscreen_);
+}
+
+void SdlRenderer::outputSize(int& w, int& h) const {
+    w = h = 0;
+    if (sdl_) SDL_GetRendererOutputSize(sdl_, &w, &h);
+}
+
+void SdlRenderer::setViewport(Size windowPoints) {
+    if (windowPoints.width > 0 && windowPoints.height > 0) viewport_ = windowPoints;
+}
+
+void SdlRenderer::beginFrame(Color4B clear) {
+    ++frame_;
+    drawCalls_ = 0;
+    vertices_.clear();
+    indices_.clear();
+    clips_.clear();
+    inOffscreen_ = false;
+    SDL_SetRenderTarget(sdl_, nullptr);
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    int w = 0, h = 0;
+    outputSize(w, h);
+    frameHeight_ = static_cast<float>(h);
+    scale_ = w > 0 ? static_cast<float>(w) / viewport_.width : 1.0f;
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl_, clear.r, clear.g, clear.b, clear.a);
+    SDL_RenderClear(sdl_);
+}
+
+void SdlRenderer::endFrame() {
+    if (inOffscreen_) endOffscreen();
+    flush();
+    clips_.clear();
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.lastFrame + kTextureIdleFrames < frame_) {
+            SDL_DestroyTexture(it->second.texture);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+SDL_Texture* SdlRenderer::textureFor(const Image& image) {
+    const std::vector<std::uint8_t>& px = image.pixels();  // decodes on first use
+    if (px.empty() || image.pixelWidth() <= 0 || image.pixelHeight() <= 0) return nullptr;
+    TextureEntry& entry = textures_[image.id()];
+    entry.lastFrame = frame_;
+    if (entry.texture && entry.generation == image.generation()) return entry.texture;
+    if (entry.texture) {
+        flush();  // the batch may still refer to the old texture
+        SDL_DestroyTexture(entry.texture);
+    }
+    entry.texture = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                      image.pixelWidth(), image.pixelHeight());
+    entry.generation = image.generation();
+    if (!entry.texture) {
+        textures_.erase(image.id());
+        return nullptr;
+    }
+    SDL_UpdateTexture(entry.texture, nullptr, px.data(), image.pixelWidth() * 4);
+    SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
+    return entry.texture;
+}
+
+void SdlRenderer::pushVertex(Vec2 p, Color4B c, float u, float v) {
+    SDL_Vertex vx;
+    vx.position.x = p.x * scale_;
+    vx.position.y = frameHeight_ - p.y * scale_;
+    vx.color = SDL_Color{c.r, c.g, c.b, c.a};
+    vx.tex_coord.x = u;
+    vx.tex_coord.y = v;
+    vertices_.push_back(vx);
+}
+
+void SdlRenderer::flush() {
+    if (indices_.empty()) return;
+    const SDL_BlendMode mode = sdlBlend(batchBlend_);
+    if (batchTexture_) {
+        // Software renderers have no custom blend modes; plain alpha is the nearest look.
+        if (SDL_SetTextureBlendMode(batchTexture_, mode) != 0)
+            SDL_SetTextureBlendMode(batchTexture_, SDL_BLENDMODE_BLEND);
+    } else if (SDL_SetRenderDrawBlendMode(sdl_, mode) != 0) {
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    }
+    SDL_RenderGeometry(sdl_, batchTexture_, vertices_.data(), static_cast<int>(vertices_.size()),
+                       indices_.data(), static_cast<int>(indices_.size()));
+    ++drawCalls_;
+    vertices_.clear();
+    indices_.clear();
+}
+
+void SdlRenderer::drawImage(const Image& image, const Rect& src, const Quad& q, Color4B tint,
+                            BlendMode blend) {
+    if (tint.a == 0 || image.width() <= 0 || image.height() <= 0) return;
+    if (!clips_.empty() && (clips_.back().w <= 0 || clips_.back().h <= 0)) return;
+    SDL_Texture* texture = textureFor(image);
+    if (!texture) return;
+    if (texture != batchTexture_ || blend != batchBlend_) {
+        flush();
+        batchTexture_ = texture;
+        batchBlend_ = blend;
+    }
+    // Texture coordinates are fractions of the full picture, so a picture decoded at a reduced
+    // resolution maps the same way.
+    const float iw = static_cast<float>(image.width()), ih = static_cast<float>(image.height());
+    const float u0 = src.origin.x / iw, u1 = src.maxX() / iw;
+    const float v0 = src.origin.y / ih, v1 = src.maxY() / ih;
+    const int base = static_cast<int>(vertices_.size());
+    pushVertex(q.bl, tint, u0, v1);
+    pushVertex(q.br, tint, u1, v1);
+    pushVertex(q.tr, tint, u1, v0);
+    pushVertex(q.tl, tint, u0, v0);
+    for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+}
+
+void SdlRenderer::drawQuad(const Quad& q, Color4B color) {
+    if (color.a == 0) return;
+    if (!clips_.empty() && (clips_.back().w <= 0 || clips_.back().h <= 0)) return;
+    if (batchTexture_ != nullptr || batchBlend_ != BlendMode::Alpha) {
+        flush();
+        batchTexture_ = nullptr;
+        batchBlend_ = BlendMode::Alpha;
+    }
+    const int base = static_cast<int>(vertices_.size());
+    pushVertex(q.bl, color, 0, 0);
+    pushVertex(q.br, color, 0, 0);
+    pushVertex(q.tr, color, 0, 0);
+    pushVertex(q.tl, color, 0, 0);
+    for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+}
+
+void SdlRenderer::applyClip() {
+    if (clips_.empty()) {
+        SDL_RenderSetClipRect(sdl_, nullptr);
+        return;
+    }
+    const ClipPixels& c = clips_.back();
+    if (c.w <= 0 || c.h <= 0) return;  // nothing is drawn while the clip is empty
+    const SDL_Rect r{c.x, c.y, c.w, c.h};
+    SDL_RenderSetClipRect(sdl_, &r);
+}
+
+void SdlRenderer::pushClip(const Rect& windowRect) {
+    flush();
+    // Window points (y up) to frame pixels (y down), rounded outwards by at most half a pixel.
+    const int x0 = static_cast<int>(std::lround(windowRect.minX() * scale_));
+    const int x1 = static_cast<int>(std::lround(windowRect.maxX() * scale_));
+    const int y0 = static_cast<int>(std::lround(frameHeight_ - windowRect.maxY() * scale_));
+    const int y1 = static_cast<int>(std::lround(frameHeight_ - windowRect.minY() * scale_));
+    ClipPixels c{x0, y0, x1 - x0, y1 - y0};
+    if (!clips_.empty()) {
+        const ClipPixels& o = clips_.back();
+        const int ix0 = std::max(c.x, o.x), iy0 = std::max(c.y, o.y);
+        const int ix1 = std::min(c.x + c.w, o.x + o.w), iy1 = std::min(c.y + c.h, o.y + o.h);
+        c = {ix0, iy0, ix1 - ix0, iy1 - iy0};
+    }
+    clips_.push_back(c);
+    applyClip();
+}
+
+void SdlRenderer::popClip() {
+    if (clips_.empty()) return;
+    flush();
+    clips_.pop_back();
+    applyClip();
+}
+
+void SdlRenderer::beginOffscreen() {
+    flush();
+    int w = 0, h = 0;
+    outputSize(w, h);
+    if (w <= 0 || h <= 0) return;
+    if (!offscreen_ || offscreenW_ != w || offscreenH_ != h) {
+        if (offscreen_) SDL_DestroyTexture(offscreen_);
+        offscreen_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+        offscreenW_ = w;
+        offscreenH_ = h;
+        if (!offscreen_) return;
+    }
+    previousTarget_ = SDL_GetRenderTarget(sdl_);
+    if (SDL_SetRenderTarget(sdl_, offscreen_) != 0) return;
+    inOffscreen_ = true;
+    // Opaque black, as the frame itself starts: the picture is then shown without double
+    // blending of half-transparent content.
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    SDL_RenderClear(sdl_);
+    applyClip();
+}
+
+void SdlRenderer::endOffscreen() {
+    flush();
+    if (!inOffscreen_) return;
+    SDL_SetRenderTarget(sdl_, previousTarget_);
+    inOffscreen_ = false;
+    applyClip();
+}
+
+void SdlRenderer::drawOffscreen(std::uint8_t opacity) {
+    if (!offscreen_ || opacity == 0) return;
+    flush();
+    const float w = static_cast<float>(offscreenW_), h = static_cast<float>(offscreenH_);
+    const SDL_Color c{255, 255, 255, opacity};
+    const SDL_Vertex v[4] = {{{0, 0}, c, {0, 0}}, {{w, 0}, c, {1, 0}}, {{w, h}, c, {1, 1}},
+                             {{0, h}, c, {0, 1}}};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_SetTextureBlendMode(offscreen_, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(sdl_, offscreen_, v, 4, idx, 6);
+    ++drawCalls_;
+}
+
+void SdlRenderer::drawOffscreenPie(float fraction) {
+    if (!offscreen_ || !(fraction > 0.0f)) return;
+    flush();
+    fraction = std::min(fraction, 1.0f);
+    const float w = static_cast<float>(offscreenW_), h = static_cast<float>(offscreenH_);
+    const float cx = w * 0.5f, cy = h * 0.5f;
+    constexpr float kPi = 3.14159265358979323846f;
+    // Where a ray from the centre at `deg` (clockwise from 12 o'clock) meets the frame's edge.
+    auto edge = [&](float deg) {
+        const float r = deg * kPi / 180.0f;
+        const float dx = std::sin(r), dy = -std::cos(r);
+        float t = 1e30f;
+        if (std::fabs(dx) > 1e-6f) t = std::min(t, cx / std::fabs(dx));
+        if (std::fabs(dy) > 1e-6f) t = std::min(t, cy / std::fabs(dy));
+        return SDL_FPoint{cx + dx * t, cy + dy * t};
+    };
+    const float end = fraction * 360.0f;
+    const float corner = std::atan2(cx, cy) * 180.0f / kPi;  // top-right corner's angle
+    std::vector<float> angles{0.0f};
+    for (float a : {corner, 180.0f - corner, 180.0f + corner, 360.0f - corner})
+        if (a < end) angles.push_back(a);
+    angles.push_back(end);
+    std::vector<SDL_Vertex> v;
+    std::vector<int> idx;
+    const SDL_Color white{255, 255, 255, 255};
+    v.push_back({{cx, cy}, white, {0.5f, 0.5f}});
+    for (float a : angles) {
+        const SDL_FPoint p = edge(a);
+        v.push_back({p, white, {p.x / w, p.y / h}});
+    }
+    for (int i = 1; i + 1 < static_cast<int>(v.size()); ++i) {
+        idx.push_back(0);
+        idx.push_back(i);
+        idx.push_back(i + 1);
+    }
+    SDL_SetTextureBlendMode(offscreen_, SDL_BLENDMODE_NONE);
+    SDL_RenderGeometry(sdl_, offscreen_, v.data(), static_cast<int>(v.size()), idx.data(),
+                       static_cast<int>(idx.size()));
+    ++drawCalls_;
+}
+
+}  // namespace eng
