@@ -1,10 +1,68 @@
+// The play scene.
+//
+// [1] construction   [2] layout   [3] tap judging   [4] zoom and pan   [5] hints and counters
+// [6] pause and level-end panel   [7] celebration
 #include "game/play/spot_diff.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "engine/actions/action.h"
+#include "engine/audio/audio_engine.h"
+#include "engine/base/random.h"
+#include "engine/core/director.h"
+#include "engine/core/event_dispatcher.h"
+#include "engine/core/event_listener.h"
+#include "engine/core/services.h"
 #include "engine/scene/label.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/particle_system.h"
 #include "engine/scene/sprite.h"
+#include "engine/store/key_value_store.h"
+#include "game/app/shared_state.h"
+#include "game/app/sound.h"
+#include "game/app/theme_catalogue.h"
+#include "game/host/admob_helper.h"
+#include "game/play/level_layout.h"
+#include "game/popups/get_hints_inapp.h"
+#include "game/popups/wrong_tap_over.h"
+#include "game/screens/play_area_loading.h"
+
+namespace {
+
+constexpr const char* kFont = "Marker Felt.ttf";
+constexpr eng::Color3B kCounterBlue{0, 0, 255};
+constexpr int kPopupZ = 1000000;
+constexpr int kPanelZ = 1000;
+constexpr int kScreenZ = 500;
+constexpr float kInputPause = 0.7f;
+
+std::string countText(int count) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%d ", count);
+    return text;
+}
+
+std::unique_ptr<eng::Action> pulseForever() {
+    return eng::act::repeatForever(
+        eng::act::sequence(eng::act::scaleTo(0.5f, 1.1f), eng::act::scaleTo(0.5f, 1.0f)));
+}
+
+// One image button (the same picture normal and pressed) in a menu of its own at `position`.
+eng::Menu* addButton(eng::Node* parent, const std::string& picture, eng::Vec2 position, int z,
+                     eng::MenuItem::Callback callback, eng::MenuItemImage** itemOut = nullptr) {
+    auto menu = eng::Menu::create(eng::MenuItemImage::create(picture, picture, std::move(callback)));
+    menu->setPosition(position);
+    if (itemOut) *itemOut = static_cast<eng::MenuItemImage*>(menu->item());
+    return parent->addChild(std::move(menu), z);
+}
+
+}  // namespace
+
+// --- [1] construction ---------------------------------------------------------------------------
 
 std::unique_ptr<eng::Scene> Spot_Diff::createScene() {
     auto scene = eng::Scene::create();
@@ -14,16 +72,541 @@ std::unique_ptr<eng::Scene> Spot_Diff::createScene() {
 
 std::unique_ptr<Spot_Diff> Spot_Diff::create() { return eng::createNode<Spot_Diff>(); }
 
-bool Spot_Diff::init() { return eng::Layer::init(); }
+Spot_Diff::~Spot_Diff() {
+    // A scene that goes during the pause after a find must not leave input off for the next one.
+    if (inputPaused_) {
+        if (eng::Director* director = eng::Director::peek()) director->eventDispatcher().setEnabled(true);
+    }
+}
 
-void Spot_Diff::Diff_Obj_Position(float) {}
-void Spot_Diff::replay_clicked(eng::Node*) {}
-void Spot_Diff::Next_clicked(eng::Node*) {}
-void Spot_Diff::Level_clicked(eng::Node*) {}
-void Spot_Diff::onKeyReleased(eng::KeyCode) {}
+bool Spot_Diff::init() {
+    if (!eng::Layer::init()) return false;
+
+    found_objects = 0;
+    total_objects = kObjectCount;
+    Level_no = normalisedLevel(Level_no.load());
+    Is_WrongTap_Over_Reward = false;
+
+    eng::Director& director = eng::Director::get();
+    viewSize = director.winSize();
+    const float W = viewSize.width, H = viewSize.height;
+    const std::string theme = themes::currentTheme();
+    const int level = Level_no.load();
+
+    auto container = eng::Node::create();
+    const eng::Size visible = director.visibleSize();
+    container->setPosition(director.visibleOrigin() + eng::Vec2(visible.width / 2, visible.height / 2));
+    zoomContainer = addChild(std::move(container), 0);
+
+    auto picture = eng::Sprite::create(themes::levelPicture(theme, level));
+    picture->setAnchorPoint({0.5f, 0.5f});
+    picture->setPosition(0, 0);
+    levelPicture = zoomContainer->addChild(std::move(picture), -1);
+
+    zoomContainer->setScale(minScale);
+    setupPinchPanListener();
+
+    // The gap background frames the picture and is drawn over it.
+    auto gap = eng::Sprite::create("Glimmet_VIEW_SCREEN__GAP_Bg.webp");
+    gap->setPosition(W / 2, H / 2);
+    gap_background = addChild(std::move(gap), 0);
+
+    auto top = eng::Sprite::create("Velmora_panel.webp");
+    top->setPosition(W / 2, H / 2 + 443);
+    top->setScale(1.0f);
+    panel_top = addChild(std::move(top), 0);
+    auto bottom = eng::Sprite::create("Velmora_panel.webp");
+    bottom->setPosition(W / 2, H / 2 - 443);
+    bottom->setScale(1.0f, -1.0f);
+    panel_bottom = addChild(std::move(bottom), 0);
+
+    const eng::Vec2 parking{kParkingX, H / 2};
+    for (int k = 1; k <= kObjectCount; ++k) {
+        const std::string file = themes::objectPicture(theme, level, k);
+        auto object = eng::Sprite::create(file);
+        object->setPosition(parking);
+        object->setScale(objectScale());
+        object->setOpacity(static_cast<std::uint8_t>(objectOpacity()));
+        object->setTag(kUnfoundTag);
+        image_pattern_toy[k - 1] = zoomContainer->addChild(std::move(object), objectZOrder());
+
+        auto icon = eng::Sprite::create("Dummy.webp");
+        icon->setPosition(parking);
+        icon->setScale(0.7f);
+        icon->setTag(k);
+        icon->setTexture(file);
+        tray_icon[k - 1] = addChild(std::move(icon), kScreenZ);
+    }
+
+    positionLevelObjects();
+    createPanels();
+
+    // A fixed sprite far outside the window that the hit test also looks at.
+    auto probe = eng::Sprite::create("Moving.webp");
+    probe->setPosition(845.4527f, 688.4993f);
+    probe->setScale(1.0f);
+    overlap_probe = zoomContainer->addChild(std::move(probe));
+
+    // The three buttons along the top and bottom of the play area.
+    Pause_menu = addButton(this, "Setting_Pause.webp", {W - 100, H / 2 + 597}, kScreenZ,
+                           [this](eng::Node* s) { Pause_clicked(s); });
+    eng::MenuItemImage* skip = nullptr;
+    SkipLevel_menu = addButton(this, "Skip_Level.webp", skipLevelPosition(), kScreenZ,
+                               [this](eng::Node* s) { SkipLevel_clicked(s); }, &skip);
+    skip->runAction(pulseForever());
+    eng::MenuItemImage* hint = nullptr;
+    Hint_menu = addButton(this, "Setting_HInt.webp", {W / 2, H / 2 - 623}, kScreenZ,
+                          [this](eng::Node* s) { Hint_clicked(s); }, &hint);
+    hint->runAction(pulseForever());
+
+    auto hints = eng::Label::createWithTTF(countText(0), kFont, 40);
+    hints->setTextColor(kCounterBlue);
+    hints->setPosition(Hint_menu->position().x, Hint_menu->position().y - 20 * H / 1024);
+    hint_label = addChild(std::move(hints), kScreenZ);
+    showCount(hint_label, eng::store().getInt("no_of_hint", 0));
+
+    auto marker = eng::Sprite::create("Wrong_Spot.webp");
+    marker->setPosition(W / 2 + 249, H / 2 - 623);
+    marker->setScale(0.0f);
+    wrong_spot_marker = zoomContainer->addChild(std::move(marker), 100);
+
+    auto plate = eng::Sprite::create("WrongSpotBG.webp");
+    plate->setPosition(W / 2 + 249, H / 2 - 623);
+    wrong_spot_background = addChild(std::move(plate), 100);
+
+    auto lives = eng::Label::createWithTTF(countText(0), kFont, 40);
+    lives->setTextColor(kCounterBlue);
+    lives->setPosition(W / 2 + 299, H / 2 - 623);
+    lives_label = addChild(std::move(lives), 100);
+    showCount(lives_label, eng::store().getInt("Wrong_Spot_Time", 0));
+
+    // From here on an object's position is its offset from the picture's centre at zoom 1.
+    for (eng::Sprite* object : image_pattern_toy)
+        object->setPosition(object->position() - zoomContainer->position());
+
+    auto taps = eng::TouchOneByOneListener::create();
+    taps->swallowTouches = false;
+    taps->onBegan = [this](eng::Touch& t) { return onTouchBegan(t); };
+    taps->onMoved = [](eng::Touch&) {};
+    taps->onEnded = [this](eng::Touch& t) { onTouchEnded(t); };
+    addEventListener(std::move(taps));
+
+    setKeypadEnabled(true);
+
+    AdmobHelper::SET_GAME_SCREEN_NAME(theme + "_Spot_Diff_LevelNo=" + std::to_string(level));
+    AdmobHelper::hideBannerAd();
+
+    schedule([this](float dt) { Label_Price_UPDATE(dt); }, "Label_Price_UPDATE", 0.0f);
+    return true;
+}
+
+void Spot_Diff::set_touch_enable(float) {
+    inputPaused_ = false;
+    eng::Director::get().eventDispatcher().setEnabled(true);
+}
+
 int Spot_Diff::normalisedLevel(int level) const { return level == 0 || level == 31 ? 1 : level; }
+
 void Spot_Diff::positionLevelObjects() { Diff_Obj_Position(0.0f); }
-eng::Vec2 Spot_Diff::skipLevelPosition() const { return {}; }
-void Spot_Diff::createPanels() {}
-void Spot_Diff::onLevelCompleted() {}
-std::unique_ptr<eng::Scene> Spot_Diff::createSameKindScene() { return createScene(); }
+
+eng::Vec2 Spot_Diff::skipLevelPosition() const {
+    return {viewSize.width / 2 - 229, viewSize.height / 2 + 597};
+}
+
+void Spot_Diff::createPanels() { Create_pause(); }
+
+std::unique_ptr<eng::Scene> Spot_Diff::createSameKindScene() { return Spot_Diff::createScene(); }
+
+eng::Menu* Spot_Diff::gameMenu(int k) const {
+    switch (k) {
+        case 1: return Game1_menu;
+        case 2: return Game2_menu;
+        case 3: return Game3_menu;
+        case 4: return Game4_menu;
+        default: return nullptr;
+    }
+}
+
+// --- [2] layout ---------------------------------------------------------------------------------
+
+void Spot_Diff::Diff_Obj_Position(float) {
+    const eng::Vec2 centre{viewSize.width / 2, viewSize.height / 2};
+    const auto& slots = traySlots();
+    for (int k = 0; k < kObjectCount; ++k)
+        tray_icon[k]->setPosition(centre + eng::Vec2(slots[k].dx, slots[k].dy));
+
+    const LayoutRecord* record = regularLayoutRecord(themes::currentTheme(), Level_no.load());
+    if (!record) return;
+    for (int k = 0; k < kObjectCount; ++k)
+        image_pattern_toy[k]->setPosition(centre + eng::Vec2((*record)[k].dx, (*record)[k].dy));
+}
+
+// --- [3] tap judging ----------------------------------------------------------------------------
+
+bool Spot_Diff::onTouchBegan(eng::Touch& touch) {
+    if (isPinching) return false;
+    touchStartPoints[touch.id] = touch.location;
+    return true;
+}
+
+void Spot_Diff::onTouchEnded(eng::Touch& touch) {
+    const eng::Vec2 p = touch.location;
+    const float y = convertToNodeSpace(p).y;
+    const eng::Vec2 q = zoomContainer->convertToNodeSpace(p);
+
+    eng::Vec2 start;
+    if (auto it = touchStartPoints.find(touch.id); it != touchStartPoints.end()) {
+        start = it->second;
+        touchStartPoints.erase(it);
+    }
+    // The lift that ends a pinch still sees the flag: zoom handlers run after this one.
+    if (isPinching) return;
+    if (start.distance(p) > tapSlop) return;
+    const float H = viewSize.height;
+    if (y > H / 2 + kTapBandHalfHeight || y < H / 2 - kTapBandHalfHeight) return;
+
+    const eng::Rect probe = overlap_probe->boundingBox();
+    for (int i = 1; i <= total_objects; ++i) {
+        eng::Sprite* object = image_pattern_toy[i - 1];
+        // A found object is still on its way to the tray (or hidden there): it must not count twice.
+        if (object->tag() == kFoundTag) continue;
+        const eng::Rect box = object->boundingBox();
+        if (box.contains(q) || probe.intersects(box)) {
+            Find(i);
+            return;
+        }
+    }
+    Miss(q);
+}
+
+void Spot_Diff::pauseInput() {
+    inputPaused_ = true;
+    eng::Director::get().eventDispatcher().setEnabled(false);
+    scheduleOnce([this](float dt) { set_touch_enable(dt); }, kInputPause, "set_touch_enable");
+}
+
+void Spot_Diff::Find(int i) {
+    eng::Sprite* object = image_pattern_toy[i - 1];
+    eng::Sprite* icon = tray_icon[i - 1];
+    ++found_objects;
+    object->setTag(kFoundTag);
+
+    pauseInput();
+
+    icon->runAction(eng::act::sequence(eng::act::delay(1.0f), eng::act::scaleTo(0.5f, 0.0f)));
+
+    // Where the object is drawn now, before it flies off.
+    const float zoom = zoomContainer->scaleX();
+    effect_position = zoomContainer->position() + object->position() * zoom;
+
+    object->setLocalZOrder(1000);
+    const eng::Vec2 target = icon->position() - zoomContainer->position();
+    object->runAction(eng::act::sequence(eng::act::moveTo(1.0f, target), eng::act::hide()));
+
+    partice(0.0f);
+
+    if (found_objects == total_objects) onLevelCompleted();
+}
+
+void Spot_Diff::requestRatingIfDue() {
+    if (Level_no.load() >= 3 && !eng::store().getBool("Rate_Once", false)) {
+        runAction(eng::act::sequence(eng::act::delay(1.0f),
+                                     eng::act::call([] { AdmobHelper::showRatingBarDialog(); })));
+    }
+}
+
+void Spot_Diff::unlockNextLevel() { themes::unlockSuccessor(Level_no.load()); }
+
+void Spot_Diff::onLevelCompleted() {
+    requestRatingIfDue();
+    // The level-end arrangement: next takes the centre, resume goes out of reach.
+    const float H = eng::Director::get().winSize().height;
+    Play_menu->setPosition(viewSize.width / 2 + 9999999, H * 400 / 1024);
+    Next_menu->setPosition(viewSize.width / 2, viewSize.height / 2);
+    unlockNextLevel();
+    Pause_open();
+}
+
+void Spot_Diff::Miss(eng::Vec2 q) {
+    sound::playIfOn("tap_sound.mp3");
+    const int lives = eng::store().getInt("Wrong_Spot_Time", 0);
+    if (lives <= 0) {
+        if (auto popup = WrongTap_Over::create()) addChild(std::move(popup), kPopupZ);
+    } else {
+        sound::playIfOn("Tap.mp3");
+        eng::store().setInt("Wrong_Spot_Time", lives - 1);
+        eng::store().flush();
+        lives_label->setString(countText(lives - 1));
+    }
+    wrong_spot_marker->setPosition(q);
+    wrong_spot_marker->stopAllActions();
+    wrong_spot_marker->setScale(0.0f);
+    wrong_spot_marker->runAction(eng::act::sequence(eng::act::scaleTo(0.3f, 1.0f),
+                                                    eng::act::delay(0.2f),
+                                                    eng::act::scaleTo(0.3f, 0.0f)));
+}
+
+// --- [4] zoom and pan ---------------------------------------------------------------------------
+
+void Spot_Diff::setupPinchPanListener() {
+    auto listener = eng::TouchAllAtOnceListener::create();
+    listener->onBegan = [this](const std::vector<eng::Touch*>& t) { onPinchPanBegan(t); };
+    listener->onMoved = [this](const std::vector<eng::Touch*>& t) { onPinchPanMoved(t); };
+    listener->onEnded = [this](const std::vector<eng::Touch*>& t) { onPinchPanEnded(t); };
+    listener->onCancelled = [this](const std::vector<eng::Touch*>& t) { onPinchPanEnded(t); };
+    addEventListener(std::move(listener));
+}
+
+eng::Vec2 Spot_Diff::clampBackgroundPosition(eng::Vec2 p) const {
+    eng::Director& director = eng::Director::get();
+    const eng::Size V = director.visibleSize();
+    const eng::Vec2 O = director.visibleOrigin();
+    const float availW = V.width - insetLeft - insetRight;
+    const float availH = V.height - insetBottom - insetTop;
+    const eng::Vec2 c{O.x + insetLeft + availW / 2, O.y + insetTop + availH / 2};
+
+    const float s = zoomContainer ? zoomContainer->scaleX() : 1.0f;
+    const eng::Size picture = levelPicture ? levelPicture->contentSize() : eng::Size{};
+    const float allowX = std::max((s * picture.width - availW) / 2, 0.0f);
+    const float allowY = std::max((s * picture.height - availH) / 2, 0.0f) * verticalSlack;
+
+    const float x = allowX > 0 ? c.x + std::clamp(p.x - c.x, -allowX, allowX) : c.x;
+    const float y = allowY > 0 ? c.y + std::clamp(p.y - c.y, -allowY, allowY) : c.y;
+    return {x, y};
+}
+
+eng::Vec2 Spot_Diff::applyElasticBounds(eng::Vec2 p) const {
+    const eng::Vec2 b = clampBackgroundPosition(p);
+    if (p == b) return b;
+    return b + (p - b) * elasticFactor;
+}
+
+void Spot_Diff::onPinchPanBegan(const std::vector<eng::Touch*>& touches) {
+    if (!zoomContainer || touches.size() != 1) return;
+    isPinching = false;
+    pinchEnded = false;
+    lastPanPoint = touches[0]->location;
+}
+
+void Spot_Diff::onPinchPanMoved(const std::vector<eng::Touch*>& touches) {
+    if (!zoomContainer || !levelPicture || touches.empty()) return;
+    if (touches.size() >= 2) {
+        const eng::Vec2 p1 = touches[0]->location, p2 = touches[1]->location;
+        const float d = p1.distance(p2);
+        if (!isPinching) {
+            // The first move of a pinch only records where it started.
+            pinchStartDistance = d;
+            isPinching = true;
+            pinchEnded = true;
+            pinchStartScale = zoomContainer->scaleX();
+            return;
+        }
+        if (pinchStartDistance <= 0) return;
+        const float k = zoomContainer->scaleX();
+        if (std::fabs(k) < 0.0001f) return;
+        float s = d / pinchStartDistance * pinchStartScale;
+        s = std::min(s, maxScale);
+        s = std::max(s, minScale);
+        // Keep the picture's point under the midpoint where it is.
+        const eng::Vec2 m = (p1 + p2) * 0.5f;
+        const eng::Vec2 P = zoomContainer->position();
+        const eng::Vec2 n = m - (m - P) * (s / k);
+        zoomContainer->setScale(s);
+        zoomContainer->setPosition(applyElasticBounds(n));
+        return;
+    }
+    const eng::Vec2 p = touches[0]->location;
+    if (pinchEnded) {
+        // The finger left of a pinch: re-anchor, so the picture does not jump.
+        isPinching = false;
+        pinchEnded = false;
+        lastPanPoint = p;
+        return;
+    }
+    const eng::Vec2 delta = p - lastPanPoint;
+    lastPanPoint = p;
+    if (delta.length() < panThreshold) return;
+    zoomContainer->setPosition(applyElasticBounds(zoomContainer->position() + delta));
+}
+
+void Spot_Diff::onPinchPanEnded(const std::vector<eng::Touch*>&) {
+    isPinching = false;
+    pinchEnded = false;
+    if (!zoomContainer) return;
+    const eng::Vec2 b = clampBackgroundPosition(zoomContainer->position());
+    zoomContainer->stopActionByTag(kSpringBackTag);
+    auto spring = eng::act::easeBackOut(eng::act::moveTo(0.2f, b));
+    spring->setTag(kSpringBackTag);
+    zoomContainer->runAction(std::move(spring));
+}
+
+// --- [5] hints and counters ---------------------------------------------------------------------
+
+void Spot_Diff::showCount(eng::Label* label, int count) {
+    if (!label) return;
+    if (count >= kInfiniteCount) {
+        label->setString("\u221e");
+        label->setFontSize(80);
+    } else {
+        label->setString(countText(count));
+    }
+}
+
+void Spot_Diff::Hint_clicked(eng::Node*) {
+    const int hints = eng::store().getInt("no_of_hint", 0);
+    if (hints <= 0) {
+        if (auto popup = Get_Hints_Inapp::create()) addChild(std::move(popup), kPopupZ);
+        return;
+    }
+    int target = 0;
+    for (int i = 1; i <= total_objects; ++i) {
+        if (image_pattern_toy[i - 1]->tag() == kUnfoundTag) {
+            target = i;
+            break;
+        }
+    }
+    if (target == 0) return;
+
+    sound::playAlways("Tap.mp3");
+    eng::store().setInt("no_of_hint", hints - 1);
+    eng::store().flush();
+    hint_label->setString(countText(hints - 1));
+
+    auto effect = eng::ParticleSystem::create("Tool_Completion.plist");
+    if (!effect) return;
+    effect->setScale(1.0f, 1.0f);
+    effect->setPosition(image_pattern_toy[target - 1]->position());
+    effect->setDuration(1.0f);
+    hint_effect[target - 1] = zoomContainer->addChild(std::move(effect), 10000);
+}
+
+void Spot_Diff::Label_Price_UPDATE(float) {
+    if (hint_label) showCount(hint_label, eng::store().getInt("no_of_hint", 0));
+    if (lives_label) showCount(lives_label, eng::store().getInt("Wrong_Spot_Time", 0));
+}
+
+// --- [6] pause and level-end panel --------------------------------------------------------------
+
+void Spot_Diff::Create_pause() {
+    const float W = viewSize.width, H = viewSize.height;
+    auto root = eng::LayerColor::create({123, 123, 123, 123}, W, H);
+    // Scale 0 hides the whole panel and keeps it from taking touches.
+    root->setScale(0.0f);
+    root->setPosition(0, 0);
+    PausePopup_layer = addChild(std::move(root), kPanelZ);
+    eng::Node* panel = PausePopup_layer;
+
+    PausePopup_bg_menu = addButton(panel, "black_bg.webp", {W / 2, H / 2}, kScreenZ,
+                                   [this](eng::Node* s) { PausePopup_bg_clicked(s); }, &PausePopup_bg);
+    PausePopup_bg->setScale(2.0f);
+    PausePopup_bg->setOpacity(200);
+    PausePopup_frame_menu = addButton(panel, "Pause_popup.webp", {W / 2, H / 2}, kScreenZ,
+                                      [this](eng::Node* s) { PausePopup_clicked(s); },
+                                      &PausePopup_frame);
+    PausePopup_frame->setScale(1.3f);
+
+    auto title = eng::Sprite::create("Game-paused.webp");
+    title->setPosition(W / 2, H / 2 + 230);
+    PausePopup_title = panel->addChild(std::move(title), kScreenZ);
+
+    Replay_menu = addButton(panel, "Setting_Retry.webp", {W / 2 - 200, H / 2 - 50}, kScreenZ,
+                            [this](eng::Node* s) { replay_clicked(s); });
+    Play_menu = addButton(panel, "Setting_Play_Button.webp", {W / 2, H / 2 - 50}, kScreenZ,
+                          [this](eng::Node* s) { play_clicked(s); });
+    Next_menu = addButton(panel, "Setting_Next.webp", {W / 2 + 666666, H / 2 - 50}, kScreenZ,
+                          [this](eng::Node* s) { Next_clicked(s); });
+    Level_menu = addButton(panel, "Setting_Menu.webp", {W / 2 + 200, H / 2 - 50}, kScreenZ,
+                           [this](eng::Node* s) { Level_clicked(s); });
+
+    // The four game links in a row, 150 apart.
+    const float linkX = W / 2 - 220, linkY = H / 2 - 200;
+    eng::Menu** links[] = {&Game1_menu, &Game2_menu, &Game3_menu, &Game4_menu};
+    const char* pictures[] = {"Game_1.webp", "Game_2.webp", "Game_3.webp", "Game_4.webp"};
+    void (Spot_Diff::*handlers[])(eng::Node*) = {&Spot_Diff::Game1_clicked, &Spot_Diff::Game2_clicked,
+                                                 &Spot_Diff::Game3_clicked, &Spot_Diff::Game4_clicked};
+    for (int k = 0; k < 4; ++k) {
+        eng::MenuItemImage* item = nullptr;
+        auto handler = handlers[k];
+        *links[k] = addButton(panel, pictures[k], {linkX + 150.0f * k, linkY}, kScreenZ,
+                              [this, handler](eng::Node* s) { (this->*handler)(s); }, &item);
+        item->setScale(0.8f);
+    }
+}
+
+void Spot_Diff::Pause_open() {
+    if (found_objects == total_objects) {
+        PausePopup_title->setTexture("Level-sompleted.webp");
+        PausePopup_layer->runAction(eng::act::sequence(eng::act::delay(2.0f),
+                                                       eng::act::scaleTo(0.2f, 1.1f),
+                                                       eng::act::scaleTo(0.2f, 1.0f)));
+    } else {
+        PausePopup_layer->runAction(
+            eng::act::sequence(eng::act::scaleTo(0.2f, 1.1f), eng::act::scaleTo(0.2f, 1.0f)));
+    }
+}
+
+void Spot_Diff::Pause_clicked(eng::Node*) {
+    sound::tap();
+    Pause_open();
+}
+
+void Spot_Diff::SkipLevel_clicked(eng::Node*) {
+    Is_Skip_Level_Reward = true;
+    Is_Get_Hints_Inapp_Reward = false;
+    Is_WrongTap_Over_Reward = false;
+    AdmobHelper::hint_rewarded();
+}
+
+void Spot_Diff::play_clicked(eng::Node*) {
+    sound::tap();
+    PausePopup_layer->runAction(
+        eng::act::sequence(eng::act::scaleTo(0.2f, 1.1f), eng::act::scaleTo(0.2f, 0.0f)));
+}
+
+void Spot_Diff::replay_clicked(eng::Node*) {
+    sound::tap();
+    eng::Director::get().replaceScene(createSameKindScene(), eng::Transition::fade(0.3f));
+}
+
+void Spot_Diff::Next_clicked(eng::Node*) {
+    // Disabled first, so a second tap during the wait does nothing.
+    Next_menu->setEnabled(false);
+    sound::tap();
+    Level_no = Level_no.load() + 1;
+    runAction(eng::act::sequence(eng::act::delay(0.5f), eng::act::call([this] {
+        eng::Director::get().replaceScene(createSameKindScene(), eng::Transition::fade(0.3f));
+    })));
+}
+
+void Spot_Diff::Level_clicked(eng::Node*) {
+    // This button sounds whatever the effects switch says.
+    sound::playAlways("Tap.mp3");
+    if (auto overlay = PlayArea_Exit_Loading::create()) addChild(std::move(overlay), kPopupZ);
+}
+
+void Spot_Diff::Game1_clicked(eng::Node*) { AdmobHelper::game1_link(); }
+void Spot_Diff::Game2_clicked(eng::Node*) { AdmobHelper::game2_link(); }
+void Spot_Diff::Game3_clicked(eng::Node*) { AdmobHelper::game3_link(); }
+void Spot_Diff::Game4_clicked(eng::Node*) { AdmobHelper::game4_link(); }
+void Spot_Diff::PausePopup_bg_clicked(eng::Node*) {}
+void Spot_Diff::PausePopup_clicked(eng::Node*) {}
+
+void Spot_Diff::onKeyReleased(eng::KeyCode) {}
+
+// --- [7] celebration ----------------------------------------------------------------------------
+
+void Spot_Diff::partice(float) {
+    static const char* const kParticles[5] = {"yanhua.plist", "dress.plist", "ExplodingRing.plist",
+                                              "ExplodingRing.plist", "Tool_Completion.plist"};
+    static const char* const kPraise[7] = {"Fantastic!.mp3", "good.mp3",  "I like it.mp3", "nice.mp3",
+                                           "nice1.mp3",      "ohwow.mp3", "Perfect.mp3"};
+    eng::audio().stopAllEffects();
+    sound::playIfOn("spa_glitter.mp3");
+    if (auto burst = eng::ParticleSystem::create(kParticles[eng::random32() % 5])) {
+        burst->setScale(1.0f, 1.0f);
+        burst->setPosition(effect_position);
+        lastParticle_ = addChild(std::move(burst), 100);
+    }
+    const std::uint32_t voice = eng::random32() % 7;
+    sound::playIfOn(kPraise[voice]);
+}

@@ -48,6 +48,7 @@ public:
     // A new scene holding a new play layer for the stored theme and Level_no.
     static std::unique_ptr<eng::Scene> createScene();
     static std::unique_ptr<Spot_Diff> create();
+    ~Spot_Diff() override;
     bool init() override;
 
     // Switches input delivery back on after the pause that follows a find.
@@ -208,4 +209,6 @@ protected:
     eng::Size viewSize;
     // The celebration's last particle system (the scene owns it).
     eng::ParticleSystem* lastParticle_ = nullptr;
+    // Input is off after a find until set_touch_enable runs.
+    bool inputPaused_ = false;
 };

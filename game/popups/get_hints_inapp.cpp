@@ -1,11 +1,40 @@
 #include "game/popups/get_hints_inapp.h"
 
+#include "game/app/shared_state.h"
+#include "game/app/sound.h"
+#include "game/host/admob_helper.h"
+
 std::unique_ptr<Get_Hints_Inapp> Get_Hints_Inapp::create() {
     return eng::createNode<Get_Hints_Inapp>();
 }
 
-bool Get_Hints_Inapp::init() { return PopupLayer::init(); }
+bool Get_Hints_Inapp::init() {
+    if (!PopupLayer::init()) return false;
+    AdmobHelper::hideBannerAd();
+    const float w = width(), h = height();
+    auto bg = [this](eng::Node* s) { Get_Hints_Inapp_bg(s); };
+    panel_ = addButton("image_WrongTap_Over_Popup.webp", {w / 2, h / 2}, bg, {1.0f, 1.3f});
+    title_ = addButton("image_Get_Hints_Inapp_Title.webp", {w / 2, h / 2 + 200}, bg);
+    const float videoY = h / 2 - 100;
+    video_ = addButton("image_Get_Hints_Inapp_Video.webp", {w / 2, videoY},
+                       [this](eng::Node* s) { Get_Hints_Inapp_Video(s); });
+    close_ = addButton("image_Get_Hints_Inapp_Close.webp", {w / 2, videoY - 300},
+                       [this](eng::Node* s) { Get_Hints_InappClose(s); });
+    return true;
+}
 
 void Get_Hints_Inapp::Get_Hints_Inapp_bg(eng::Node*) {}
-void Get_Hints_Inapp::Get_Hints_Inapp_Video(eng::Node*) {}
-void Get_Hints_Inapp::Get_Hints_InappClose(eng::Node*) {}
+
+void Get_Hints_Inapp::Get_Hints_Inapp_Video(eng::Node*) {
+    sound::tap();
+    Is_Get_Hints_Inapp_Reward = true;
+    Is_WrongTap_Over_Reward = false;
+    Is_Skip_Level_Reward = false;
+    AdmobHelper::hint_rewarded();
+    hideAt({kHiddenX, kHiddenY});
+}
+
+void Get_Hints_Inapp::Get_Hints_InappClose(eng::Node*) {
+    sound::tap();
+    hideAt({kHiddenX, kHiddenY});
+}

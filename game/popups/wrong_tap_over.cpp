@@ -1,9 +1,43 @@
 #include "game/popups/wrong_tap_over.h"
 
+#include "engine/core/director.h"
+#include "game/app/shared_state.h"
+#include "game/app/sound.h"
+#include "game/host/admob_helper.h"
+#include "game/play/spot_diff.h"
+
 std::unique_ptr<WrongTap_Over> WrongTap_Over::create() { return eng::createNode<WrongTap_Over>(); }
 
-bool WrongTap_Over::init() { return PopupLayer::init(); }
+bool WrongTap_Over::init() {
+    if (!PopupLayer::init()) return false;
+    AdmobHelper::hideBannerAd();
+    const float w = width(), h = height();
+    auto bg = [this](eng::Node* s) { WrongTap_Over_bg(s); };
+    panel_ = addButton("image_WrongTap_Over_Popup.webp", {w / 2, h / 2}, bg, {1.0f, 1.3f});
+    title_ = addButton("image_WrongTap_Over_Title.webp", {w / 2, h / 2 + 200}, bg);
+    const float videoY = h / 2 - 100;
+    video_ = addButton("image_WrongTap_Over_Video.webp", {w / 2, videoY},
+                       [this](eng::Node* s) { WrongTap_Over_Video(s); });
+    restart_ = addButton("image_WrongTap_Over_Restart.webp", {w / 2, videoY - 300},
+                         [this](eng::Node* s) { WrongTap_Over_Restart(s); });
+    return true;
+}
 
 void WrongTap_Over::WrongTap_Over_bg(eng::Node*) {}
-void WrongTap_Over::WrongTap_Over_Video(eng::Node*) {}
-void WrongTap_Over::WrongTap_Over_Restart(eng::Node*) {}
+
+void WrongTap_Over::WrongTap_Over_Video(eng::Node*) {
+    sound::tap();
+    Is_WrongTap_Over_Reward = true;
+    Is_Get_Hints_Inapp_Reward = false;
+    Is_Skip_Level_Reward = false;
+    hideAt({kHiddenX, kHiddenY});
+    AdmobHelper::hint_rewarded();
+}
+
+void WrongTap_Over::WrongTap_Over_Restart(eng::Node*) {
+    sound::tap();
+    // The opener decides what a restart is (a daily level restarts as a daily level).
+    auto* opener = dynamic_cast<Spot_Diff*>(parent());
+    eng::Director::get().replaceScene(opener ? opener->sameKindScene() : Spot_Diff::createScene(),
+                                      eng::Transition::fade(0.3f));
+}
