@@ -83,11 +83,14 @@ DailyChallengeManager::DayState DailyChallengeManager::dayState(int day, int tod
     return DayState::Future;
 }
 
-void DailyChallengeManager::recordLevelCompleted(int level, int day) {
+void DailyChallengeManager::markLevelCompleted(int level) {
     eng::KeyValueStore& store = eng::store();
     store.setBool(completedKey(level), true);
     store.flush();
-    // Flushed as well: a finished daily level must survive the process ending right after.
+}
+
+void DailyChallengeManager::addDayProgress(int day) {
+    eng::KeyValueStore& store = eng::store();
     store.setInt(progressKey(day), dayProgress(day) + kProgressPerLevel);
     store.flush();
 }

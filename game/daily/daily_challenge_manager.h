@@ -32,9 +32,10 @@ public:
     static int firstUnfinishedLevel(int day);
     // How the popup shows day d while today is `today`.
     static DayState dayState(int day, int today);
-    // A finished daily level: its completion flag, then 33 more on the day's progress; each
-    // write flushed.
-    static void recordLevelCompleted(int level, int day);
+    // A finished daily level: "IS_DailyChallenge_LEVEL_Completed_<level>" = true, flushed.
+    static void markLevelCompleted(int level);
+    // 33 more on "LoadingBarVALUE_<day>", flushed so a finished level survives a killed process.
+    static void addDayProgress(int day);
 
     std::int64_t installTime() const { return installTime_; }
     std::int32_t lastClaimedDay() const { return lastClaimedDay_; }

@@ -152,9 +152,13 @@ TEST_F(DailyScheduleTest, LevelsOfADay) {
 TEST_F(DailyScheduleTest, RecordingProgressAndJudgingDays) {
     ASSERT_TRUE(launchGame());
     // Day 1 fully played, day 2 two levels, day 3 one level, day 4 nothing.
-    for (int level : {1, 2, 3}) DailyChallengeManager::recordLevelCompleted(level, 1);
-    for (int level : {4, 6}) DailyChallengeManager::recordLevelCompleted(level, 2);
-    DailyChallengeManager::recordLevelCompleted(7, 3);
+    const struct {
+        int level, day;
+    } finished[] = {{1, 1}, {2, 1}, {3, 1}, {4, 2}, {6, 2}, {7, 3}};
+    for (const auto& f : finished) {
+        DailyChallengeManager::markLevelCompleted(f.level);
+        DailyChallengeManager::addDayProgress(f.day);
+    }
 
     EXPECT_EQ(DailyChallengeManager::dayProgress(1), 99);
     EXPECT_EQ(DailyChallengeManager::dayProgress(2), 66);
@@ -184,7 +188,8 @@ TEST_F(DailyScheduleTest, RecordingProgressAndJudgingDays) {
 
 TEST_F(DailyScheduleTest, RecordedProgressSurvivesAKilledProcess) {
     ASSERT_TRUE(launchGame());
-    DailyChallengeManager::recordLevelCompleted(4, 2);
+    DailyChallengeManager::markLevelCompleted(4);
+    DailyChallengeManager::addDayProgress(2);
     EXPECT_FALSE(driver.store().hasPendingWrites());
     ASSERT_TRUE(relaunchGame());
     EXPECT_TRUE(storeBool("IS_DailyChallenge_LEVEL_Completed_4"));
