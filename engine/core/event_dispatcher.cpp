@@ -171,8 +171,8 @@ void EventDispatcher::dispatchTouches(Node* overlay, Node* root, bool blocked, P
 
     // One-by-one listeners first, one touch at a time.
     for (Touch& touch : touches) {
-        if (swallowed_.count(touch.id)) continue;
         if (phase == Phase::Began) {
+            if (swallowed_.count(touch.id)) continue;
             for (const Entry& e : all) {
                 auto* l = dynamic_cast<TouchOneByOneListener*>(e.listener);
                 if (!l || !usable(e, blocked, true) || !l->onBegan) continue;
