@@ -61,6 +61,7 @@ std::vector<unsigned char> encodeWav(const Sound& sound) {
   const std::vector<short> pcm = toPcm(sound);
   const std::uint32_t dataBytes = static_cast<std::uint32_t>(pcm.size() * 2);
   std::vector<unsigned char> out;
+  out.reserve(44 + dataBytes);
   auto u32 = [&](std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
   };
@@ -68,7 +69,9 @@ std::vector<unsigned char> encodeWav(const Sound& sound) {
     out.push_back(static_cast<unsigned char>(v));
     out.push_back(static_cast<unsigned char>(v >> 8));
   };
-  auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+  auto tag = [&](const char* t) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(t[i]));
+  };
   tag("RIFF");
   u32(36 + dataBytes);
   tag("WAVE");

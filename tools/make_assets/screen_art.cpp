@@ -28,7 +28,6 @@ constexpr Rgb kRed{0.90, 0.25, 0.22};
 constexpr Rgb kPurple{0.60, 0.35, 0.85};
 constexpr Rgb kGold{0.98, 0.78, 0.20};
 constexpr Rgb kGrey{0.62, 0.62, 0.64};
-constexpr Rgb kInk{0.22, 0.13, 0.06};
 constexpr Rgb kCream{1.0, 0.96, 0.86};
 constexpr Rgb kWhite{1, 1, 1};
 
