@@ -1,0 +1,135 @@
+#include "engine/render/image.h"
+
+#include <gtest/gtest.h>
+
+#include "render_fixture.h"
+
+namespace eng::testing {
+namespace {
+
+class ImageTest : public RenderDataTest {};
+
+struct HeaderCase {
+    const char* file;
+    int width, height;
+};
+
+TEST_F(ImageTest, SizeComesFromTheHeaderAndPixelsOnFirstUse) {
+    for (const HeaderCase& c : {HeaderCase{"marked.webp", 40, 20}, HeaderCase{"marked.png", 40, 20},
+                                HeaderCase{"gradient.webp", 400, 200}}) {
+        SCOPED_TRACE(c.file);
+        const std::size_t before = ImageCache::get().decodedCount();
+        auto image = ImageCache::get().load(c.file);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->width(), c.width);
+        EXPECT_EQ(image->height(), c.height);
+        EXPECT_EQ(ImageCache::get().decodedCount(), before);
+        const std::uint64_t gen = image->generation();
+        ASSERT_EQ(image->pixels().size(), static_cast<std::size_t>(c.width * c.height * 4));
+        EXPECT_NE(image->generation(), gen);
+        EXPECT_EQ(ImageCache::get().decodedCount(), before + 1);
+        EXPECT_EQ(ImageCache::get().load(c.file), image);  // cached by name
+    }
+}
+
+TEST_F(ImageTest, PixelsAreRgbaFromTheTopRow) {
+    for (const char* file : {"marked.webp", "marked.png"}) {
+        SCOPED_TRACE(file);
+        auto image = ImageCache::get().load(file);
+        ASSERT_NE(image, nullptr);
+        const auto& px = image->pixels();
+        auto at = [&](int x, int y) { return &px[static_cast<std::size_t>(y * 40 + x) * 4]; };
+        EXPECT_EQ(at(0, 0)[0], 255);  // yellow mark, top-left
+        EXPECT_EQ(at(0, 0)[1], 255);
+        EXPECT_EQ(at(5, 10)[0], 255);  // red left quarter
+        EXPECT_EQ(at(5, 10)[2], 0);
+        EXPECT_EQ(at(30, 10)[2], 255);  // blue rest
+        EXPECT_EQ(at(30, 10)[3], 255);
+    }
+}
+
+TEST_F(ImageTest, BadFilesGiveNothingAndOneWarningEach) {
+    for (const char* file : {"no-such.webp", "notapicture.png", "", "../data/marked.webp"}) {
+        SCOPED_TRACE(file);
+        const std::string err = stderrOf([&] {
+            EXPECT_EQ(ImageCache::get().load(file), nullptr);
+            EXPECT_EQ(ImageCache::get().load(file), nullptr);
+        });
+        EXPECT_EQ(lines(err), 1) << err;
+    }
+}
+
+TEST_F(ImageTest, DamagedBodyKeepsTheSizeButDecodesToNothing) {
+    auto image = ImageCache::get().load("truncated.webp");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width(), 40);
+    const std::string err = stderrOf([&] {
+        EXPECT_TRUE(image->pixels().empty());
+        EXPECT_TRUE(image->pixels().empty());
+    });
+    EXPECT_EQ(lines(err), 1) << err;
+    EXPECT_EQ(ImageCache::get().decodedBytes(), 0u);
+}
+
+TEST_F(ImageTest, ScaledDecodeKeepsTheFullSizeAndGrowsWhenAskedForMore) {
+    auto image = ImageCache::get().load("gradient.webp");
+    ASSERT_NE(image, nullptr);
+    image->requestDecodeScale(0.42f);
+    ASSERT_FALSE(image->pixels().empty());
+    EXPECT_LT(image->pixelWidth(), 200);
+    EXPECT_GE(image->pixelWidth(), 168);
+    EXPECT_EQ(image->pixels().size(),
+              static_cast<std::size_t>(image->pixelWidth() * image->pixelHeight() * 4));
+    EXPECT_EQ(image->width(), 400);
+    EXPECT_EQ(image->height(), 200);
+    const std::size_t small = ImageCache::get().decodedBytes();
+    EXPECT_LT(small, 400u * 200u * 4u / 4u);
+
+    // Another drawer shows it at full size: the pixels are decoded again, in full.
+    const std::uint64_t gen = image->generation();
+    image->requestDecodeScale(1.0f);
+    image->pixels();
+    EXPECT_EQ(image->pixelWidth(), 400);
+    EXPECT_NE(image->generation(), gen);
+    EXPECT_EQ(ImageCache::get().decodedBytes(), 400u * 200u * 4u);
+}
+
+TEST_F(ImageTest, BudgetEvictsTheLeastRecentlyDrawnPixels) {
+    auto a = ImageCache::get().load("marked.webp");    // 3,200 bytes decoded
+    auto b = ImageCache::get().load("marked.png");     // 3,200
+    auto c = ImageCache::get().load("gradient.webp");  // 320,000
+    ASSERT_TRUE(a && b && c);
+    ImageCache::get().setBudget(325'000);
+    a->pixels();
+    b->pixels();
+    a->pixels();  // b is now the least recently used
+    EXPECT_EQ(ImageCache::get().decodedBytes(), 6'400u);
+    c->pixels();
+    EXPECT_EQ(ImageCache::get().decodedBytes(), 323'200u);  // b went, a stayed
+    EXPECT_EQ(ImageCache::get().decodedCount(), 2u);
+    EXPECT_GE(ImageCache::get().peakDecodedBytes(), 326'400u);
+    // b comes back on its next use, under the budget.
+    EXPECT_FALSE(b->pixels().empty());
+    EXPECT_LE(ImageCache::get().decodedBytes(), 325'000u);
+
+    // A picture larger than the whole budget is still drawn.
+    ImageCache::get().setBudget(1000);
+    EXPECT_FALSE(c->pixels().empty());
+    EXPECT_EQ(ImageCache::get().decodedCount(), 1u);
+}
+
+TEST_F(ImageTest, DecodeImageFileReportsWhy) {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> px;
+    std::string error;
+    EXPECT_TRUE(decodeImageFile(kRenderData + "/marked.png", w, h, px, &error));
+    EXPECT_EQ(w, 40);
+    for (const char* file : {"/notapicture.png", "/truncated.webp", "/missing.png"}) {
+        error.clear();
+        EXPECT_FALSE(decodeImageFile(kRenderData + file, w, h, px, &error)) << file;
+        EXPECT_FALSE(error.empty()) << file;
+    }
+}
+
+}  // namespace
+}  // namespace eng::testing
