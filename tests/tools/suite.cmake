@@ -14,3 +14,8 @@ if(TARGET velmora_game)
     endif()
   endif()
 endif()
+if(TARGET tools_tests AND TARGET make-assets)
+  # The command-line tests run the generator itself.
+  add_dependencies(tools_tests make-assets)
+  target_compile_definitions(tools_tests PRIVATE VELMORA_MAKE_ASSETS="$<TARGET_FILE:make-assets>")
+endif()

@@ -186,14 +186,18 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   Progress progress(work.size());
   std::atomic<std::size_t> next{0};
+  // After the first failure no new job starts: the pack is lost anyway, so fail fast.
+  std::atomic<bool> failed{false};
   std::mutex errorMutex;
   std::vector<std::string> errors;
   auto worker = [&] {
     for (;;) {
+      if (failed) return;
       const std::size_t i = next++;
       if (i >= work.size()) return;
       std::string err = work[i].run();
       if (!err.empty()) {
+        failed = true;
         std::lock_guard lock(errorMutex);
         errors.push_back(work[i].what + ": " + err);
       }

@@ -233,7 +233,8 @@ std::string makeSounds(Pack& pack) {
                         {"DailyChallenge_CrowdCheering.mp3", crowdCheering()}};
   for (const Named& n : mp3s) {
     const auto bytes = encodeMp3(n.sound, 96);
-    if (bytes.empty() || !pack.write(n.file, bytes)) return std::string("could not encode ") + n.file;
+    if (bytes.empty()) return std::string("could not encode ") + n.file;
+    if (!pack.write(n.file, bytes)) return std::string("could not write ") + n.file;
   }
   if (!pack.write("PLay_button.wav", encodeWav(playChime()))) return "could not write PLay_button.wav";
   return {};
