@@ -101,6 +101,8 @@ void Button::click() {
     cb(this);
 }
 
+void Button::setPictureScaleHint(float scale) { picture_->setPictureScaleHint(scale); }
+
 ScrollView* Button::enclosingScrollView() const {
     for (Node* n = parent(); n; n = n->parent()) {
         if (auto* sv = dynamic_cast<ScrollView*>(n)) return sv;

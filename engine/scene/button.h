@@ -31,6 +31,8 @@ public:
     void onEnter() override;
     // Fires the click callback (tests, scripts); a disabled button does not click.
     void click();
+    // Forwarded to the picture (Sprite::setPictureScaleHint).
+    void setPictureScaleHint(float scale);
 
 private:
     class ScrollView* enclosingScrollView() const;
