@@ -10,6 +10,8 @@
 #include "engine/store/key_value_store.h"
 #include "game/app/shared_state.h"
 #include "game/app/sound.h"
+#include "game/daily/daily_challenge_popup.h"
+#include "game/daily/daily_reward_popup.h"
 #include "game/host/admob_helper.h"
 #include "game/screens/baby_setting_panel.h"
 #include "game/screens/language_selection.h"
@@ -110,9 +112,8 @@ bool Main_Screen::init() {
     if (!store.getBool("IS_DailyReward_FirstOpen", false)) {
         store.setBool("IS_DailyReward_FirstOpen", true);
         store.flush();
-        runAction(eng::act::sequence(eng::act::delay(0.5f), eng::act::call([]() {
-            // The first-visit daily reward popup (z-order 100000) is opened here once the
-            // daily popups exist.
+        runAction(eng::act::sequence(eng::act::delay(0.5f), eng::act::call([this]() {
+            if (auto popup = DailyReward_Popup::create()) addChild(std::move(popup), 100000);
         })));
     }
     return true;
@@ -156,12 +157,12 @@ void Main_Screen::MultiLang_clicked(eng::Node*) {
 
 void Main_Screen::DailyReward_clicked(eng::Node*) {
     sound::tap();
-    // Opens the daily reward popup (z-order 100000) once the daily popups exist.
+    if (auto popup = DailyReward_Popup::create()) addChild(std::move(popup), 100000);
 }
 
 void Main_Screen::DailyChallenge_clicked(eng::Node*) {
     sound::tap();
-    // Opens the daily challenge popup (z-order 100000) once the daily popups exist.
+    if (auto popup = DailyChallenge_Popup::create()) addChild(std::move(popup), 100000);
 }
 
 void Main_Screen::onKeyReleased(eng::KeyCode key) {
