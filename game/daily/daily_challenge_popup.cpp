@@ -3,7 +3,6 @@
 #include <string>
 
 #include "engine/core/director.h"
-#include "engine/core/event_listener.h"
 #include "engine/core/services.h"
 #include "engine/scene/label.h"
 #include "engine/scene/loading_bar.h"
@@ -32,45 +31,29 @@ std::unique_ptr<DailyChallenge_Popup> DailyChallenge_Popup::create() {
 }
 
 bool DailyChallenge_Popup::init() {
-    if (!eng::Layer::init()) return false;
-    const eng::Size win = eng::Director::get().winSize();
-    width_ = win.width;
-    height_ = win.height;
-    setKeypadEnabled(false);
-    setTouchEnabled(true);
-
-    auto content = eng::Layer::create();
-    content->setScale(1.0f);
-    content_ = addChild(std::move(content), 50000);
-
-    auto button = [this](const std::string& file, void (DailyChallenge_Popup::*handler)(eng::Node*),
-                         eng::MenuItemImage*& item, eng::Menu*& menu, eng::Vec2 at) {
-        auto made =
-            eng::MenuItemImage::create(file, file, [this, handler](eng::Node* sender) { (this->*handler)(sender); });
-        item = made.get();
-        auto holder = eng::Menu::create(std::move(made));
-        holder->setPosition(at);
-        menu = content_->addChild(std::move(holder));
+    // The frame brings the dim backdrop, the content layer and the touch handling.
+    if (!PopupLayer::init()) return false;
+    const float w = width();
+    const float h = height();
+    auto menuOf = [](eng::MenuItemImage* item) { return static_cast<eng::Menu*>(item->parent()); };
+    auto handler = [this](void (DailyChallenge_Popup::*method)(eng::Node*)) {
+        return [this, method](eng::Node* sender) { (this->*method)(sender); };
     };
-    const eng::Vec2 centre{width_ / 2, height_ / 2};
 
-    // The dim backdrop covers the window and takes every tap outside the buttons.
-    button("black_bg.webp", &DailyChallenge_Popup::DailyChallenge_Popup_bg, backdropButton_, backdropMenu_, centre);
-    backdropButton_->setScale(width_ / 768, height_ / 1024);
-    backdropButton_->setOpacity(150);
-    button("DailyChallenge_Popup.webp", &DailyChallenge_Popup::DailyChallenge_Popup_bg, frameButton_, frameMenu_,
-           centre);
+    frameButton_ = addButton("DailyChallenge_Popup.webp", {w / 2, h / 2}, handler(&DailyChallenge_Popup::DailyChallenge_Popup_bg));
+    frameMenu_ = menuOf(frameButton_);
 
     for (int d = 1; d <= kDays; ++d) {
         const std::size_t i = index(d);
         // Six columns of 94 points, day 1 top left.
-        const int column = (d - 1) % 6;
-        const int row = (d - 1) / 6;
-        button(kDayPicture, &DailyChallenge_Popup::DailyChallenge_DaysMethod, dayButtons_[i], dayMenus_[i],
-               {width_ / 2 - 235 + 94.0f * static_cast<float>(column), height_ / 2 + 130 - 94.0f * static_cast<float>(row)});
-        dayButtons_[i]->setScale(1.0f);
+        const auto column = static_cast<float>((d - 1) % 6);
+        const auto row = static_cast<float>((d - 1) / 6);
+        dayButtons_[i] = addButton(kDayPicture, {w / 2 - 235 + 94 * column, h / 2 + 130 - 94 * row},
+                                   handler(&DailyChallenge_Popup::DailyChallenge_DaysMethod));
         dayButtons_[i]->setTag(d);
+        dayMenus_[i] = menuOf(dayButtons_[i]);
 
+        // The number sits on the menu's origin, that is centred on the button.
         auto number = eng::Label::createWithTTF(std::to_string(d), "Marker Felt.ttf", 50, eng::TextAlignment::Center);
         number->setTextColor(kBlue);
         number->setScale(1.0f);
@@ -128,17 +111,12 @@ bool DailyChallenge_Popup::init() {
         dayLabel(currentDay)->setVisible(false);
     }
 
-    button("DailyChallenge_Cancel.webp", &DailyChallenge_Popup::DailyChallenge_CancelMethod, closeButton_, closeMenu_,
-           {width_ / 2, height_ / 2 - 400});
+    closeButton_ = addButton("DailyChallenge_Cancel.webp", {w / 2, h / 2 - 400},
+                             handler(&DailyChallenge_Popup::DailyChallenge_CancelMethod));
+    closeMenu_ = menuOf(closeButton_);
 
+    // About the popup's centre: the layer's anchor is its pivot.
     setScale(1.2f);
-
-    // Takes single touches without swallowing: the backdrop's menu is what stops taps.
-    auto touches = eng::TouchOneByOneListener::create();
-    touches->onBegan = [](eng::Touch&) { return true; };
-    touches->onMoved = [](eng::Touch&) {};
-    touches->onEnded = [](eng::Touch&) {};
-    addEventListener(std::move(touches));
     return true;
 }
 
@@ -170,7 +148,7 @@ void DailyChallenge_Popup::DailyChallenge_DaysMethod(eng::Node* sender) {
 
 void DailyChallenge_Popup::DailyChallenge_CancelMethod(eng::Node*) {
     sound::tap();
-    setPosition(kHiddenX, kHiddenY);
+    hideAt({kHiddenX, kHiddenY});
 }
 
 void DailyChallenge_Popup::DailyChallenge_Popup_bg(eng::Node*) {}

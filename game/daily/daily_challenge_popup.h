@@ -6,7 +6,7 @@
 #include <array>
 #include <memory>
 
-#include "engine/scene/layer.h"
+#include "game/popups/popup_layer.h"
 
 namespace eng {
 class Label;
@@ -17,7 +17,7 @@ class Node;
 class Sprite;
 }  // namespace eng
 
-class DailyChallenge_Popup : public eng::Layer {
+class DailyChallenge_Popup : public PopupLayer {
 public:
     static constexpr int kDays = 30;
     // Where the close button sends the popup.
@@ -34,18 +34,20 @@ public:
     void DailyChallenge_Popup_bg(eng::Node* sender);
 
     eng::MenuItemImage* dayButton(int day) const { return dayButtons_[index(day)]; }
+    eng::Menu* dayMenu(int day) const { return dayMenus_[index(day)]; }
     eng::Label* dayLabel(int day) const { return dayLabels_[index(day)]; }
     eng::LoadingBar* progressBar(int day) const { return progressBars_[index(day)]; }
     eng::Sprite* progressBack(int day) const { return progressBacks_[index(day)]; }
+    eng::MenuItemImage* frameButton() const { return frameButton_; }
     eng::MenuItemImage* closeButton() const { return closeButton_; }
+
+protected:
+    void backgroundTapped(eng::Node* sender) override { DailyChallenge_Popup_bg(sender); }
 
 private:
     static std::size_t index(int day) { return static_cast<std::size_t>(day - 1); }
     void setDayPicture(int day, const char* file);
 
-    eng::Layer* content_ = nullptr;
-    eng::MenuItemImage* backdropButton_ = nullptr;
-    eng::Menu* backdropMenu_ = nullptr;
     eng::MenuItemImage* frameButton_ = nullptr;
     eng::Menu* frameMenu_ = nullptr;
     std::array<eng::Label*, kDays> dayLabels_{};
@@ -55,5 +57,4 @@ private:
     std::array<eng::Menu*, kDays> dayMenus_{};
     eng::MenuItemImage* closeButton_ = nullptr;
     eng::Menu* closeMenu_ = nullptr;
-    float width_ = 0, height_ = 0;
 };

@@ -5,7 +5,6 @@
 
 #include "engine/actions/action.h"
 #include "engine/core/director.h"
-#include "engine/core/event_listener.h"
 #include "engine/core/services.h"
 #include "engine/scene/label.h"
 #include "engine/scene/menu.h"
@@ -38,63 +37,39 @@ std::unique_ptr<eng::Label> blueLabel(const std::string& text) {
 std::unique_ptr<DailyReward_Popup> DailyReward_Popup::create() { return eng::createNode<DailyReward_Popup>(); }
 
 bool DailyReward_Popup::init() {
-    if (!eng::Layer::init()) return false;
-    const eng::Size win = eng::Director::get().winSize();
-    width_ = win.width;
-    height_ = win.height;
-    setKeypadEnabled(false);
-    setTouchEnabled(true);
+    // The frame brings the dim backdrop, the content layer and the touch handling.
+    if (!PopupLayer::init()) return false;
+    const float w = width();
+    const float h = height();
+    auto menuOf = [](eng::MenuItemImage* item) { return static_cast<eng::Menu*>(item->parent()); };
 
-    auto content = eng::Layer::create();
-    content->setScale(1.0f);
-    content_ = addChild(std::move(content), 50000);
-
-    auto button = [this](const std::string& file, void (DailyReward_Popup::*handler)(eng::Node*),
-                         eng::MenuItemImage*& item, eng::Menu*& menu, eng::Vec2 at) {
-        auto made = eng::MenuItemImage::create(file, file, [this, handler](eng::Node* sender) { (this->*handler)(sender); });
-        item = made.get();
-        auto holder = eng::Menu::create(std::move(made));
-        holder->setPosition(at);
-        menu = content_->addChild(std::move(holder));
-    };
-    const eng::Vec2 centre{width_ / 2, height_ / 2};
-
-    // The dim backdrop covers the window and takes every tap outside the claim button.
-    button("black_bg.webp", &DailyReward_Popup::DailyReward_Popup_bg, backdropButton_, backdropMenu_, centre);
-    backdropButton_->setScale(width_ / 768, height_ / 1024);
-    backdropButton_->setOpacity(150);
-    button("DailyReward_Popup.webp", &DailyReward_Popup::DailyReward_Popup_bg, frameButton_, frameMenu_, centre);
+    frameButton_ = addButton("DailyReward_Popup.webp", {w / 2, h / 2}, [this](eng::Node* sender) { DailyReward_Popup_bg(sender); });
+    frameMenu_ = menuOf(frameButton_);
 
     for (int d = 1; d <= kDays; ++d) {
         const auto i = static_cast<std::size_t>(d - 1);
         const float k = static_cast<float>(d - 1);
         auto sprite = eng::Sprite::create(kHighlighted);
         sprite->setScale(0.9f);
-        sprite->setPosition(width_ / 2 - 245 + 125 * k, height_ / 2 + 30);
-        daySprites_[i] = content_->addChild(std::move(sprite), 10);
+        sprite->setPosition(w / 2 - 245 + 125 * k, h / 2 + 30);
+        daySprites_[i] = content()->addChild(std::move(sprite), 10);
 
         auto number = blueLabel(std::to_string(d));
-        number->setPosition(width_ / 2 + kDayLabelX[i], height_ / 2 + 100);
-        dayLabels_[i] = content_->addChild(std::move(number), 500);
+        number->setPosition(w / 2 + kDayLabelX[i], h / 2 + 100);
+        dayLabels_[i] = content()->addChild(std::move(number), 500);
 
         auto amount = blueLabel(std::to_string(DailyBonusManager::kBonusHints));
-        amount->setPosition(width_ / 2 - 240 + 130 * k, height_ / 2 - 40);
-        amountLabels_[i] = content_->addChild(std::move(amount), 500);
+        amount->setPosition(w / 2 - 240 + 130 * k, h / 2 - 40);
+        amountLabels_[i] = content()->addChild(std::move(amount), 500);
     }
     for (eng::Label* amount : amountLabels_) amount->setString(std::to_string(DailyBonusManager::kBonusHints));
 
     currentDay = DailyBonusManager::getInstance().getCurrentDayIndexUTC();
     for (int d = 1; d <= kDays; ++d) daySprite(d)->setTexture(d == currentDay ? kHighlighted : kGrey);
 
-    button("DailyReward_Claim_Button.webp", &DailyReward_Popup::DailyReward_Popup_CLAIM, claimButton_, claimMenu_,
-           {width_ / 2, height_ / 2 - 180});
-
-    // Takes single touches without swallowing: the backdrop's menu is what stops taps.
-    auto touches = eng::TouchOneByOneListener::create();
-    touches->onBegan = [](eng::Touch&) { return true; };
-    touches->onMoved = [](eng::Touch&) {};
-    touches->onEnded = [](eng::Touch&) {};
-    addEventListener(std::move(touches));
+    claimButton_ = addButton("DailyReward_Claim_Button.webp", {w / 2, h / 2 - 180},
+                             [this](eng::Node* sender) { DailyReward_Popup_CLAIM(sender); });
+    claimMenu_ = menuOf(claimButton_);
     return true;
 }
 
@@ -117,7 +92,7 @@ void DailyReward_Popup::DailyReward_Popup_CLAIM(eng::Node*) {
         AdmobHelper::Toast_Show(message);
         AdmobHelper::SET_GAME_ANALITICS_METHOD("Daily Reward Claimed");
     }
-    runAction(eng::act::sequence(eng::act::delay(1.0f), eng::act::call([this] { setPosition(kHiddenX, kHiddenY); })));
+    runAction(eng::act::sequence(eng::act::delay(1.0f), eng::act::call([this] { hideAt({kHiddenX, kHiddenY}); })));
 }
 
 void DailyReward_Popup::DailyReward_Popup_bg(eng::Node*) {}

@@ -6,7 +6,7 @@
 #include <array>
 #include <memory>
 
-#include "engine/scene/layer.h"
+#include "game/popups/popup_layer.h"
 
 namespace eng {
 class Label;
@@ -16,7 +16,7 @@ class Node;
 class Sprite;
 }  // namespace eng
 
-class DailyReward_Popup : public eng::Layer {
+class DailyReward_Popup : public PopupLayer {
 public:
     static constexpr int kDays = 5;
     // Where the popup goes when it leaves.
@@ -36,10 +36,12 @@ public:
     eng::Label* amountLabel(int day) const { return amountLabels_[static_cast<std::size_t>(day - 1)]; }
     eng::MenuItemImage* claimButton() const { return claimButton_; }
 
+    eng::MenuItemImage* frameButton() const { return frameButton_; }
+
+protected:
+    void backgroundTapped(eng::Node* sender) override { DailyReward_Popup_bg(sender); }
+
 private:
-    eng::Layer* content_ = nullptr;
-    eng::MenuItemImage* backdropButton_ = nullptr;
-    eng::Menu* backdropMenu_ = nullptr;
     eng::MenuItemImage* frameButton_ = nullptr;
     eng::Menu* frameMenu_ = nullptr;
     std::array<eng::Sprite*, kDays> daySprites_{};
@@ -47,5 +49,4 @@ private:
     std::array<eng::Label*, kDays> amountLabels_{};
     eng::MenuItemImage* claimButton_ = nullptr;
     eng::Menu* claimMenu_ = nullptr;
-    float width_ = 0, height_ = 0;
 };
