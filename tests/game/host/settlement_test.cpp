@@ -33,6 +33,7 @@ protected:
         // Past the loading screen's own timers: only what the settlement does changes scenes.
         eng::Director::get().replaceScene(eng::Scene::create());
         driver.frames(1);
+        clearHostCalls();
     }
     void setLivesAndHints(int lives, int hints) {
         driver.store().setInt("Wrong_Spot_Time", lives);
