@@ -117,7 +117,8 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) 
 
 namespace {
 
-PangoLayout* makeLayout(cairo_t* cr, std::string_view text, std::string_view family, int weight, double size) {
+PangoLayout* makeLayout(cairo_t* cr, std::string_view text, std::string_view family, int weight, double size,
+                        double wrapWidth) {
   PangoLayout* layout = pango_cairo_create_layout(cr);
   PangoFontDescription* desc = pango_font_description_new();
   // Fallback families give every script its glyphs (Arabic, CJK, Cyrillic...).
@@ -129,6 +130,11 @@ PangoLayout* makeLayout(cairo_t* cr, std::string_view text, std::string_view fam
   pango_layout_set_font_description(layout, desc);
   pango_font_description_free(desc);
   pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+  if (wrapWidth > 0) {
+    pango_layout_set_width(layout, static_cast<int>(wrapWidth * PANGO_SCALE));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+    pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+  }
   return layout;
 }
 
@@ -140,10 +146,15 @@ void drawText(cairo_t* cr, std::string_view text, double cx, double cy, double m
   PangoRectangle ink{}, logical{};
   for (int tries = 0; tries < 12; ++tries) {
     if (layout != nullptr) g_object_unref(layout);
-    layout = makeLayout(cr, text, style.family, style.weight, size);
+    const bool wrap = style.wrapHeight > 0;
+    layout = makeLayout(cr, text, style.family, style.weight, size, wrap ? maxWidth - style.outlineWidth * 2 : 0);
     pango_layout_get_pixel_extents(layout, &ink, &logical);
-    if (ink.width + style.outlineWidth * 2 <= maxWidth || size < 8) break;
-    size *= std::max(0.5, maxWidth / (ink.width + style.outlineWidth * 2 + 1));
+    const double needW = ink.width + style.outlineWidth * 2, needH = ink.height + style.outlineWidth * 2;
+    const bool fits = needW <= maxWidth && (!wrap || needH <= style.wrapHeight);
+    if (fits || size < 8) break;
+    double f = needW > maxWidth ? maxWidth / (needW + 1) : 1.0;
+    if (wrap && needH > style.wrapHeight) f = std::min(f, style.wrapHeight / (needH + 1));
+    size *= std::clamp(f, 0.5, 0.95);
   }
   const double x = cx - ink.x - ink.width / 2.0;
   const double y = cy - ink.y - ink.height / 2.0;

@@ -50,6 +50,7 @@ struct TextStyle {
   Rgb outline{0.15, 0.1, 0.05};
   double outlineWidth = 4;    // 0: no outline
   bool shadow = true;
+  double wrapHeight = 0;      // > 0: wrap onto several centred lines within this height
 };
 
 // Draws `text` centred on (cx, cy), shrunk to fit within maxWidth; real script shaping by pango.

@@ -1,7 +1,9 @@
 // Contact sheets: a few levels with their objects placed from the table (outlined, to check the
 // hiding and the spacing), and every screen picture on a checkerboard (to see transparency).
 
+#include <array>
 #include <cmath>
+#include <vector>
 #include <cstdio>
 #include <fstream>
 
@@ -266,6 +268,47 @@ std::string makeContactSheets(const std::string& dir, const Layout& layout) {
       drawText(cr, p.name, x + cell / 2.0, y + cell + label / 2.0, cell - 4, t);
     }
     if (!savePng(dir + "/screens.png", sheet.surface())) return "could not write screens.png";
+  }
+  {
+    // The smaller pictures at their real size, as a player sees them at scale 1, on pages.
+    const auto& list = screenPictures();
+    const int sheetW = 1400, sheetH = 1000;
+    struct Spot {
+      double x, y;
+      std::size_t index;
+    };
+    std::vector<std::vector<Spot>> pages(1);
+    double x = 0, y = 0, rowH = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const ScreenPicture& p = list[i];
+      if (p.width > 700 || p.height > 400) continue;
+      if (x + p.width > sheetW) {
+        x = 0;
+        y += rowH + 8;
+        rowH = 0;
+      }
+      if (y + p.height > sheetH) {
+        pages.emplace_back();
+        x = y = rowH = 0;
+      }
+      pages.back().push_back({x, y, i});
+      x += p.width + 8;
+      rowH = std::max(rowH, static_cast<double>(p.height));
+    }
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+      Canvas sheet(sheetW, sheetH);
+      cairo_t* cr = sheet.cr();
+      checkerboard(cr, 0, 0, sheet.width(), sheet.height());
+      for (const Spot& spot : pages[page]) {
+        const ScreenPicture& p = list[spot.index];
+        Canvas pic(p.width, p.height);
+        p.paint(pic);
+        cairo_set_source_surface(cr, pic.surface(), spot.x, spot.y);
+        cairo_paint(cr);
+      }
+      const std::string name = dir + "/screens_actual_" + std::to_string(page + 1) + ".png";
+      if (!savePng(name, sheet.surface())) return "could not write " + name;
+    }
   }
   {
     // Mock screens: pictures placed where the screens place them, to judge sizes and overlaps.

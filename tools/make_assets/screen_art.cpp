@@ -414,7 +414,9 @@ void themeTab(Canvas& c, const Theme& theme) {
   const double w = c.width(), h = c.height();
   buttonBody(cr, Shape::Rounded, w, h, mix(theme.accent, theme.floor, 0.35));
   drawEmoji(cr, theme.things[0], h * 0.48, h / 2 - 2, h * 0.52);
-  drawText(cr, theme.title, w / 2 + h * 0.26, h / 2 - 2, w - h * 1.05, labelStyle(h * 0.26));
+  TextStyle t = labelStyle(h * 0.27);
+  t.wrapHeight = h * 0.78;
+  drawText(cr, theme.title, w / 2 + h * 0.24, h / 2 - 2, w - h * 0.98, t);
 }
 
 void mainCharacter(Canvas& c) {
