@@ -4,6 +4,7 @@
 #include "engine/scene/layer.h"
 #include "game/app/shared_state.h"
 #include "game/host/view_scale.h"
+#include "game/screens/theme_screen.h"
 #include "tests/game/support/game_test.h"
 
 namespace {
@@ -85,6 +86,20 @@ TEST_F(ViewScaleTest, ScaleWaitsUntilTheLayerIsAtItsNaturalHeight) {
     driver.advance(0.35);
     EXPECT_FLOAT_EQ(layer->scaleY(), 0.8f);
     EXPECT_FALSE(layer->isScheduled("view_scale"));
+}
+
+TEST_F(ViewScaleTest, ThemeScreenAdaptsAtOnceAndLaterVisitsSkipTheQuestion) {
+    host.setFloatResult("getScaleLevel", 0.9f);
+    for (int visit = 1; visit <= 2; ++visit) {
+        SCOPED_TRACE(visit);
+        clearHostCalls();
+        eng::Director::get().replaceScene(Theme_Screen::createScene());
+        driver.frames(5);
+        ASSERT_NE(driver.layer(), nullptr);
+        EXPECT_FLOAT_EQ(driver.layer()->scaleX(), 1.0f);
+        EXPECT_FLOAT_EQ(driver.layer()->scaleY(), 0.9f);
+        EXPECT_EQ(hostCallCount("getScaleLevel"), visit == 1 ? 1 : 0);
+    }
 }
 
 }  // namespace
