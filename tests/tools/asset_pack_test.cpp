@@ -274,6 +274,9 @@ TEST_F(AssetPack, ParticleDescriptionsParseWithTheirTextures) {
     EXPECT_GT(config->maxParticles, 0) << name;
     EXPECT_GT(config->duration, 0.0f) << name << " should be a short burst, not endless";
     EXPECT_FALSE(config->textureFile.empty()) << name;
+    EXPECT_TRUE(config->texture != nullptr) << name << ": texture did not load";
+    // The ring turns about its centre; the others fly under gravity.
+    EXPECT_EQ(config->mode == eng::ParticleConfig::EmitterMode::Radius, name == "ExplodingRing.plist") << name;
 #endif
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(text.c_str())) << name;
