@@ -4,8 +4,10 @@
 
 #include "engine/actions/action.h"
 #include "engine/actions/easing.h"
+#include "engine/assets/asset_paths.h"
 #include "engine/core/director.h"
 #include "engine/scene/node.h"
+#include "engine/scene/sprite.h"
 #include "engine_fixture.h"
 
 namespace eng {
@@ -216,6 +218,33 @@ TEST_F(ActionTest, ActionsWaitWhileTheirNodeIsOutsideTheRunningScene) {
     Node* placed = scene->addChild(std::move(loose));
     frames(30);
     EXPECT_EQ(placed->position().x, 10);
+}
+
+TEST_F(ActionTest, AnimateShowsEachPictureForItsDelayAndLoopsUnderRepeatForever) {
+    struct PathsGuard {
+        std::vector<std::string> saved = assetSearchPaths();
+        ~PathsGuard() { setAssetSearchPaths(saved); }
+    } guard;
+    setAssetSearchPaths({VELMORA_SOURCE_DIR "/tests/engine/data"});
+    Sprite* sprite = scene->addChild(Sprite::create("dot.png"));
+    const std::vector<std::string> files = {"marked.png", "gradient.webp", "dot.png"};
+    sprite->runAction(act::animate(files, 0.1f));
+    std::vector<std::string> shown;
+    for (int i = 0; i < 18; ++i) {
+        frames(1);
+        shown.push_back(sprite->file());
+    }
+    EXPECT_EQ(shown[0], "marked.png");
+    EXPECT_EQ(shown[4], "marked.png");
+    EXPECT_EQ(shown[5], "gradient.webp");  // 0.1 s in
+    EXPECT_EQ(shown[11], "dot.png");       // 0.2 s in
+    EXPECT_EQ(shown[17], "dot.png");
+    EXPECT_EQ(sprite->numberOfRunningActions(), 0u);
+    EXPECT_TRUE(sprite->hasPicture());
+
+    sprite->runAction(act::repeatForever(act::animate(files, 0.1f)));
+    frames(18 + 1);
+    EXPECT_EQ(sprite->file(), "marked.png");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/core/services.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/menu.h"
+#include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
 #include "engine/testing/test_driver.h"
 
@@ -29,6 +30,10 @@ public:
         auto menu = Menu::create(std::move(item));
         menu->setPosition(w.width / 2, w.height / 2);
         addChild(std::move(menu));
+        // A picture button far down: found by its picture, pressed picture while held.
+        auto pictured = Menu::create(MenuItemImage::create("dot.png", "marked.png", [](Node*) {}));
+        pictured->setPosition(600, 100);
+        addChild(std::move(pictured));
 
         auto all = TouchAllAtOnceListener::create();
         all->onMoved = [this](const std::vector<Touch*>& touches) {
@@ -69,7 +74,12 @@ public:
 
 class TestDriverTest : public ::testing::Test {
 protected:
-    TestDriver driver;
+    static TestDriverOptions options() {
+        TestDriverOptions o;
+        o.assetDir = VELMORA_SOURCE_DIR "/tests/engine/data";
+        return o;
+    }
+    TestDriver driver{options()};
     bool launch() {
         return driver.launch([] { return std::make_unique<ProbeApp>(); });
     }
@@ -98,7 +108,33 @@ TEST_F(TestDriverTest, TapsHitWhatIsUnderTheFingerAndTakeTwoFrames) {
     EXPECT_EQ(driver.store().getInt("taps", 0), 1);
     driver.tap({10, 10});
     EXPECT_EQ(driver.store().getInt("taps", 0), 1);
-    EXPECT_EQ(driver.findByType<MenuItem>().size(), 1u);
+    EXPECT_EQ(driver.findByType<MenuItem>().size(), 2u);
+}
+
+TEST_F(TestDriverTest, FindsPicturesThroughTheirOwnersAndShowsThePressedOne) {
+    ASSERT_TRUE(launch());
+    auto found = driver.findByPicture("dot.png");
+    ASSERT_EQ(found.size(), 1u);  // the item, not the sprite inside it
+    auto* item = dynamic_cast<MenuItemImage*>(found[0]);
+    ASSERT_NE(item, nullptr);
+    EXPECT_GT(item->contentSize().width, 0);
+    EXPECT_EQ(TestDriver::windowCentre(item), (Vec2{600, 100}));
+    EXPECT_TRUE(driver.findByPicture("nothing.png").empty());
+
+    driver.touchDown(0, {600, 100});
+    driver.frames(1);
+    EXPECT_TRUE(item->isSelected());
+    // Only the pressed picture shows.
+    int shownPressed = 0, shownNormal = 0;
+    for (Node* c : item->children()) {
+        auto* s = dynamic_cast<Sprite*>(c);
+        if (s && s->isVisible()) (s->file() == "marked.png" ? shownPressed : shownNormal)++;
+    }
+    EXPECT_EQ(shownPressed, 1);
+    EXPECT_EQ(shownNormal, 0);
+    driver.touchUp(0, {600, 100});
+    driver.frames(1);
+    EXPECT_FALSE(item->isSelected());
 }
 
 TEST_F(TestDriverTest, TimeDragPinchAndBack) {
