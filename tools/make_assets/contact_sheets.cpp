@@ -205,6 +205,43 @@ void languageMock(Canvas& c) {
   place(cr, h, "PopUp_Close.webp", 670, 860, 0.9, 0.9, 0.5, 1.0);
 }
 
+void outOfLivesMock(Canvas& c, const Layout& layout) {
+  cairo_t* cr = c.cr();
+  const double w = c.width(), h = c.height();
+  playMock(c, layout, 5, 2);
+  cairo_set_source_rgba(cr, 0, 0, 0, 150 / 255.0);
+  cairo_paint(cr);
+  place(cr, h, "image_WrongTap_Over_Popup.webp", w / 2, h / 2, 1.0, 1.3);
+  place(cr, h, "image_WrongTap_Over_Title.webp", w / 2, h / 2 + 200);
+  place(cr, h, "image_WrongTap_Over_Video.webp", w / 2, h / 2 - 100);
+  place(cr, h, "image_WrongTap_Over_Restart.webp", w / 2, h / 2 - 400);
+}
+
+void themeScreenMock(Canvas& c, const Layout& layout) {
+  cairo_t* cr = c.cr();
+  const double w = c.width(), h = c.height();
+  place(cr, h, "ThemeSelection_LevelScreen_BG.webp", w / 2, h / 2, w / 768, h / 1024);
+  double cursor = 20;
+  for (int t = 1; t <= 16 && cursor < w; ++t) {
+    place(cr, h, "Velmora_Screen_Char_" + std::to_string(t) + ".webp", cursor + 120, h - 300 + 50);
+    cursor += 240 + 20;
+  }
+  place(cr, h, "Previous_Button.webp", w / 2 - 284, h - 100);
+  for (int i = 1; i <= 4; ++i) {
+    const int col = (i - 1) % 2, row = (i - 1) / 2;
+    const LevelPlan plan = planLevel(layout, 0, i);
+    Canvas pic(kLevelPictureWidth, kLevelPictureHeight);
+    paintLevelPicture(pic, plan);
+    cairo_save(cr);
+    // The items area fills the window below the tab strip and opens scrolled to its top.
+    cairo_translate(cr, 210 + 350 * col, h - ((h - 300) - 180 - 400 * row));
+    cairo_scale(cr, 0.42, 0.42);
+    cairo_set_source_surface(cr, pic.surface(), -kLevelPictureWidth / 2.0, -kLevelPictureHeight / 2.0);
+    cairo_paint_with_alpha(cr, i == 1 ? 1.0 : 150 / 255.0);
+    cairo_restore(cr);
+  }
+}
+
 }  // namespace
 
 std::string makeContactSheets(const std::string& dir, const Layout& layout) {
@@ -330,6 +367,12 @@ std::string makeContactSheets(const std::string& dir, const Layout& layout) {
     Canvas reward(768, 1024);
     rewardMock(reward);
     if (!savePng(dir + "/reward_1024.png", reward.surface())) return "could not write reward_1024.png";
+    Canvas lives(768, 1366);
+    outOfLivesMock(lives, layout);
+    if (!savePng(dir + "/out_of_lives_1366.png", lives.surface())) return "could not write out_of_lives_1366.png";
+    Canvas themesScreen(768, 1366);
+    themeScreenMock(themesScreen, layout);
+    if (!savePng(dir + "/themes_1366.png", themesScreen.surface())) return "could not write themes_1366.png";
     Canvas lang(768, 1024);
     languageMock(lang);
     if (!savePng(dir + "/language_1024.png", lang.surface())) return "could not write language_1024.png";

@@ -654,7 +654,8 @@ std::vector<ScreenPicture> buildList() {
   btn("DailyReward_Claim_Button.webp", 280, 100, Shape::Pill, kGreen, "🎁", "Claim");
 
   // Out-of-lives and get-hints popups.
-  add("image_WrongTap_Over_Popup.webp", 560, 560, [](Canvas& c) { panel(c, kRed); });
+  // Shown at (1.0, 1.3): 560 x 832, so the restart button 400 below the centre still sits on it.
+  add("image_WrongTap_Over_Popup.webp", 560, 640, [](Canvas& c) { panel(c, kRed); });
   title("image_WrongTap_Over_Title.webp", 480, 110, kRed, "Out of lives!");
   btn("image_WrongTap_Over_Video.webp", 400, 120, Shape::Pill, kGreen, "🎬", "Watch: +3 lives");
   btn("image_WrongTap_Over_Restart.webp", 300, 100, Shape::Pill, kOrange, "🔄", "Restart");
