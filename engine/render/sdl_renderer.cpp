@@ -108,8 +108,10 @@ SDL_Texture* SdlRenderer::textureFor(const Image& image) {
 
 void SdlRenderer::pushVertex(Vec2 p, Color4B c, float u, float v) {
     SDL_Vertex vx;
-    vx.position.x = p.x * scale_;
-    vx.position.y = frameHeight_ - p.y * scale_;
+    // Snapped to 1/64 pixel: a quarter turn computed in floats lands a hair off the pixel grid,
+    // and the software rasteriser would then shift one of the quad's two triangles by a pixel.
+    vx.position.x = std::round(p.x * scale_ * 64.0f) / 64.0f;
+    vx.position.y = std::round((frameHeight_ - p.y * scale_) * 64.0f) / 64.0f;
     vx.color = SDL_Color{c.r, c.g, c.b, c.a};
     vx.tex_coord.x = u;
     vx.tex_coord.y = v;
@@ -155,6 +157,13 @@ void SdlRenderer::drawImage(const Image& image, const Rect& src, const Quad& q, 
     pushVertex(q.tr, tint, u1, v0);
     pushVertex(q.tl, tint, u0, v0);
     for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+    // SDL's software renderer turns two triangles that form an exactly upright rectangle into
+    // a plain copy of the source rectangle, which loses a quarter turn. A picture turned on its
+    // side is moved off that path by a thousandth of a pixel, which no pixel shows.
+    SDL_Vertex* v = &vertices_[static_cast<std::size_t>(base)];
+    if (v[0].position.y == v[3].position.y && v[1].position.y == v[2].position.y &&
+        v[0].position.x == v[1].position.x && v[3].position.x == v[2].position.x)
+        v[3].position.x += 1.0f / 1024.0f;
 }
 
 void SdlRenderer::drawQuad(const Quad& q, Color4B color) {
