@@ -10,12 +10,9 @@
 #include "engine/scene/menu.h"
 #include "engine/scene/sprite.h"
 #include "game/host/admob_helper.h"
+#include "game/play/spot_diff.h"
 #include "game/screens/theme_screen.h"
 #include "game/screens/title_picture.h"
-#if __has_include("game/play/spot_diff.h")
-#include "game/play/spot_diff.h"
-#define VELMORA_HAVE_SPOT_DIFF 1
-#endif
 
 namespace {
 
@@ -27,66 +24,44 @@ constexpr float kFullPercent = 98.0f;
 }  // namespace
 
 bool PlayArea_Loading::init() {
-    const eng::Size size = eng::Director::get().visibleSize();
-    width_ = size.width;
-    height_ = size.height;
+    if (!PopupLayer::init()) return false;
+    const float w = width(), h = height();
 
     // The back key does nothing while the overlay is up, also for the screen beneath, which
     // keeps its own key handling: this listener comes first and swallows every key.
-    setKeypadEnabled(false);
     auto keys = eng::KeyboardListener::create();
     keys->onKeyPressed = [](eng::KeyCode) {};
     keys->onKeyReleased = [](eng::KeyCode) {};
     keys->swallowKeys = true;
     addEventListener(std::move(keys));
-    setTouchEnabled(true);
-
-    auto content = eng::Layer::create();
-    content->setScale(1.0f);
-    content_ = addChild(std::move(content), 50000);
-
-    // Opaque and full-screen: being a button it swallows every tap.
-    auto background = eng::MenuItemImage::create("LevelScreen_BG_I-Pad-Size.webp", "LevelScreen_BG_I-Pad-Size.webp",
-                                                  [this](eng::Node* sender) { backgroundTapped(sender); });
-    background->setScale(width_ / 768, height_ / 1024);
-    background_ = background.get();
-    auto backgroundMenu = eng::Menu::create(std::move(background));
-    backgroundMenu->setPosition(width_ / 2, height_ / 2);
-    content_->addChild(std::move(backgroundMenu));
 
     auto title = eng::Sprite::create(titlePicture());
     title->setScale(1.0f);
-    title->setPosition(width_ / 2, height_ / 2);
+    title->setPosition(w / 2, h / 2);
     title->runAction(eng::act::repeatForever(
         eng::act::sequence(eng::act::rotateTo(0.5f, -3.0f), eng::act::rotateTo(0.5f, 3.0f))));
-    title_ = content_->addChild(std::move(title));
+    title_ = content()->addChild(std::move(title));
 
-    const eng::Vec2 barPoint{140 * width_ / 768, 284 * height_ / 1024};
+    const eng::Vec2 barPoint{140 * w / 768, 284 * h / 1024};
     auto barBack = eng::Sprite::create("Level_Change_Loading_Bar_Back.webp");
     barBack->setScale(1.0f);
     barBack->setAnchorPoint({0.0f, 0.5f});
     barBack->setPosition(barPoint);
-    barBack_ = content_->addChild(std::move(barBack));
+    barBack_ = content()->addChild(std::move(barBack));
 
     auto bar = eng::LoadingBar::create("Level_Change_Loadnig_line_inside.webp", 0.0f);
     bar->setScale(1.0f);
     bar->setAnchorPoint({0.0f, 0.5f});
     bar->setPosition(barPoint);
-    bar_ = content_->addChild(std::move(bar));
+    bar_ = content()->addChild(std::move(bar));
 
     auto label = eng::Label::createWithTTF("0%", "Marker Felt.ttf", 30, eng::TextAlignment::Center);
     label->setTextColor({255, 255, 255});
     label->setScale(1.0f);
-    label->setPosition(638 * width_ / 768, 284 * height_ / 1024);
-    label_ = content_->addChild(std::move(label), 100);
+    label->setPosition(638 * w / 768, 284 * h / 1024);
+    label_ = content()->addChild(std::move(label), 100);
 
     schedule([this](float dt) { LoaindBar_Percentage(dt); }, "LoaindBar_Percentage", kStepSeconds);
-
-    auto touches = eng::TouchOneByOneListener::create();
-    touches->onBegan = [](eng::Touch&) { return true; };
-    touches->onMoved = [](eng::Touch&) {};
-    touches->onEnded = [](eng::Touch&) {};
-    addEventListener(std::move(touches));
     return true;
 }
 
@@ -110,12 +85,7 @@ std::unique_ptr<PlayArea_Enter_Loading> PlayArea_Enter_Loading::create() {
 void PlayArea_Enter_Loading::PlayArea_Enter_Loading_bg(eng::Node*) {}
 
 std::unique_ptr<eng::Scene> PlayArea_Enter_Loading::targetScene() const {
-#ifdef VELMORA_HAVE_SPOT_DIFF
     return Spot_Diff::createScene();
-#else
-    // Until the play scene lands, the way ends on the theme selection screen.
-    return Theme_Screen::createScene();
-#endif
 }
 
 std::unique_ptr<PlayArea_Exit_Loading> PlayArea_Exit_Loading::create() {

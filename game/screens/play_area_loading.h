@@ -5,18 +5,19 @@
 
 #include <memory>
 
-#include "engine/scene/layer.h"
+#include <string>
+
+#include "game/popups/popup_layer.h"
 
 namespace eng {
 class Label;
-class Layer;
 class LoadingBar;
-class MenuItemImage;
 class Sprite;
 }  // namespace eng
 
-// What the two overlays share; each says only where it leads.
-class PlayArea_Loading : public eng::Layer {
+// What the two overlays share; each says only where it leads. The popup frame gives the content
+// layer, the full-screen background button that swallows every tap, and the touch listener.
+class PlayArea_Loading : public PopupLayer {
 public:
     bool init() override;
 
@@ -26,18 +27,15 @@ public:
     eng::LoadingBar* bar() const { return bar_; }
     eng::Label* percentLabel() const { return label_; }
     eng::Sprite* title() const { return title_; }
-    eng::MenuItemImage* background() const { return background_; }
 
 protected:
     // The scene shown when the bar is full.
     virtual std::unique_ptr<eng::Scene> targetScene() const = 0;
-    // The background button's handler.
-    virtual void backgroundTapped(eng::Node* sender) = 0;
+    // Opaque, not dimmed.
+    std::string backgroundPicture() const override { return "LevelScreen_BG_I-Pad-Size.webp"; }
+    bool dimBackground() const override { return false; }
 
 private:
-    float width_ = 0, height_ = 0;
-    eng::Layer* content_ = nullptr;
-    eng::MenuItemImage* background_ = nullptr;
     eng::Sprite* title_ = nullptr;
     eng::Sprite* barBack_ = nullptr;
     eng::LoadingBar* bar_ = nullptr;

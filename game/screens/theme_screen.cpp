@@ -32,6 +32,20 @@ constexpr float kRowTop = 180.0f, kRowStep = 400.0f;
 
 bool fullSizeLevelPictures = false;
 
+// Level pictures are shown at 0.42: decoding them at about that size keeps a screen of thirty
+// at a fifth of the memory and decoding time, and draws the same. Buttons that do not take the
+// hint themselves pass it to their pictures.
+template <class B>
+void hintLevelPicture(B& button) {
+    if (fullSizeLevelPictures) return;
+    if constexpr (requires { button.setPictureScaleHint(Theme_Screen::kLevelScale); }) {
+        button.setPictureScaleHint(Theme_Screen::kLevelScale);
+    } else {
+        for (eng::Node* child : button.children())
+            if (auto* picture = dynamic_cast<eng::Sprite*>(child)) picture->setPictureScaleHint(Theme_Screen::kLevelScale);
+    }
+}
+
 }  // namespace
 
 void Theme_Screen::setFullSizeLevelPictures(bool fullSize) { fullSizeLevelPictures = fullSize; }
@@ -138,6 +152,7 @@ void Theme_Screen::loadThemeItems(int theme) {
         level->setPosition(kColumnX0 + kColumnStep * static_cast<float>(column),
                            contentHeight - kRowTop - kRowStep * static_cast<float>(row));
         level->setScale(kLevelScale);
+        hintLevelPicture(*level);
         level->setTag(i);
         level->setOpacity(kLockedOpacity);
         if (themes::isPlayable(prefix, i)) level->setOpacity(kOpenOpacity);

@@ -1,0 +1,124 @@
+// The transition overlays: 6.8 s with all input ignored, the bar and its label stepping by 3 up
+// to 99, the banner hidden and the fade to the target scene.
+#include <cstdlib>
+
+#include "engine/scene/label.h"
+#include "engine/scene/loading_bar.h"
+#include "engine/scene/menu.h"
+#include "engine/scene/scroll_view.h"
+#include "engine/scene/sprite.h"
+#include "engine/store/key_value_store.h"
+#include "game/app/shared_state.h"
+#include "game/app/theme_catalogue.h"
+#include "game/screens/play_area_loading.h"
+#include "game/screens/theme_screen.h"
+#include "tests/game/screens/screens_fixture.h"
+
+namespace {
+
+class PlayAreaLoadingTest : public ScreensTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(launchGame());
+        show(Theme_Screen::createScene());
+        themeScreen = screen<Theme_Screen>();
+        ASSERT_NE(themeScreen, nullptr);
+    }
+    // Lays the entry overlay as the level tap does, and starts the clock.
+    PlayArea_Enter_Loading* enter() {
+        Level_no = 1;
+        auto* overlay = themeScreen->addChild(PlayArea_Enter_Loading::create(), 1000000);
+        driver.frames(1);
+        startClock();
+        return overlay;
+    }
+
+    Theme_Screen* themeScreen = nullptr;
+};
+
+TEST_F(PlayAreaLoadingTest, TapsAndTheBackKeyAreIgnoredForTheWholeTime) {
+    PlayArea_Enter_Loading* overlay = enter();
+    clearHostCalls();
+    audio().clear();
+    const eng::Vec2 home = eng::TestDriver::windowCentre(themeScreen->homeMenu());
+    const eng::Vec2 tabs = eng::TestDriver::windowCentre(themeScreen->tabStrip());
+    const eng::Vec2 list = eng::TestDriver::windowCentre(themeScreen->itemsArea());
+    const float listTop = themeScreen->itemsArea()->innerContainerPosition().y;
+    while (clock() < 6.4) {
+        driver.tap(home);
+        driver.tap(tabs);
+        driver.tap(list);
+        driver.back();
+    }
+    driver.drag(list, list + eng::Vec2(0, 300), 0.1);
+    EXPECT_EQ(screen<Theme_Screen>(), themeScreen);
+    EXPECT_FALSE(eng::Director::get().isInTransition());
+    EXPECT_EQ(hostCallCount("keybackNativeAdDialog"), 0);
+    EXPECT_TRUE(audio().effectsPlayed().empty());
+    EXPECT_FLOAT_EQ(themeScreen->itemsArea()->innerContainerPosition().y, listTop);
+    EXPECT_EQ(storeString(themes::kCurrentThemeKey), "Market_");
+    EXPECT_EQ(overlay->position(), eng::Vec2(0, 0));
+    // The step at 6.8 s leaves.
+    at(6.85);
+    EXPECT_EQ(screen<Theme_Screen>(), nullptr);
+    EXPECT_EQ(hostCallCount("hide_RectAngle_BannerAd"), 1);
+}
+
+TEST_F(PlayAreaLoadingTest, LabelStepsByThreeAndNeverPassesNinetyNine) {
+    PlayArea_Enter_Loading* overlay = enter();
+    EXPECT_EQ(overlay->percentLabel()->string(), "0%");
+    EXPECT_FLOAT_EQ(overlay->bar()->percent(), 0.0f);
+    std::vector<std::string> shown{overlay->percentLabel()->string()};
+    std::uint64_t steps = 0;
+    while (screen<Theme_Screen>() != nullptr && clock() < 8.0) {
+        driver.frames(1);
+        if (screen<Theme_Screen>() == nullptr) break;
+        if (overlay->percentLabel()->string() != shown.back()) {
+            shown.push_back(overlay->percentLabel()->string());
+            ++steps;
+            EXPECT_FLOAT_EQ(overlay->bar()->percent(), 3.0f * static_cast<float>(steps));
+        }
+    }
+    // 33 label steps of 0.2 s, then the 34th step at 6.8 s replaces the scene.
+    ASSERT_EQ(shown.size(), 34u);
+    for (std::size_t i = 1; i < shown.size(); ++i) EXPECT_EQ(shown[i], std::to_string(3 * i) + " ");
+    EXPECT_NEAR(clock(), 6.8, 0.02);
+}
+
+TEST_F(PlayAreaLoadingTest, BarTitleAndLabelSitWhereTheyShould) {
+    driver.store().setInt("set_language", 6);
+    PlayArea_Enter_Loading* overlay = enter();
+    const eng::Size w = eng::Director::get().visibleSize();
+    EXPECT_EQ(overlay->title()->file(), "Language_title_6.webp");
+    EXPECT_EQ(overlay->bar()->position(), eng::Vec2(140 * w.width / 768, 284 * w.height / 1024));
+    EXPECT_EQ(overlay->bar()->anchorPoint(), eng::Vec2(0, 0.5f));
+    EXPECT_EQ(overlay->percentLabel()->fontFile(), "Marker Felt.ttf");
+    EXPECT_FLOAT_EQ(overlay->percentLabel()->fontSize(), 30.0f);
+    EXPECT_FLOAT_EQ(overlay->background()->scaleX(), w.width / 768);
+    EXPECT_FLOAT_EQ(overlay->background()->scaleY(), w.height / 1024);
+    EXPECT_EQ(overlay->background()->opacity(), 255);
+    at(3.0);
+    shoot("enter_overlay");
+}
+
+TEST_F(PlayAreaLoadingTest, DeviceLanguageTitleWhileNoneWasChosen) {
+    driver.store().setInt("set_language", 0);
+    eng::Director::get().setDeviceLanguage("ru");
+    EXPECT_EQ(PlayArea_Exit_Loading::create()->title()->file(), "Language_title_10.webp");
+}
+
+TEST_F(PlayAreaLoadingTest, ExitOverlayLeadsToANewThemeScreen) {
+    auto* overlay = themeScreen->addChild(PlayArea_Exit_Loading::create(), 1000000);
+    driver.frames(1);
+    startClock();
+    at(3.4);
+    shoot("exit_overlay");
+    EXPECT_FLOAT_EQ(overlay->bar()->percent(), 51.0f);
+    at(6.85);
+    auto* next = screen<Theme_Screen>();
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, themeScreen);
+    EXPECT_TRUE(eng::Director::get().isInTransition());
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// Theme selection: bright and dimmed levels by their progress values, theme 1 on every entry, a
+// theme's level 1 opened by looking at it, the level tap, Home, the back key and scrolling.
+#include <algorithm>
+
+#include "engine/scene/button.h"
+#include "engine/scene/menu.h"
+#include "engine/scene/scroll_view.h"
+#include "engine/store/key_value_store.h"
+#include "game/app/shared_state.h"
+#include "game/app/theme_catalogue.h"
+#include "game/screens/main_screen.h"
+#include "game/screens/play_area_loading.h"
+#include "game/screens/theme_screen.h"
+#include "tests/game/screens/screens_fixture.h"
+
+namespace {
+
+class ThemeScreenTest : public ScreensTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(launchGame());
+        openThemeScreen();
+    }
+    void openThemeScreen() {
+        clearHostCalls();
+        audio().clear();
+        show(Theme_Screen::createScene());
+        startClock();
+        themeScreen = screen<Theme_Screen>();
+        ASSERT_NE(themeScreen, nullptr);
+    }
+    // The button of level i (1..30) in the items area.
+    eng::Button* level(int i) const {
+        for (eng::Node* child : themeScreen->itemsArea()->innerContainer()->children())
+            if (child->tag() == i) return dynamic_cast<eng::Button*>(child);
+        return nullptr;
+    }
+    eng::Button* tab(int i) const {
+        for (eng::Node* child : themeScreen->tabStrip()->innerContainer()->children())
+            if (child->tag() == i) return dynamic_cast<eng::Button*>(child);
+        return nullptr;
+    }
+    bool overlayShown() const { return !driver.findByType<PlayArea_Enter_Loading>().empty(); }
+    // Brings a level button into view, then taps it.
+    void tapLevel(int i) {
+        eng::ScrollView* area = themeScreen->itemsArea();
+        eng::Button* button = level(i);
+        ASSERT_NE(button, nullptr);
+        const float wanted = area->contentSize().height / 2 - button->position().y;
+        area->setInnerContainerPosition({0, wanted});
+        tapNode(button);
+    }
+
+    // Brings a tab into view, then taps it.
+    void tapTab(int i) {
+        eng::ScrollView* strip = themeScreen->tabStrip();
+        eng::Button* button = tab(i);
+        ASSERT_NE(button, nullptr);
+        strip->setInnerContainerPosition({strip->contentSize().width / 2 - button->position().x, 0});
+        tapNode(button);
+    }
+
+    Theme_Screen* themeScreen = nullptr;
+};
+
+TEST_F(ThemeScreenTest, FreshInstallShowsLevelOneBrightAndTheRestDimmed) {
+    EXPECT_EQ(storeString(themes::kCurrentThemeKey), "Market_");
+    for (int i = 1; i <= 30; ++i) {
+        eng::Button* button = level(i);
+        ASSERT_NE(button, nullptr) << i;
+        EXPECT_EQ(button->opacity(), i == 1 ? 255 : 150) << "level " << i;
+        EXPECT_EQ(button->normalImage(), "Market_Velmora_LEVEL_BG_" + std::to_string(i) + ".webp");
+        EXPECT_FLOAT_EQ(button->scaleX(), 0.42f);
+    }
+    EXPECT_EQ(level(31), nullptr);
+    const int before = Level_no;
+    tapNode(level(2));
+    at(1.0);
+    EXPECT_FALSE(overlayShown());
+    EXPECT_EQ(Level_no, before);
+}
+
+TEST_F(ThemeScreenTest, TwoColumnsOfFifteenRowsFromTheTopLeft) {
+    const eng::Size inner = themeScreen->itemsArea()->innerContainerSize();
+    EXPECT_FLOAT_EQ(inner.height, 6155.0f);
+    EXPECT_EQ(level(1)->position(), eng::Vec2(210, 6155 - 180));
+    EXPECT_EQ(level(2)->position(), eng::Vec2(560, 6155 - 180));
+    EXPECT_EQ(level(30)->position(), eng::Vec2(560, 6155 - 180 - 400 * 14));
+    EXPECT_EQ(themeScreen->getItemCountForTheme(16), 30);
+    EXPECT_EQ(themeScreen->getItemCountForTheme(17), 0);
+    EXPECT_EQ(themeScreen->getItemCountForTheme(0), 0);
+}
+
+TEST_F(ThemeScreenTest, AFirstLookAtAThemeOpensItsFirstLevel) {
+    const std::string kitchen(themes::prefix(7));
+    EXPECT_FALSE(storeHas(themes::progressKey(kitchen, 1)));
+    audio().clear();
+    tapTab(7);
+    EXPECT_EQ(storeString(themes::kCurrentThemeKey), kitchen);
+    EXPECT_EQ(storeInt(themes::progressKey(kitchen, 1)), 2);
+    EXPECT_EQ(level(1)->opacity(), 255);
+    EXPECT_EQ(level(1)->normalImage(), kitchen + "Velmora_LEVEL_BG_1.webp");
+    EXPECT_EQ(level(2)->opacity(), 150);
+    EXPECT_EQ(audio().effectsPlayed(), std::vector<std::string>{"tap_sound.mp3"});
+}
+
+TEST_F(ThemeScreenTest, ComingBackFromALevelOfThemeFiveShowsThemeOne) {
+    const std::string studio(themes::prefix(5));
+    tapTab(5);
+    driver.store().setInt(themes::progressKey(studio, 2), 2);
+    EXPECT_EQ(storeString(themes::kCurrentThemeKey), studio);
+    openThemeScreen();
+    EXPECT_EQ(storeString(themes::kCurrentThemeKey), "Market_");
+    EXPECT_EQ(level(2)->normalImage(), "Market_Velmora_LEVEL_BG_2.webp");
+    EXPECT_EQ(level(2)->opacity(), 150);
+    tapTab(5);
+    EXPECT_EQ(level(2)->opacity(), 255);
+}
+
+TEST_F(ThemeScreenTest, OnlyAProgressValueOfTwoOpensALevel) {
+    for (const auto& [value, levelNo] : {std::pair{1, 2}, {3, 3}, {-2, 4}, {2, 5}})
+        driver.store().setInt(themes::progressKey("Market_", levelNo), value);
+    openThemeScreen();
+    EXPECT_EQ(level(2)->opacity(), 150);
+    EXPECT_EQ(level(3)->opacity(), 150);
+    EXPECT_EQ(level(4)->opacity(), 150);
+    EXPECT_EQ(level(5)->opacity(), 255);
+    tapLevel(2);
+    at(clock() + 1.0);
+    EXPECT_FALSE(overlayShown());
+
+    audio().clear();
+    tapLevel(5);
+    const double tapped = clock();
+    EXPECT_EQ(Level_no, 5);
+    EXPECT_EQ(audio().effectsPlayed(), std::vector<std::string>{"tap_sound.mp3"});
+    at(tapped + 0.45);
+    EXPECT_FALSE(overlayShown());
+    at(tapped + 0.55);
+    ASSERT_TRUE(overlayShown());
+    auto* overlay = driver.findByType<PlayArea_Enter_Loading>().front();
+    EXPECT_EQ(overlay->parent(), themeScreen);
+    EXPECT_EQ(overlay->localZOrder(), 1000000);
+}
+
+TEST_F(ThemeScreenTest, TabStripAndLevelListScroll) {
+    eng::ScrollView* tabs = themeScreen->tabStrip();
+    const float window = eng::Director::get().visibleSize().width;
+    // Sixteen tabs packed from x = 20 with gaps of 20.
+    const float tabWidth = tab(1)->contentSize().width;
+    EXPECT_FLOAT_EQ(tab(1)->position().x, 20 + tabWidth / 2);
+    EXPECT_FLOAT_EQ(tabs->innerContainerSize().width, 20 + 16 * (tabWidth + 20));
+    ASSERT_GT(tabs->innerContainerSize().width, window);
+    const eng::Vec2 strip = eng::TestDriver::windowCentre(tabs);
+    driver.drag(strip, strip - eng::Vec2(400, 0), 0.5);
+    driver.frames(30);
+    EXPECT_LT(tabs->innerContainerPosition().x, -100.0f);
+    EXPECT_EQ(storeString(themes::kCurrentThemeKey), "Market_");
+
+    eng::ScrollView* area = themeScreen->itemsArea();
+    const float topY = area->innerContainerPosition().y;
+    const eng::Vec2 list = eng::TestDriver::windowCentre(area);
+    driver.drag(list, list + eng::Vec2(0, 600), 0.5);
+    driver.frames(30);
+    EXPECT_GT(area->innerContainerPosition().y, topY + 200.0f);
+    EXPECT_FALSE(overlayShown());
+}
+
+TEST_F(ThemeScreenTest, BackKeyAsksForTheHostsDialogAndStays) {
+    driver.back();
+    driver.frames(1);
+    EXPECT_EQ(hostCallCount("keybackNativeAdDialog"), 1);
+    EXPECT_EQ(screen<Theme_Screen>(), themeScreen);
+}
+
+TEST_F(ThemeScreenTest, HomeFadesBackToTheMainMenu) {
+    tapNode(themeScreen->homeMenu()->item());
+    EXPECT_NE(screen<Main_Screen>(), nullptr);
+    EXPECT_TRUE(eng::Director::get().isInTransition());
+    EXPECT_EQ(audio().effectsPlayed().back(), "tap_sound.mp3");
+    driver.advance(0.35);
+    EXPECT_FALSE(eng::Director::get().isInTransition());
+}
+
+TEST_F(ThemeScreenTest, TellsTheHostItsNameAndChecksTheConnection) {
+    const auto names = hostCallNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "isDataConnection"), 1);
+    bool named = false;
+    for (const auto& call : hostCalls())
+        if (call.method == "SET_GAME_SCREEN_NAME") named = call.argument == "Tarrowind_Theme_Screen";
+    EXPECT_TRUE(named);
+}
+
+TEST_F(ThemeScreenTest, TakesTheHostsViewScaleAtOnce) {
+    host.setFloatResult("getScaleLevel", 0.9f);
+    openThemeScreen();
+    driver.frames(4);
+    EXPECT_FLOAT_EQ(themeScreen->scaleX(), 1.0f);
+    EXPECT_FLOAT_EQ(themeScreen->scaleY(), 0.9f);
+    // Anchored at the top: the top edge stays where it was.
+    const float h = eng::Director::get().visibleSize().height;
+    EXPECT_NEAR(themeScreen->convertToWorldSpace({0, h}).y, h, 0.01f);
+}
+
+TEST_F(ThemeScreenTest, SoundsPlayWithoutConsultingTheEffectsSwitch) {
+    driver.store().setBool("IS_VFX_Sound", false);
+    audio().clear();
+    tapTab(2);
+    EXPECT_EQ(audio().effectsPlayed(), std::vector<std::string>{"tap_sound.mp3"});
+}
+
+}  // namespace
