@@ -68,7 +68,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
                 out = *inlineValue;
                 return true;
             }
-            if (i + 1 >= args.size()) return false;
+            // "--assets --reset" is a forgotten value, not a directory named "--reset".
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) return false;
             out = args[++i];
             return true;
         };

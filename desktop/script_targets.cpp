@@ -69,10 +69,8 @@ void WindowTarget::backKey() {
 void WindowTarget::enterBackground() { app_.onEnteredBackground(); }
 void WindowTarget::enterForeground() { app_.onEnteringForeground(); }
 
-bool WindowTarget::screenshot(const std::string& path, std::string*) {
-    // The window draws its frame later in this frame; a failure is reported then.
-    backend_.captureNextFrame(path);
-    return true;
+bool WindowTarget::screenshot(const std::string& path, std::string* error) {
+    return backend_.saveFrame(path, error);
 }
 
 }  // namespace desktop

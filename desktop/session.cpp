@@ -131,9 +131,7 @@ int runWindow(const CommandLine& o, DesktopHost& host) {
     });
     backend.run();
     if (!o.captureAtExit.empty()) {
-        backend.captureNextFrame(o.captureAtExit);
-        backend.frame(0.0);
-        if (!backend.captureError().empty()) say(backend.captureError());
+        if (!backend.saveFrame(o.captureAtExit, &error)) say(error);
     }
     host.setUi(nullptr);
     if (stats) writeFrameStats(o.frameStatsPath, backend, scenes);

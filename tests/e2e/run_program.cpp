@@ -17,7 +17,7 @@ extern char** environ;
 namespace e2e {
 
 ProgramResult runVelmora(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
-                         int timeoutSeconds) {
+                         const std::string& workDir, int timeoutSeconds) {
     ProgramResult r;
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return r;
@@ -42,6 +42,7 @@ ProgramResult runVelmora(const std::vector<std::string>& args, const std::vector
         close(errPipe[0]);
         close(outPipe[1]);
         close(errPipe[1]);
+        if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

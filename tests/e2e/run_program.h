@@ -14,9 +14,10 @@ struct ProgramResult {
 };
 
 // Runs VELMORA_BINARY with `args`; the child gets this process's environment plus `extraEnv`
-// ("NAME=value"). A child still running after `timeoutSeconds` is killed.
+// ("NAME=value") and runs in `workDir` (this process's directory when empty). A child still
+// running after `timeoutSeconds` is killed.
 ProgramResult runVelmora(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
-                         int timeoutSeconds = 120);
+                         const std::string& workDir = {}, int timeoutSeconds = 120);
 
 // A fresh directory under the system's temporary directory, removed with the object.
 class TempDir {

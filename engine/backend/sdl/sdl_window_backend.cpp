@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "engine/core/application.h"
 #include "engine/core/director.h"
@@ -187,20 +186,24 @@ void SdlWindowBackend::handleEvent(const SDL_Event& e) {
 void SdlWindowBackend::drawAndPresent() {
     if (!renderer_ || !sdlRenderer_) return;
     Director::get().drawFrame(*renderer_);
-    if (!capturePath_.empty()) {
-        const std::string path = std::exchange(capturePath_, std::string());
-        int w = 0, h = 0;
-        SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
-        SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
-        captureError_.clear();
-        if (!shot ||
-            SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, shot->pixels, shot->pitch) != 0 ||
-            IMG_SavePNG(shot, path.c_str()) != 0) {
-            captureError_ = "cannot save " + path + ": " + SDL_GetError();
-        }
-        if (shot) SDL_FreeSurface(shot);
-    }
     SDL_RenderPresent(sdlRenderer_);
+}
+
+bool SdlWindowBackend::saveFrame(const std::string& pngPath, std::string* error) {
+    if (!renderer_ || !sdlRenderer_) {
+        if (error) *error = "there is no window to read from";
+        return false;
+    }
+    Director::get().drawFrame(*renderer_);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
+    bool ok = shot &&
+              SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, shot->pixels, shot->pitch) == 0 &&
+              IMG_SavePNG(shot, pngPath.c_str()) == 0;
+    if (!ok && error) *error = "cannot save " + pngPath + ": " + SDL_GetError();
+    if (shot) SDL_FreeSurface(shot);
+    return ok;
 }
 
 void SdlWindowBackend::step(double dt, double frameStart) {

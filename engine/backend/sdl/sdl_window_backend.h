@@ -64,10 +64,9 @@ public:
     // Whether minimised or hidden (the app was told it went to the background).
     bool inBackground() const { return background_; }
 
-    // Saves the next drawn frame as PNG (read back from the renderer before it is presented).
-    void captureNextFrame(std::string pngPath) { capturePath_ = std::move(pngPath); }
-    // The message of the last capture that failed ("" when none did).
-    const std::string& captureError() const { return captureError_; }
+    // Draws the current frame and saves it as PNG (read back from the renderer, not presented).
+    // False with the reason.
+    bool saveFrame(const std::string& pngPath, std::string* error = nullptr);
 
     // Per-frame timing: `interval` from one frame's start to the next, `work` the time spent on
     // events, stepping, drawing and presenting (vsync waits count as work).
@@ -106,8 +105,6 @@ private:
     bool quit_ = false;
     bool background_ = false;
     std::function<void()> hook_;
-    std::string capturePath_;
-    std::string captureError_;
     std::vector<FrameSample> samples_;
     double lastFrameStart_ = -1.0;
 };
