@@ -1,6 +1,8 @@
 // Menu items and the menu that routes touches to them.
 #include "engine/scene/menu.h"
 
+#include <algorithm>
+
 #include "engine/core/director.h"
 #include "engine/core/event_listener.h"
 
@@ -94,17 +96,17 @@ Menu::Menu() {
     };
     listener->onMoved = [this](Touch& t) {
         // Pressed while the finger is on the item it began on.
-        if (tracked_) tracked_->setSelected(itemAt(t.location) == tracked_);
+        if (holdsTracked()) tracked_->setSelected(itemAt(t.location) == tracked_);
     };
     listener->onEnded = [this](Touch& t) {
-        MenuItem* item = tracked_;
+        MenuItem* item = holdsTracked() ? tracked_ : nullptr;
         tracked_ = nullptr;
         if (!item) return;
         item->setSelected(false);
         if (itemAt(t.location) == item) item->activate();
     };
     listener->onCancelled = [this](Touch&) {
-        if (tracked_) tracked_->setSelected(false);
+        if (holdsTracked()) tracked_->setSelected(false);
         tracked_ = nullptr;
     };
     addEventListener(std::move(listener));
@@ -124,6 +126,14 @@ MenuItem* Menu::item() const {
 void Menu::onEnter() {
     Node::onEnter();
     tracked_ = nullptr;
+}
+
+bool Menu::holdsTracked() const {
+    // The item may have been removed (and destroyed) while the finger was down: look, do not
+    // touch.
+    if (!tracked_) return false;
+    const auto& kids = children();
+    return std::find(kids.begin(), kids.end(), static_cast<Node*>(tracked_)) != kids.end();
 }
 
 MenuItem* Menu::itemAt(Vec2 windowPoint) const {

@@ -69,6 +69,7 @@ public:
 
 private:
     MenuItem* itemAt(Vec2 windowPoint) const;
+    bool holdsTracked() const;
 
     bool enabled_ = true;
     MenuItem* tracked_ = nullptr;

@@ -122,6 +122,19 @@ TEST_F(MenuTest, AHandlerMayReplaceItsOwnScene) {
     EXPECT_TRUE(Director::get().runningScene()->children().empty());
 }
 
+TEST_F(MenuTest, AnItemRemovedWhileTheFingerIsDownIsForgotten) {
+    Menu* m = addMenu({300, 400}, "a");
+    down(0, {300, 400});
+    frames(1);
+    m->item()->removeFromParent();
+    frames(1);  // destroyed here
+    move(0, {301, 400});
+    up(0, {301, 400});
+    frames(1);
+    EXPECT_EQ(fired, "");
+    EXPECT_EQ(m->item(), nullptr);
+}
+
 TEST_F(MenuTest, OpacityCascadesFromMenuToItem) {
     Menu* m = addMenu({300, 400}, "a");
     EXPECT_TRUE(m->cascadesOpacity());
