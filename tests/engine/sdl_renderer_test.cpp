@@ -1,0 +1,135 @@
+#include "engine/render/sdl_renderer.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/render/image.h"
+#include "render_fixture.h"
+
+namespace eng::testing {
+namespace {
+
+// A 100 x 100 software frame, one pixel per point.
+class SdlRendererTest : public RenderDataTest {
+protected:
+    void SetUp() override {
+        RenderDataTest::SetUp();
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, 100, 100, 32, SDL_PIXELFORMAT_RGBA32);
+        sdl_ = SDL_CreateSoftwareRenderer(surface_);
+        ASSERT_NE(sdl_, nullptr);
+        renderer_ = std::make_unique<SdlRenderer>(sdl_);
+        renderer_->setViewport({100, 100});
+    }
+    void TearDown() override {
+        renderer_.reset();
+        SDL_DestroyRenderer(sdl_);
+        SDL_FreeSurface(surface_);
+        RenderDataTest::TearDown();
+    }
+    // Window point (y up) to the frame's pixel.
+    Color4B at(int x, int y) const {
+        const auto* p = static_cast<const std::uint8_t*>(surface_->pixels) +
+                        static_cast<std::size_t>(99 - y) * static_cast<std::size_t>(surface_->pitch) +
+                        static_cast<std::size_t>(x) * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+    static Quad box(float x, float y, float w, float h) {
+        return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+    }
+    static std::shared_ptr<Image> solid(Color4B c, int w = 4, int h = 4) {
+        std::vector<std::uint8_t> px;
+        for (int i = 0; i < w * h; ++i) px.insert(px.end(), {c.r, c.g, c.b, c.a});
+        return std::make_shared<Image>("solid", w, h, std::move(px));
+    }
+
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
+    std::unique_ptr<SdlRenderer> renderer_;
+};
+
+constexpr Color4B kWhite{255, 255, 255, 255}, kBlack{0, 0, 0, 255};
+
+TEST_F(SdlRendererTest, ConsecutiveDrawsOfOneTextureAndBlendAreOneCall) {
+    auto a = solid({255, 0, 0, 255});
+    auto b = solid({0, 255, 0, 255});
+    renderer_->beginFrame(kBlack);
+    for (int i = 0; i < 50; ++i) renderer_->drawImage(*a, {0, 0, 4, 4}, box(i, 0, 1, 1), kWhite, BlendMode::Alpha);
+    renderer_->endFrame();
+    EXPECT_EQ(renderer_->drawCallsThisFrame(), 1);
+
+    renderer_->beginFrame(kBlack);
+    renderer_->drawImage(*a, {0, 0, 4, 4}, box(0, 0, 1, 1), kWhite, BlendMode::Alpha);
+    renderer_->drawImage(*a, {0, 0, 4, 4}, box(1, 0, 1, 1), kWhite, BlendMode::Additive);  // blend
+    renderer_->drawImage(*b, {0, 0, 4, 4}, box(2, 0, 1, 1), kWhite, BlendMode::Additive);  // texture
+    renderer_->drawQuad(box(3, 0, 1, 1), kWhite);                                          // none
+    renderer_->drawQuad(box(4, 0, 1, 1), kWhite);
+    renderer_->endFrame();
+    EXPECT_EQ(renderer_->drawCallsThisFrame(), 4);
+    EXPECT_EQ(renderer_->cachedTextures(), 2u);
+}
+
+TEST_F(SdlRendererTest, TintsBlendsAndMapsTheSourceRectangle) {
+    auto marked = ImageCache::get().load("marked.webp");  // 40 x 20, red quarter on the left
+    ASSERT_NE(marked, nullptr);
+    renderer_->beginFrame({0, 0, 40, 255});
+    // Only the blue part, stretched over 20 x 20.
+    renderer_->drawImage(*marked, {20, 0, 20, 20}, box(0, 0, 20, 20), kWhite, BlendMode::Alpha);
+    // The red part tinted to half its red, half opaque.
+    renderer_->drawImage(*marked, {0, 5, 10, 10}, box(30, 0, 20, 20), {128, 255, 255, 128}, BlendMode::Alpha);
+    // Additive green over blue.
+    renderer_->drawQuad(box(60, 0, 20, 20), {0, 0, 255, 255});
+    renderer_->drawImage(*solid({0, 200, 0, 255}), {0, 0, 4, 4}, box(60, 0, 20, 20), kWhite, BlendMode::Additive);
+    renderer_->endFrame();
+    EXPECT_EQ(at(2, 2), (Color4B{0, 0, 255, 255}));
+    EXPECT_EQ(at(18, 18), (Color4B{0, 0, 255, 255}));
+    const Color4B half = at(40, 10);
+    EXPECT_NEAR(half.r, 64, 3);
+    EXPECT_NEAR(half.b, 20, 3);
+    EXPECT_EQ(at(70, 10), (Color4B{0, 200, 255, 255}));
+}
+
+TEST_F(SdlRendererTest, NestedClipsIntersectAndPopBack) {
+    renderer_->beginFrame(kBlack);
+    renderer_->pushClip({10, 10, 50, 50});
+    renderer_->pushClip({40, 40, 50, 50});  // together: 40..60
+    renderer_->drawQuad(box(0, 0, 100, 100), {255, 0, 0, 255});
+    renderer_->popClip();
+    renderer_->drawQuad(box(0, 0, 100, 30), {0, 255, 0, 255});  // 10..60 x 10..30
+    renderer_->popClip();
+    renderer_->pushClip({0, 0, 0, 0});
+    renderer_->drawQuad(box(0, 0, 100, 100), kWhite);  // an empty clip shows nothing
+    renderer_->popClip();
+    renderer_->endFrame();
+    EXPECT_EQ(at(50, 50), (Color4B{255, 0, 0, 255}));
+    EXPECT_EQ(at(35, 50), kBlack);
+    EXPECT_EQ(at(65, 50), kBlack);
+    EXPECT_EQ(at(20, 20), (Color4B{0, 255, 0, 255}));
+    EXPECT_EQ(at(5, 20), kBlack);
+    EXPECT_EQ(at(80, 80), kBlack);
+}
+
+TEST_F(SdlRendererTest, TextureFollowsARedecodedPicture) {
+    auto gradient = ImageCache::get().load("gradient.webp");  // 400 x 200, red grows to the right
+    ASSERT_NE(gradient, nullptr);
+    gradient->requestDecodeScale(0.1f);
+    renderer_->beginFrame(kBlack);
+    renderer_->drawImage(*gradient, {0, 0, 400, 200}, box(0, 0, 100, 50), kWhite, BlendMode::Alpha);
+    renderer_->endFrame();
+    EXPECT_LT(gradient->pixelWidth(), 60);
+    const Color4B small = at(90, 25);
+    gradient->requestDecodeScale(1.0f);
+    renderer_->beginFrame(kBlack);
+    renderer_->drawImage(*gradient, {0, 0, 400, 200}, box(0, 0, 100, 50), kWhite, BlendMode::Alpha);
+    renderer_->endFrame();
+    EXPECT_EQ(gradient->pixelWidth(), 400);
+    // Same place, same look: the reduced decode maps onto the full picture's coordinates.
+    EXPECT_NEAR(at(90, 25).r, small.r, 8);
+    EXPECT_NEAR(at(90, 25).r, 230, 12);
+    EXPECT_NEAR(at(5, 25).r, 5, 12);
+}
+
+}  // namespace
+}  // namespace eng::testing
