@@ -105,7 +105,10 @@ public:
 
     // --- Scenes -----------------------------------------------------------------------------
     void runWithScene(std::unique_ptr<Scene> scene);
-    // Takes effect at step 5 of the current frame (at once when no frame is running).
+    // Takes effect at step 5 of the current frame; the last request of a frame wins. Outside a
+    // frame it takes effect at once (the old scene is still destroyed at the next step 5). A
+    // request during a transition ends that transition first. During a transition both scenes
+    // run (timers, actions) and neither gets input; the new one is runningScene() from its start.
     void replaceScene(std::unique_ptr<Scene> scene, Transition transition = Transition::none());
     Scene* runningScene() const;
     bool isInTransition() const;

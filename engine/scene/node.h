@@ -108,7 +108,8 @@ public:
     void removeAllChildren();
     void removeFromParent();
     Node* getChildByTag(int tag) const;
-    // Children in drawing order (z-order, then insertion order).
+    // Children in drawing order (z-order, then insertion order). Adding or removing a child
+    // changes this list: walk a copy when the walk may call out to game code.
     const std::vector<Node*>& children() const;
     Node* parent() const { return parent_; }
     // The scene this node is in, or nullptr.
