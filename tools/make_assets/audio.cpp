@@ -16,6 +16,17 @@ void Sound::normalize(float peak) {
   for (float& s : samples) s *= k;
 }
 
+void Sound::trimSilence(float threshold) {
+  std::size_t first = 0, last = samples.size();
+  while (first < last && std::abs(samples[first]) < threshold) ++first;
+  while (last > first && std::abs(samples[last - 1]) < threshold) --last;
+  const std::size_t margin = static_cast<std::size_t>(rate) / 100;  // 10 ms
+  first = first > margin ? first - margin : 0;
+  last = std::min(samples.size(), last + margin);
+  samples = std::vector<float>(samples.begin() + static_cast<std::ptrdiff_t>(first),
+                               samples.begin() + static_cast<std::ptrdiff_t>(last));
+}
+
 namespace {
 
 std::vector<short> toPcm(const Sound& sound) {
@@ -51,9 +62,17 @@ std::vector<unsigned char> encodeMp3(const Sound& sound, int kbps) {
     return {};
   }
   const int flushed = lame_encode_flush(lame, out.data() + written, static_cast<int>(out.size()) - written);
-  lame_close(lame);
-  if (flushed < 0) return {};
+  if (flushed < 0) {
+    lame_close(lame);
+    return {};
+  }
   out.resize(static_cast<std::size_t>(written + flushed));
+  // LAME leaves an empty first frame for its tag; filling it tells decoders the encoder delay and
+  // padding, so the looping tune has no silent gap at its seam.
+  unsigned char tag[2880];
+  const std::size_t tagSize = lame_get_lametag_frame(lame, tag, sizeof tag);
+  lame_close(lame);
+  if (tagSize > 0 && tagSize <= sizeof tag && tagSize <= out.size()) std::copy(tag, tag + tagSize, out.begin());
   return out;
 }
 

@@ -14,7 +14,20 @@ struct Sound {
   void resize(double secs) { samples.assign(static_cast<std::size_t>(secs * rate), 0.0f); }
   // Scales the buffer so its loudest sample reaches `peak`.
   void normalize(float peak = 0.89f);
+  // Cuts near-silence at both ends, keeping a few milliseconds, so a voice starts at once.
+  void trimSilence(float threshold = 0.01f);
 };
+
+struct NamedSound {
+  std::string file;
+  Sound sound;
+};
+
+// The sounds of the pack before encoding (also drawn in the contact sheets).
+std::vector<NamedSound> effectSounds();
+Sound backgroundTune();
+// Speaks the praise voices; an error message when espeak-ng fails.
+std::string speakPraises(std::vector<NamedSound>& out);
 
 // MP3 bytes at `kbps`; empty on failure.
 std::vector<unsigned char> encodeMp3(const Sound& sound, int kbps);

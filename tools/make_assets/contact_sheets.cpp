@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "audio.h"
 #include "level_art.h"
 #include "pack.h"
 #include "screen_art.h"
@@ -242,6 +243,45 @@ void themeScreenMock(Canvas& c, const Layout& layout) {
   }
 }
 
+// One row per sound: its waveform (peaks per column) and its length.
+std::string soundSheet(const std::string& path) {
+  std::vector<NamedSound> sounds = effectSounds();
+  if (std::string err = speakPraises(sounds); !err.empty()) return err;
+  sounds.push_back({"Glimmet_World_BG.mp3", backgroundTune()});
+  const int width = 1200, rowH = 100;
+  Canvas sheet(width, rowH * static_cast<int>(sounds.size()));
+  cairo_t* cr = sheet.cr();
+  cairo_set_source_rgb(cr, 0.12, 0.12, 0.15);
+  cairo_paint(cr);
+  for (std::size_t i = 0; i < sounds.size(); ++i) {
+    const Sound& snd = sounds[i].sound;
+    const double top = static_cast<double>(i) * rowH, mid = top + rowH / 2.0 + 8;
+    const std::size_t n = snd.samples.size();
+    for (int x = 0; x < width; ++x) {
+      const std::size_t a = n * static_cast<std::size_t>(x) / width, b = n * static_cast<std::size_t>(x + 1) / width;
+      float lo = 0, hi = 0;
+      for (std::size_t k = a; k < b && k < n; ++k) {
+        lo = std::min(lo, snd.samples[k]);
+        hi = std::max(hi, snd.samples[k]);
+      }
+      cairo_move_to(cr, x + 0.5, mid - hi * 40);
+      cairo_line_to(cr, x + 0.5, mid - lo * 40 + 0.5);
+    }
+    cairo_set_source_rgb(cr, 0.4, 0.85, 0.6);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    char title[160];
+    std::snprintf(title, sizeof title, "%s  %.2f s", sounds[i].file.c_str(), snd.seconds());
+    TextStyle t;
+    t.family = "Noto Sans";
+    t.size = 14;
+    t.outlineWidth = 0;
+    t.shadow = false;
+    drawText(cr, title, 200, top + 12, 380, t);
+  }
+  return savePng(path, sheet.surface()) ? std::string() : "could not write " + path;
+}
+
 }  // namespace
 
 std::string makeContactSheets(const std::string& dir, const Layout& layout) {
@@ -377,6 +417,7 @@ std::string makeContactSheets(const std::string& dir, const Layout& layout) {
     languageMock(lang);
     if (!savePng(dir + "/language_1024.png", lang.surface())) return "could not write language_1024.png";
   }
+  if (std::string err = soundSheet(dir + "/sounds.png"); !err.empty()) return err;
   return {};
 }
 

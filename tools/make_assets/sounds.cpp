@@ -49,7 +49,7 @@ constexpr Praise kPraises[] = {
 
 }  // namespace
 
-std::string makeVoices(Pack& pack) {
+std::string speakPraises(std::vector<NamedSound>& out) {
   // espeak-ng keeps global state, so every voice is spoken here, on one thread.
   const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
   if (rate <= 0) return "espeak-ng could not start (is espeak-ng-data installed?)";
@@ -77,15 +77,23 @@ std::string makeVoices(Pack& pack) {
     s.rate = rate;
     s.samples.reserve(pcm.size());
     for (short v : pcm) s.samples.push_back(static_cast<float>(v) / 32768.0f);
+    s.trimSilence();
     s.normalize(0.9f);
-    const auto bytes = encodeMp3(s, 48);
-    if (bytes.empty() || !pack.write(p.file, bytes)) {
-      err = std::string("could not encode ") + p.file;
-      break;
-    }
+    out.push_back({p.file, std::move(s)});
   }
   espeak_Terminate();
   return err;
+}
+
+std::string makeVoices(Pack& pack) {
+  std::vector<NamedSound> voices;
+  if (std::string err = speakPraises(voices); !err.empty()) return err;
+  for (const NamedSound& v : voices) {
+    const auto bytes = encodeMp3(v.sound, 48);
+    if (bytes.empty()) return "could not encode " + v.file;
+    if (!pack.write(v.file, bytes)) return "could not write " + v.file;
+  }
+  return {};
 }
 
 namespace {
@@ -221,22 +229,24 @@ Sound playChime() {
 
 }  // namespace
 
+std::vector<NamedSound> effectSounds() {
+  std::vector<NamedSound> out;
+  out.push_back({"Tap.mp3", tap()});
+  out.push_back({"tap_sound.mp3", softPop()});
+  out.push_back({"Coin.mp3", coin()});
+  out.push_back({"spa_glitter.mp3", glitter()});
+  out.push_back({"DailyChallenge_CrowdCheering.mp3", crowdCheering()});
+  out.push_back({"PLay_button.wav", playChime()});
+  return out;
+}
+
 std::string makeSounds(Pack& pack) {
-  struct Named {
-    const char* file;
-    Sound sound;
-  };
-  const Named mp3s[] = {{"Tap.mp3", tap()},
-                        {"tap_sound.mp3", softPop()},
-                        {"Coin.mp3", coin()},
-                        {"spa_glitter.mp3", glitter()},
-                        {"DailyChallenge_CrowdCheering.mp3", crowdCheering()}};
-  for (const Named& n : mp3s) {
-    const auto bytes = encodeMp3(n.sound, 96);
-    if (bytes.empty()) return std::string("could not encode ") + n.file;
-    if (!pack.write(n.file, bytes)) return std::string("could not write ") + n.file;
+  for (const NamedSound& n : effectSounds()) {
+    const bool wav = n.file.size() > 4 && n.file.compare(n.file.size() - 4, 4, ".wav") == 0;
+    const auto bytes = wav ? encodeWav(n.sound) : encodeMp3(n.sound, 96);
+    if (bytes.empty()) return "could not encode " + n.file;
+    if (!pack.write(n.file, bytes)) return "could not write " + n.file;
   }
-  if (!pack.write("PLay_button.wav", encodeWav(playChime()))) return "could not write PLay_button.wav";
   return {};
 }
 
@@ -261,7 +271,7 @@ double midi(int m) { return 440.0 * std::pow(2.0, (m - 69) / 12.0); }
 
 }  // namespace
 
-std::string makeMusic(Pack& pack) {
+Sound backgroundTune() {
   Sound s;
   s.rate = 44100;
   const double beat = 60.0 / 100.0;  // 100 beats a minute
@@ -305,8 +315,13 @@ std::string makeMusic(Pack& pack) {
     }
   }
   s.normalize(0.7f);
-  const auto bytes = encodeMp3(s, 96);
-  if (bytes.empty() || !pack.write("Glimmet_World_BG.mp3", bytes)) return "could not encode Glimmet_World_BG.mp3";
+  return s;
+}
+
+std::string makeMusic(Pack& pack) {
+  const auto bytes = encodeMp3(backgroundTune(), 96);
+  if (bytes.empty()) return "could not encode Glimmet_World_BG.mp3";
+  if (!pack.write("Glimmet_World_BG.mp3", bytes)) return "could not write Glimmet_World_BG.mp3";
   return {};
 }
 
