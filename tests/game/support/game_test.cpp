@@ -25,13 +25,13 @@ GameTest::GameTest() : GameTest(eng::TestDriverOptions{}) {}
 
 GameTest::GameTest(eng::TestDriverOptions options) : driver(std::move(options)) {
     resetProcessState();
-    for (const HostMethodSpec& m : hostMethodTable()) host.recordMethod(AdmobHelper::kHostClass, m.method, m.descriptor);
+    for (const HostMethodEntry& m : hostMethodTable()) host.recordMethod(AdmobHelper::kHostClass, m.method, m.descriptor);
 }
 
 GameTest::~GameTest() { resetProcessState(); }
 
-const std::vector<GameTest::HostMethodSpec>& GameTest::hostMethodTable() {
-    static const std::vector<HostMethodSpec> table = {
+const std::vector<GameTest::HostMethodEntry>& GameTest::hostMethodTable() {
+    static const std::vector<HostMethodEntry> table = {
         {"hideBannerAd", "()V"},
         {"hide_RectAngle_BannerAd", "()V"},
         {"keybackNativeAdDialog", "()V"},
@@ -84,7 +84,7 @@ std::vector<std::string> GameTest::hostCallNames() const {
 }
 
 void GameTest::removeHostMethod(const std::string& method) {
-    for (const HostMethodSpec& m : hostMethodTable())
+    for (const HostMethodEntry& m : hostMethodTable())
         if (method == m.method) eng::hostBridge().unregisterMethod(AdmobHelper::kHostClass, m.method, m.descriptor);
 }
 

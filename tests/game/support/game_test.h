@@ -19,11 +19,11 @@ protected:
     ~GameTest() override;
 
     // Every (method, descriptor) the game may call on its host, in the host table's order.
-    struct HostMethodSpec {
+    struct HostMethodEntry {
         const char* method;
         const char* descriptor;
     };
-    static const std::vector<HostMethodSpec>& hostMethodTable();
+    static const std::vector<HostMethodEntry>& hostMethodTable();
 
     // Launches AppDelegate (the real launch sequence) and runs one frame.
     bool launchGame();
