@@ -47,10 +47,11 @@ void Label::relayout() {
 void Label::draw(Renderer& renderer, const Affine& world, std::uint8_t opacity) {
     const Size s = contentSize();
     if (opacity == 0 || s.width <= 0 || s.height <= 0) return;
-    if (dirty_) {
+    // Rendered at the frame's pixel density so large frames get crisp text.
+    const float density = std::clamp(Director::get().contentScale(), 1.0f, 4.0f);
+    if (dirty_ || density != renderedDensity_) {
         dirty_ = false;
-        // Rendered at the frame's pixel density so large frames get crisp text.
-        const float density = std::clamp(Director::get().contentScale(), 1.0f, 4.0f);
+        renderedDensity_ = density;
         rendered_ = renderText(fontFile_, fontSize_ * density, text_, Color3B{},
                                static_cast<int>(align_));
     }

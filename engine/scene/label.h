@@ -43,6 +43,7 @@ private:
     Color3B color_;
     std::shared_ptr<Image> rendered_;  // rebuilt lazily when text, size or colour change
     bool dirty_ = true;
+    float renderedDensity_ = 0;  // frame pixels per point the text was rendered for
 };
 
 }  // namespace eng

@@ -254,7 +254,9 @@ std::optional<ParticleConfig> ParticleConfig::parse(const std::string& plistText
     c.textureFile = r.string("textureFileName");
     const std::string data = r.string("textureImageData");
     std::string why;
-    if (!c.textureFile.empty()) c.texture = ImageCache::get().load(c.textureFile);
+    // A named texture that is not in the pack is no fault while the embedded copy stands in.
+    if (!c.textureFile.empty() && (data.empty() || resolveAsset(c.textureFile)))
+        c.texture = ImageCache::get().load(c.textureFile);
     if (!c.texture && !data.empty())
         c.texture = embeddedTexture(data, c.textureFile.empty() ? "particle texture" : c.textureFile, why);
     if (!c.texture && (!c.textureFile.empty() || !data.empty())) {
