@@ -65,7 +65,9 @@ protected:
 
     // The script with its screenshot written into the test's directory.
     std::string scriptInTempDir() const {
-        std::istringstream in(readFile(std::string(VELMORA_TEST_DATA_DIR) + "/thirty_days.txt"));
+        const std::string text = readFile(std::string(VELMORA_SOURCE_DIR) + "/tests/e2e/data/thirty_days.txt");
+        if (text.empty()) return {};
+        std::istringstream in(text);
         std::string out;
         for (std::string line; std::getline(in, line);) {
             if (line.rfind("screenshot ", 0) == 0) line = "screenshot " + dir_.path() + "/" + line.substr(11);
@@ -80,6 +82,7 @@ protected:
 
 TEST_F(ThirtyDays, StoredProgressAndTheCalendarFollowWhatWasPlayed) {
     const std::string script = scriptInTempDir();
+    ASSERT_FALSE(script.empty()) << "cannot read tests/e2e/data/thirty_days.txt";
     const e2e::ProgramResult r = e2e::runVelmora(
         {"--assets", pack_, "--data-dir", dir_.path() + "/data", "--reset", "--now", kNow, "--headless", "--script", script});
     ASSERT_FALSE(r.timedOut);
@@ -152,8 +155,7 @@ TEST_F(ThirtyDays, StoredProgressAndTheCalendarFollowWhatWasPlayed) {
         ASSERT_TRUE(px >= 0 && px < width && py >= 0 && py < height) << "day " << d;
         const std::size_t at = (static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px)) * 4;
         const Look seen = lookOf(pixels[at], pixels[at + 1], pixels[at + 2]);
-        EXPECT_EQ(seen, expected) << "day " << d << ": shows " << name(seen) << ", stored progress " << progress
-                                  << " means " << name(expected);
+        EXPECT_STREQ(name(seen), name(expected)) << "day " << d << ", stored progress " << progress;
     }
 }
 
