@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -134,6 +135,24 @@ TEST_F(AssetPack, ScreenPicturesDecode) {
   for (const auto& name : names) {
     const Picture p = decode(name);
     EXPECT_GT(p.width, 0) << name << " is missing or does not decode";
+  }
+}
+
+TEST_F(AssetPack, EveryNameTheGameCodeSpellsOutIsInThePack) {
+  // Literal file names in the game's sources, so a misspelt name on either side shows up here.
+  const std::regex literal("\"([^\"%<>]+\\.(webp|mp3|wav|plist|ttf))\"");
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(fs::path(VELMORA_SOURCE_DIR) / "game")) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".cpp" && ext != ".h") continue;
+    std::ifstream in(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it) names.insert((*it)[1]);
+  }
+  EXPECT_FALSE(names.empty()) << "no file names found in the game's sources";
+  for (const auto& name : names) {
+    EXPECT_TRUE(fs::exists(fs::path(kPack) / fs::path(std::u8string(name.begin(), name.end()))))
+        << "the game asks for \"" << name << "\", which the pack does not have";
   }
 }
 
