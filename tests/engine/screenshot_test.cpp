@@ -2,6 +2,8 @@
 // pixel: placement, rotation, mirroring, scaling, blending, text and particles together.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,10 +94,14 @@ TEST_F(ScreenshotTest, SpritesTextLayersAndParticlesLandWhereTheyShould) {
     bar->setPosition(384, 200);  // x 304..464 in full, drawn 304..384
     bar->setScale(4);
     scene().addChild(std::move(bar));
-    auto sparks = ParticleSystem::create("gravity.plist");
-    ASSERT_NE(sparks, nullptr);
+    std::optional<ParticleConfig> spray = ParticleConfig::loadFromFile("gravity.plist", nullptr);
+    ASSERT_TRUE(spray.has_value());
+    spray->angleVar = 35;
+    spray->speedVar = 40;
+    auto sparks = std::make_unique<ParticleSystem>(*spray, "gravity.plist");
     sparks->setPosition(640, 250);
     ParticleSystem* fx = scene().addChild(std::move(sparks));
+    Sprite* tilted = marked({640, 520}, 3, 3, 30);  // an arbitrary turn: corners off the axes
     backend_.stepFrames(20);
     ASSERT_GT(fx->particleCount(), 5);
     shoot("screenshot_test.png");
@@ -137,11 +143,44 @@ TEST_F(ScreenshotTest, SpritesTextLayersAndParticlesLandWhereTheyShould) {
         }
     EXPECT_GT(inked, 1000);
     EXPECT_EQ(pixel(static_cast<int>(box.minX()) - 3, 400), kBlack);
+    // Turned 30 degrees clockwise about its centre: the left (red) end drops and moves right.
+    EXPECT_EQ(pixel(640, 520), kBlue);
+    const Vec2 redEnd = tilted->convertToWorldSpace({5, 10});
+    EXPECT_EQ(pixel(static_cast<int>(redEnd.x), static_cast<int>(redEnd.y)), kRed);
+    EXPECT_GT(redEnd.y, 520 + 10);
+    EXPECT_EQ(pixel(640 - 57, 520 - 28), kBlack);  // the unturned bottom-left corner
     // Some sparks glow around the emitter.
     int lit = 0;
     for (int y = 200; y < 380; ++y)
         for (int x = 560; x < 720; ++x) lit += pixel(x, y).r > 60;
     EXPECT_GT(lit, 50);
+}
+
+TEST_F(ScreenshotTest, APictureDecodedForItsShownScaleLooksTheSame) {
+    Sprite* small = scene().addChild(Sprite::create("gradient.webp"));  // 400 x 200
+    small->setPosition(384, 500);
+    small->setScale(0.42f);
+    small->setPictureScaleHint(0.42f);
+    backend_.stepFrames(1);
+    shoot("screenshot_scale_hint.png");
+    EXPECT_LT(small->image()->pixelWidth(), 200);
+    EXPECT_EQ(small->contentSize(), (Size{400, 200}));
+    const std::vector<std::uint8_t> hinted = px_;
+    // A second, full-size drawer of the same picture brings the full decode back.
+    Sprite* big = scene().addChild(Sprite::create("gradient.webp"));
+    big->setPosition(384, 850);
+    backend_.stepFrames(1);
+    shoot("screenshot_full_decode.png");
+    EXPECT_EQ(small->image()->pixelWidth(), 400);
+    int worst = 0;
+    for (int y = 460; y <= 540; y += 4)
+        for (int x = 300; x <= 468; x += 4) {
+            const std::size_t i = static_cast<std::size_t>((h_ - 1 - y) * w_ + x) * 4;
+            for (int k = 0; k < 3; ++k)
+                worst = std::max(worst, std::abs(int{hinted[i + k]} - int{px_[i + k]}));
+        }
+    EXPECT_LE(worst, 12);
+    EXPECT_NEAR(pixel(384 + 80, 500).r, 240, 15);
 }
 
 TEST_F(ScreenshotTest, TransitionsDrawOffscreenFadesAndPies) {
