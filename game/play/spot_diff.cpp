@@ -382,6 +382,7 @@ eng::Vec2 Spot_Diff::applyElasticBounds(eng::Vec2 p) const {
 }
 
 void Spot_Diff::onPinchPanBegan(const std::vector<eng::Touch*>& touches) {
+    for (const eng::Touch* t : touches) fingersDown_.insert(t->id);
     if (!zoomContainer || touches.size() != 1) return;
     isPinching = false;
     pinchEnded = false;
@@ -429,9 +430,13 @@ void Spot_Diff::onPinchPanMoved(const std::vector<eng::Touch*>& touches) {
     zoomContainer->setPosition(applyElasticBounds(zoomContainer->position() + delta));
 }
 
-void Spot_Diff::onPinchPanEnded(const std::vector<eng::Touch*>&) {
+void Spot_Diff::onPinchPanEnded(const std::vector<eng::Touch*>& touches) {
+    for (const eng::Touch* t : touches) fingersDown_.erase(t->id);
+    // A finger that stays down after a pinch must re-anchor on its first move, or the picture
+    // would jump by the distance from wherever the last pan began.
+    const bool fingerLeftOfPinch = isPinching && !fingersDown_.empty();
     isPinching = false;
-    pinchEnded = false;
+    pinchEnded = fingerLeftOfPinch;
     if (!zoomContainer) return;
     const eng::Vec2 b = clampBackgroundPosition(zoomContainer->position());
     zoomContainer->stopActionByTag(kSpringBackTag);

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -211,4 +212,6 @@ protected:
     eng::ParticleSystem* lastParticle_ = nullptr;
     // Input is off after a find until set_touch_enable runs.
     bool inputPaused_ = false;
+    // Fingers the zoom and pan listener has seen go down and not yet up.
+    std::set<int> fingersDown_;
 };

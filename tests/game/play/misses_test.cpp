@@ -1,0 +1,95 @@
+// Misses: sounds, the lives pool, the out-of-lives popup and the wrong-tap mark.
+#include <gtest/gtest.h>
+
+#include "game/popups/wrong_tap_over.h"
+#include "tests/game/play/play_fixture.h"
+
+namespace {
+
+class MissesTest : public PlayTest {};
+
+TEST_F(MissesTest, FiveLivesAllowFiveMissesAndTheSixthOpensThePopup) {
+    Spot_Diff* scene = openLevel(1, "Market_", 5);
+    for (int miss = 1; miss <= 5; ++miss) {
+        tapAt(emptySpot());
+        EXPECT_EQ(lives(), 5 - miss);
+        EXPECT_EQ(scene->livesLabel()->string(), std::to_string(5 - miss) + " ");
+        EXPECT_TRUE(childrenOf<WrongTap_Over>().empty());
+    }
+    tapAt(emptySpot());
+    EXPECT_EQ(lives(), 0);
+    ASSERT_EQ(childrenOf<WrongTap_Over>().size(), 1u);
+    EXPECT_EQ(childrenOf<WrongTap_Over>()[0]->localZOrder(), 1000000);
+    EXPECT_EQ(scene->foundObjects(), 0);
+}
+
+TEST_F(MissesTest, SoundsFollowTheEffectsSwitchButTheLifeIsTakenEitherWay) {
+    const struct {
+        bool effects;
+        int lives;
+        std::vector<std::string> sounds;
+    } cases[] = {
+        {true, 3, {"tap_sound.mp3", "Tap.mp3"}},
+        {true, 0, {"tap_sound.mp3"}},
+        {false, 3, {}},
+        {false, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "effects " << c.effects << ", lives " << c.lives);
+        openLevel(1, "Market_", c.lives);
+        setEffects(c.effects);
+        driver.audio().clear();
+        tapAt(emptySpot());
+        EXPECT_EQ(effects(), c.sounds);
+        EXPECT_EQ(lives(), std::max(c.lives - 1, 0));
+    }
+}
+
+TEST_F(MissesTest, MarkShowsOnTheTappedSpotOfThePicture) {
+    Spot_Diff* scene = openLevel(1, "Market_", 0);
+    scene->zoom()->setScale(2.0f);
+    const eng::Vec2 p = emptySpot() - eng::Vec2(200, 200);
+    tapAt(p);
+    eng::Sprite* mark = scene->wrongSpotMarker();
+    EXPECT_EQ(mark->parent(), scene->zoom());
+    const eng::Vec2 drawn = scene->zoom()->convertToWorldSpace(mark->position());
+    EXPECT_NEAR(drawn.x, p.x, 0.01);
+    EXPECT_NEAR(drawn.y, p.y, 0.01);
+    // Up in 0.3 s, held 0.2 s, down in 0.3 s.
+    driver.frames(17);
+    EXPECT_LT(mark->scaleX(), 1.0f);
+    driver.frames(1);
+    EXPECT_FLOAT_EQ(mark->scaleX(), 1.0f);
+    driver.frames(11);
+    EXPECT_FLOAT_EQ(mark->scaleX(), 1.0f);
+    driver.frames(18);
+    EXPECT_GT(mark->scaleX(), 0.0f);
+    driver.frames(1);
+    EXPECT_FLOAT_EQ(mark->scaleX(), 0.0f);
+}
+
+TEST_F(MissesTest, LiftDuringAPinchIsNotJudged) {
+    Spot_Diff* scene = openLevel(1);
+    // Finger 1 rests on object 4 while finger 0 spreads away from it.
+    const eng::Vec2 still = drawnAt(4), moving = still - eng::Vec2(40, 0);
+    driver.touchDown(0, moving);
+    driver.touchDown(1, still);
+    driver.frames(1);
+    driver.touchesMove({{0, moving}, {1, still}});
+    driver.frames(1);
+    driver.touchesMove({{0, moving - eng::Vec2(60, 0)}, {1, still}});
+    driver.frames(1);
+    ASSERT_TRUE(scene->pinching());
+    // The resting finger lifts first: it travelled nothing, but it was part of the pinch.
+    driver.touchUp(1, still);
+    driver.frames(1);
+    EXPECT_EQ(scene->foundObjects(), 0);
+    EXPECT_EQ(lives(), 5);
+    EXPECT_FALSE(scene->pinching());
+    driver.touchUp(0, moving - eng::Vec2(60, 0));
+    driver.frames(1);
+    EXPECT_EQ(scene->foundObjects(), 0);
+    EXPECT_EQ(lives(), 5);
+}
+
+}  // namespace
