@@ -302,6 +302,27 @@ void drawEmoji(cairo_t* cr, std::string_view glyphs, double cx, double cy, doubl
   cairo_restore(cr);
 }
 
+std::string missingEmoji(const std::vector<std::string_view>& glyphs) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+  cairo_t* cr = cairo_create(surface);
+  std::string missing;
+  for (std::string_view g : glyphs) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* desc = pango_font_description_from_string("Noto Color Emoji 40px");
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+    pango_layout_set_text(layout, g.data(), static_cast<int>(g.size()));
+    if (pango_layout_get_unknown_glyphs_count(layout) > 0) {
+      if (!missing.empty()) missing += " ";
+      missing += g;
+    }
+    g_object_unref(layout);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return missing;
+}
+
 std::string checkFonts() {
   static const char* const kFamilies[] = {"Comic Neue", "Noto Color Emoji", "Noto Sans", "Noto Naskh Arabic",
                                           "Noto Sans CJK JP"};

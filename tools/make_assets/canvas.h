@@ -71,5 +71,7 @@ void drawEmoji(cairo_t* cr, std::string_view glyphs, double cx, double cy, doubl
 
 // Checks that the fonts the pack needs are installed; returns a message when one is missing.
 std::string checkFonts();
+// The emoji of `glyphs` that the colour emoji font cannot draw, space separated ("" when none).
+std::string missingEmoji(const std::vector<std::string_view>& glyphs);
 
 }  // namespace assets

@@ -22,6 +22,7 @@
 #include "canvas.h"
 #include "layout_gen.h"
 #include "pack.h"
+#include "themes.h"
 
 namespace fs = std::filesystem;
 
@@ -142,6 +143,21 @@ int main(int argc, char** argv) {
   if (const std::string fonts = assets::checkFonts(); !fonts.empty()) {
     std::fprintf(stderr, "make-assets: %s (install the Noto and Comic Neue font packages)\n", fonts.c_str());
     return 1;
+  }
+
+  {
+    // An older emoji font would draw some things as empty boxes: refuse rather than ship those.
+    std::vector<std::string_view> things;
+    auto add = [&](const assets::Theme& t) {
+      things.insert(things.end(), t.things.begin(), t.things.end());
+      things.insert(things.end(), t.clutter.begin(), t.clutter.end());
+    };
+    for (const assets::Theme& t : assets::themes()) add(t);
+    add(assets::dailyTheme());
+    if (const std::string missing = assets::missingEmoji(things); !missing.empty()) {
+      std::fprintf(stderr, "make-assets: the emoji font cannot draw: %s\n", missing.c_str());
+      return 1;
+    }
   }
 
   if (!sheetsDir.empty()) {
