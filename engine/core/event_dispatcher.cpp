@@ -115,6 +115,7 @@ void EventDispatcher::dispatchQueued(Node* overlay, Node* root, bool inputBlocke
     while (!queue_.empty()) {
         QueuedEvent e = std::move(queue_.front());
         queue_.pop_front();
+        if (!e.isKey && e.phase != Phase::Moved) absorbSamePhase(e);
         // The switch may have been turned off by a handler of an earlier event of this frame.
         const bool dropped = e.arrivedWhileOff || !enabled_;
         if (e.isKey) {
@@ -132,6 +133,23 @@ void EventDispatcher::dispatchQueued(Node* overlay, Node* root, bool inputBlocke
     }
     dispatching_ = false;
     retired_.clear();
+}
+
+void EventDispatcher::absorbSamePhase(QueuedEvent& e) {
+    // Fingers that go down (or up) together within one frame make one event, as a multi-touch
+    // screen reports them: every one-by-one listener then sees all of them before any
+    // all-at-once listener hears of the change.
+    while (!queue_.empty()) {
+        QueuedEvent& next = queue_.front();
+        if (next.isKey || next.phase != e.phase || next.arrivedWhileOff != e.arrivedWhileOff) break;
+        const bool clash = std::any_of(next.touches.begin(), next.touches.end(), [&](const Touch& t) {
+            return std::any_of(e.touches.begin(), e.touches.end(),
+                               [&](const Touch& u) { return u.id == t.id; });
+        });
+        if (clash) break;
+        e.touches.insert(e.touches.end(), next.touches.begin(), next.touches.end());
+        queue_.pop_front();
+    }
 }
 
 void EventDispatcher::trackFingers(Phase phase, std::vector<Touch>& touches) {

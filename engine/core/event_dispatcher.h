@@ -26,7 +26,9 @@ public:
     bool isEnabled() const { return enabled_; }
 
     // Backend side: queue input for the next frame. Locations in window coordinates; the
-    // dispatcher fills in previous and start locations from the fingers it knows.
+    // dispatcher fills in previous and start locations from the fingers it knows. Began (or
+    // ended, cancelled) events of different fingers queued back to back are delivered as one
+    // event: fingers that go down or up within one frame go together.
     void queueTouchesBegan(const std::vector<Touch>& touches);
     void queueTouchesMoved(const std::vector<Touch>& touches);
     void queueTouchesEnded(const std::vector<Touch>& touches);
@@ -60,6 +62,7 @@ private:
     void dispatchTouches(Node* overlay, Node* root, bool blocked, Phase phase,
                          std::vector<Touch>& touches);
     void dispatchKey(Node* overlay, Node* root, bool blocked, KeyCode key, bool pressed);
+    void absorbSamePhase(QueuedEvent& e);
     void trackFingers(Phase phase, std::vector<Touch>& touches);
     void releaseFingers(Phase phase, const std::vector<Touch>& touches);
 

@@ -126,6 +126,29 @@ TEST_F(EventTest, ASwallowedTouchNeverReachesAllAtOnceListeners) {
     EXPECT_EQ(log, "ONE:b ONE:b ALL:b1 ALL:m1 ONE:e ALL:e1 ");
 }
 
+TEST_F(EventTest, FingersLiftedInOneFrameMakeOneEvent) {
+    // Tap judging of a pinch's lift relies on this: every single-touch end comes before the
+    // multi-touch end that clears the pinch.
+    Node* back = scene->addChild(Node::create());
+    oneByOne(back, "ONE", true);
+    allAtOnce(scene, "ALL");
+    down(0, {5, 5});
+    down(1, {50, 5});
+    frames(1);
+    up(0, {5, 5});
+    up(1, {50, 5});
+    frames(1);
+    EXPECT_EQ(log, "ONE:b ONE:b ALL:b2 ONE:e ONE:e ALL:e2 ");
+    // The same finger twice is two events.
+    log.clear();
+    down(2, {5, 5});
+    up(2, {5, 5});
+    down(2, {5, 5});
+    up(2, {5, 5});
+    frames(1);
+    EXPECT_EQ(log, "ONE:b ALL:b1 ONE:e ALL:e1 ONE:b ALL:b1 ONE:e ALL:e1 ");
+}
+
 TEST_F(EventTest, AllAtOnceMovedCarriesEveryFingerWithItsLocations) {
     Vec2 prev, start;
     std::size_t count = 0;
