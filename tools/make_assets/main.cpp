@@ -187,8 +187,8 @@ int main(int argc, char** argv) {
   work.push_back({"sounds", [&] { return assets::makeSounds(pack); }});
   work.push_back({"particles", [&] { return assets::makeParticles(pack); }});
   work.push_back({"font", [&] { return assets::makeFont(pack); }});
-  for (int part = 0; part < assets::kScreenParts; ++part) {
-    work.push_back({"screens", [&, part] { return assets::makeScreens(pack, part); }});
+  for (int slice = 0; slice < assets::kScreenSlices; ++slice) {
+    work.push_back({"screens", [&, slice] { return assets::makeScreens(pack, slice); }});
   }
   for (int t = 0; t < assets::kThemeCount; ++t) {
     for (int l = 1; l <= assets::kLevelsPerTheme; ++l) {

@@ -30,8 +30,8 @@ class Pack {
 
 // Every generator returns an empty string on success, else what went wrong.
 std::string makeLevel(Pack& pack, const Layout& layout, int theme, int level);  // theme -1: daily
-std::string makeScreens(Pack& pack, int part);  // part 0..kScreenParts-1
-inline constexpr int kScreenParts = 6;
+std::string makeScreens(Pack& pack, int slice);  // slice 0..kScreenSlices-1
+inline constexpr int kScreenSlices = 6;
 std::string makeParticles(Pack& pack);
 std::string makeVoices(Pack& pack);
 std::string makeSounds(Pack& pack);

@@ -672,9 +672,9 @@ const std::vector<ScreenPicture>& screenPictures() {
   return kList;
 }
 
-std::string makeScreens(Pack& pack, int part) {
+std::string makeScreens(Pack& pack, int slice) {
   const auto& list = screenPictures();
-  for (std::size_t i = static_cast<std::size_t>(part); i < list.size(); i += kScreenParts) {
+  for (std::size_t i = static_cast<std::size_t>(slice); i < list.size(); i += kScreenSlices) {
     const ScreenPicture& p = list[i];
     Canvas c(p.width, p.height);
     p.paint(c);
