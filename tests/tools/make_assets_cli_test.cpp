@@ -55,7 +55,7 @@ TEST_F(MakeAssetsCli, BadCommandLinesGetUsage) {
     const char* args;
     const char* says;
   };
-  const Case cases[] = {{"", "usage"}, {"--frobnicate out", "unknown option"}, {"--jobs", "usage"},
+  const Case cases[] = {{"", "usage"}, {"--frobnicate out", "unknown option"}, {"--jobs", "usage"}, {"--jobs zero out", "whole number"}, {"--jobs 0 out", "whole number"},
                         {"a b", "usage"}, {"--layout-source", "usage"}};
   for (const Case& c : cases) {
     const CliResult r = runMakeAssets(c.args);

@@ -119,7 +119,13 @@ int main(int argc, char** argv) {
       if (!value(sheetsDir)) return usage();
     } else if (arg == "--jobs") {
       if (!value(n)) return usage();
-      jobs = static_cast<unsigned>(std::max(1, std::atoi(n.c_str())));
+      char* end = nullptr;
+      const long parsed = std::strtol(n.c_str(), &end, 10);
+      if (n.empty() || *end != '\0' || parsed < 1 || parsed > 64) {
+        std::fprintf(stderr, "make-assets: --jobs takes a whole number from 1 to 64, not \"%s\"\n", n.c_str());
+        return usage();
+      }
+      jobs = static_cast<unsigned>(parsed);
     } else if (!arg.empty() && arg[0] == '-') {
       std::fprintf(stderr, "make-assets: unknown option %s\n", arg.c_str());
       return usage();
