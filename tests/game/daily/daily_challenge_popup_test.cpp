@@ -6,6 +6,7 @@
 #include "engine/audio/recording_audio.h"
 #include "engine/base/wall_clock.h"
 #include "engine/core/director.h"
+#include "engine/core/event_listener.h"
 #include "engine/scene/label.h"
 #include "engine/scene/loading_bar.h"
 #include "engine/scene/menu.h"
@@ -88,6 +89,10 @@ TEST_F(DailyChallengePopupTest, DayGridSixColumnsFiveRows) {
         const eng::Vec2 at = popup->dayButton(c.day)->parent()->position();
         EXPECT_FLOAT_EQ(at.x, win.width / 2 + c.dx) << c.day;
         EXPECT_FLOAT_EQ(at.y, win.height / 2 + c.dy) << c.day;
+        // On the window the whole calendar is 1.2 times as large about the window's centre.
+        const eng::Vec2 shown = eng::TestDriver::windowCentre(popup->dayButton(c.day));
+        EXPECT_NEAR(shown.x, win.width / 2 + 1.2f * c.dx, 0.5f) << c.day;
+        EXPECT_NEAR(shown.y, win.height / 2 + 1.2f * c.dy, 0.5f) << c.day;
     }
 }
 
@@ -193,6 +198,17 @@ TEST_F(DailyChallengePopupTest, CloseMovesThePopupAwayAndReopeningIsFresh) {
     EXPECT_FLOAT_EQ(first->position().x, DailyChallenge_Popup::kHiddenX);
     EXPECT_FLOAT_EQ(first->position().y, DailyChallenge_Popup::kHiddenY);
     EXPECT_EQ(first->parent(), opener_);
+    // Taps reach the screen beneath again.
+    int openerTouches = 0;
+    auto listener = eng::TouchOneByOneListener::create();
+    listener->onBegan = [&](eng::Touch&) {
+        ++openerTouches;
+        return true;
+    };
+    opener_->addEventListener(std::move(listener));
+    driver.tap({384, 500});
+    driver.frames(1);
+    EXPECT_EQ(openerTouches, 1);
 
     for (int level : {4, 5, 6}) complete(level);
     setProgress(2, 99);

@@ -5,6 +5,7 @@
 #include "engine/audio/recording_audio.h"
 #include "engine/base/wall_clock.h"
 #include "engine/core/director.h"
+#include "engine/core/event_listener.h"
 #include "engine/scene/label.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/sprite.h"
@@ -94,8 +95,21 @@ TEST_F(DailyRewardPopupTest, PopupLeavesOneSecondAfterTheClaim) {
     EXPECT_FALSE(hidden(popup));
     driver.advance(0.2);
     EXPECT_TRUE(hidden(popup));
-    // Still a child of the opener, inert.
+    // Still a child of the opener, inert: taps reach the screen beneath again.
     EXPECT_EQ(popup->parent(), opener_);
+    int openerTouches = 0;
+    auto listener = eng::TouchOneByOneListener::create();
+    listener->onBegan = [&](eng::Touch&) {
+        ++openerTouches;
+        return true;
+    };
+    opener_->addEventListener(std::move(listener));
+    // Where the claim button was.
+    const eng::Size win = eng::Director::get().winSize();
+    driver.tap({win.width / 2, win.height / 2 - 180});
+    driver.frames(1);
+    EXPECT_EQ(openerTouches, 1);
+    EXPECT_EQ(storeInt("no_of_hint"), 5);
 }
 
 TEST_F(DailyRewardPopupTest, SecondClaimOnTheSameDay) {
