@@ -310,6 +310,22 @@ std::string makeContactSheets(const std::string& dir, const Layout& layout) {
     if (!savePng(dir + "/levels.png", sheet.surface())) return "could not write " + dir + "/levels.png";
   }
   {
+    // Level 1 of every theme and one daily level, to compare the themes' looks.
+    const double small = 0.3;
+    const int w = static_cast<int>(kLevelPictureWidth * small), h = static_cast<int>(kLevelPictureHeight * small);
+    Canvas sheet(6 * w, 3 * h);
+    for (int i = 0; i < 17; ++i) {
+      const LevelPlan plan = planLevel(layout, i < 16 ? i : -1, i < 16 ? 1 : 7);
+      cairo_t* cr = sheet.cr();
+      cairo_save(cr);
+      cairo_translate(cr, (i % 6) * w, (i / 6) * h);
+      cairo_scale(cr, small, small);
+      paintPlacedLevel(cr, plan, false);
+      cairo_restore(cr);
+    }
+    if (!savePng(dir + "/themes.png", sheet.surface())) return "could not write themes.png";
+  }
+  {
     // Full size, one level, to judge the hiding as the player sees it.
     Canvas one(kLevelPictureWidth, kLevelPictureHeight);
     paintPlacedLevel(one.cr(), planLevel(layout, 1, 7), false);
