@@ -35,7 +35,7 @@ namespace desktop {
 namespace {
 
 // Decoded pictures kept at once; a level needs its picture, ten objects and the screen art.
-constexpr std::size_t kImageBudgetBytes = 128u << 20;
+constexpr std::size_t kImageBudgetBytes = 64u << 20;
 
 void say(const std::string& message) { std::fprintf(stderr, "velmora: %s\n", message.c_str()); }
 
@@ -65,11 +65,14 @@ void writeFrameStats(const std::string& path, const eng::SdlWindowBackend& backe
                      percentile(v.second, 0.5), percentile(v.second, 0.99));
     }
     const eng::ImageCache& cache = eng::ImageCache::get();
-    std::fprintf(stderr, "velmora: decoded pictures: %.1f MiB now, peak %.1f MiB (budget %.0f MiB)%s\n",
+    const auto* sdl = dynamic_cast<const eng::SdlRenderer*>(backend.renderer());
+    std::fprintf(stderr,
+                 "velmora: decoded pictures: %.1f MiB now, peak %.1f MiB (budget %.0f MiB); %zu textures; "
+                 "renderer %s\n",
                  static_cast<double>(cache.decodedBytes()) / (1 << 20),
                  static_cast<double>(cache.peakDecodedBytes()) / (1 << 20),
-                 static_cast<double>(kImageBudgetBytes) / (1 << 20),
-                 backend.isSoftware() ? ", software renderer" : "");
+                 static_cast<double>(kImageBudgetBytes) / (1 << 20), sdl ? sdl->cachedTextures() : std::size_t{0},
+                 backend.rendererName().c_str());
 }
 
 int runWindow(const CommandLine& o, DesktopHost& host) {

@@ -116,6 +116,12 @@ bool SdlWindowBackend::createWindow(const std::string& title, std::string* error
     return true;
 }
 
+std::string SdlWindowBackend::rendererName() const {
+    SDL_RendererInfo info{};
+    if (!sdlRenderer_ || SDL_GetRendererInfo(sdlRenderer_, &info) != 0 || !info.name) return "none";
+    return info.name;
+}
+
 void SdlWindowBackend::syncSizes() {
     if (!window_) return;
     int winW = 0, winH = 0, pixW = 0, pixH = 0;

@@ -82,6 +82,10 @@ public:
     SdlInput& input() { return input_; }
     // Whether the renderer fell back to software.
     bool isSoftware() const { return software_; }
+    // SDL's name of the renderer in use ("opengl", "software", ...).
+    std::string rendererName() const;
+    // The engine renderer drawing into the window (nullptr before launch).
+    Renderer* renderer() const { return renderer_.get(); }
 
 private:
     bool createWindow(const std::string& title, std::string* error);
