@@ -21,7 +21,9 @@ public:
     EventDispatcher(const EventDispatcher&) = delete;
     EventDispatcher& operator=(const EventDispatcher&) = delete;
 
-    // The global switch (the game locks input for a while with it).
+    // The global switch (the game locks input for a while with it). Looked at once per event:
+    // a handler switching it off still lets the other listeners of that event hear it, and
+    // drops every later event.
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool isEnabled() const { return enabled_; }
 

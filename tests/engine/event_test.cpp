@@ -179,7 +179,8 @@ TEST_F(EventTest, TheGlobalSwitchDropsInputWhileOff) {
     frames(1);
     EXPECT_EQ(log, "");
 
-    // A handler switching it off drops the rest of that frame's input.
+    // A handler switching it off drops the rest of that frame's input (the switch is looked
+    // at once per event, so the rest of the event itself is still delivered).
     auto* l = oneByOne(scene, "T", true);
     l->onBegan = [this](Touch&) {
         log += "T:b ";
@@ -187,6 +188,7 @@ TEST_F(EventTest, TheGlobalSwitchDropsInputWhileOff) {
         return true;
     };
     down(1, {5, 5});
+    move(1, {6, 6});
     down(2, {9, 9});
     frames(1);
     EXPECT_EQ(log, "S:b T:b ");
