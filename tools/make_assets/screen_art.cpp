@@ -208,7 +208,7 @@ void backdrop(Canvas& c, Rgb top, Rgb bottom, std::uint64_t seed, const std::vec
 // [play] --------------------------------------------------------------------------------------
 
 // Over the level picture: opaque above and below the picture band (the window centre +- 410),
-// clear inside it, tall enough for a 768 x 1800 window.
+// clear inside it.
 void gapBackground(Canvas& c) {
   cairo_t* cr = c.cr();
   const double w = c.width(), h = c.height();
@@ -545,7 +545,8 @@ std::vector<ScreenPicture> buildList() {
   };
 
   // Play scene.
-  add("Glimmet_VIEW_SCREEN__GAP_Bg.webp", 768, 1800, gapBackground);
+  // 2000 high: tall enough for the tallest phone windows (21:9 gives 1792 design points).
+  add("Glimmet_VIEW_SCREEN__GAP_Bg.webp", 768, 2000, gapBackground);
   add("Velmora_panel.webp", 768, 260, trayPanel);
   btn("Setting_Pause.webp", 120, 120, Shape::Circle, kBlue, "⏸️", "Pause");
   btn("Skip_Level.webp", 210, 90, Shape::Pill, kOrange, "⏭️", "Skip");
