@@ -31,19 +31,16 @@ constexpr float kColumnX0 = 210.0f, kColumnStep = 350.0f;
 constexpr float kRowTop = 180.0f, kRowStep = 400.0f;
 
 bool fullSizeLevelPictures = false;
+// Level buttons this far outside the list's window are not drawn, so their pictures are only
+// decoded when a scroll brings them near (one row of 400 points ahead).
+constexpr float kDrawMargin = 400.0f;
 
-// Level pictures are shown at 0.42: decoding them at about that size keeps a screen of thirty
-// at a fifth of the memory and decoding time, and draws the same. Buttons that do not take the
-// hint themselves pass it to their pictures.
-template <class B>
-void hintLevelPicture(B& button) {
+// Level pictures are shown at 0.42: decoding them at about that many pixels (times the frame's
+// pixels per point, so a sharper screen still gets every pixel it shows) keeps a screen of
+// thirty at a fraction of the memory and decoding time, and draws the same.
+void hintLevelPicture(eng::Button& button) {
     if (fullSizeLevelPictures) return;
-    if constexpr (requires { button.setPictureScaleHint(Theme_Screen::kLevelScale); }) {
-        button.setPictureScaleHint(Theme_Screen::kLevelScale);
-    } else {
-        for (eng::Node* child : button.children())
-            if (auto* picture = dynamic_cast<eng::Sprite*>(child)) picture->setPictureScaleHint(Theme_Screen::kLevelScale);
-    }
+    button.setPictureScaleHint(Theme_Screen::kLevelScale * eng::Director::get().contentScale());
 }
 
 }  // namespace
@@ -88,7 +85,23 @@ bool Theme_Screen::init() {
     ViewScaleAdaptation(*this, 0.0f).start();
 
     AdmobHelper::SET_GAME_SCREEN_NAME("Tarrowind_Theme_Screen");
+    schedule([this](float dt) { showNearLevels(dt); }, "showNearLevels");
     return true;
+}
+
+void Theme_Screen::showNearLevels(float) {
+    if (items_ == nullptr) return;
+    const float offset = items_->innerContainerPosition().y;
+    const float top = items_->contentSize().height + kDrawMargin;
+    for (eng::Node* level : items_->innerContainer()->children()) {
+        if (fullSizeLevelPictures) {
+            level->setVisible(true);
+            continue;
+        }
+        const eng::Rect box = level->boundingBox();
+        const float low = box.minY() + offset, high = box.maxY() + offset;
+        level->setVisible(high >= -kDrawMargin && low <= top);
+    }
 }
 
 void Theme_Screen::createThemeTabs() {
@@ -159,6 +172,7 @@ void Theme_Screen::loadThemeItems(int theme) {
         level->addClickEventListener([this](eng::Node* sender) { levelClicked(sender); });
         items_->innerContainer()->addChild(std::move(level));
     }
+    showNearLevels(0.0f);
 }
 
 void Theme_Screen::tabClicked(eng::Node* sender) { loadThemeItems(sender->tag()); }

@@ -41,7 +41,11 @@ public:
     eng::ScrollView* itemsArea() const { return items_; }
     eng::Menu* homeMenu() const { return home_; }
 
-    // Off by default: level pictures decoded at full size (the comparison case of the bench).
+    // Every frame: level buttons far outside the list's window are not drawn (nor decoded).
+    void showNearLevels(float dt);
+
+    // Off by default. On: every level picture drawn and decoded at full size, the plain way the
+    // benchmark compares with.
     static void setFullSizeLevelPictures(bool fullSize);
 
 private:

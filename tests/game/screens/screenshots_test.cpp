@@ -36,6 +36,9 @@ TEST_F(ScreenshotTest, EveryMenuScreenDrawsSomething) {
     ASSERT_TRUE(launchGame());
     driver.frames(40);
     EXPECT_GT(shootAndCountColours("loading"), 3);
+    // Seen before: no daily reward popup over the menu (the first-visit picture is elsewhere).
+    driver.store().setBool("IS_DailyReward_FirstOpen", true);
+    driver.store().flush();
 
     ASSERT_TRUE(waitUntil([&] { return screen<Main_Screen>() != nullptr; }, 1.0));
     startClock();

@@ -1,7 +1,11 @@
 // Theme selection: bright and dimmed levels by their progress values, theme 1 on every entry, a
 // theme's level 1 opened by looking at it, the level tap, Home, the back key and scrolling.
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
+#include "engine/backend/headless/headless_backend.h"
+#include "engine/render/image.h"
 #include "engine/scene/button.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/scroll_view.h"
@@ -48,6 +52,7 @@ protected:
         ASSERT_NE(button, nullptr);
         const float wanted = area->contentSize().height / 2 - button->position().y;
         area->setInnerContainerPosition({0, wanted});
+        driver.frames(1);
         tapNode(button);
     }
 
@@ -200,6 +205,45 @@ TEST_F(ThemeScreenTest, TakesTheHostsViewScaleAtOnce) {
     // Anchored at the top: the top edge stays where it was.
     const float h = eng::Director::get().visibleSize().height;
     EXPECT_NEAR(themeScreen->convertToWorldSpace({0, h}).y, h, 0.01f);
+}
+
+// Pictures decoded at their shown size, and levels far from the list's window left undrawn, must
+// not change the picture: compare with the plain way, at the top of the list and after a scroll.
+TEST_F(ThemeScreenTest, CheapLevelPicturesLookTheSameAsFullSizeOnes) {
+    auto frameAt = [&](bool fullSize, float scrolled) {
+        Theme_Screen::setFullSizeLevelPictures(fullSize);
+        // Nothing still holds a picture of the other way.
+        show(eng::Scene::create());
+        eng::ImageCache::get().clear();
+        openThemeScreen();
+        eng::ScrollView* area = themeScreen->itemsArea();
+        area->setInnerContainerPosition(area->innerContainerPosition() + eng::Vec2(0, scrolled));
+        driver.frames(1);
+        std::vector<std::uint8_t> rgba;
+        int w = 0, h = 0;
+        EXPECT_TRUE(driver.backend().renderFrame(rgba, w, h));
+        return rgba;
+    };
+    for (float scrolled : {0.0f, 2400.0f, 5089.0f}) {
+        const std::vector<std::uint8_t> plain = frameAt(true, scrolled);
+        const std::size_t plainBytes = eng::ImageCache::get().peakDecodedBytes();
+        const std::vector<std::uint8_t> cheap = frameAt(false, scrolled);
+        const std::size_t cheapBytes = eng::ImageCache::get().peakDecodedBytes();
+        Theme_Screen::setFullSizeLevelPictures(false);
+        ASSERT_EQ(plain.size(), cheap.size());
+        ASSERT_FALSE(plain.empty());
+        double difference = 0;
+        for (std::size_t i = 0; i < plain.size(); ++i) difference += std::abs(plain[i] - cheap[i]);
+        // Mean difference per channel, out of 255: resampling noise only.
+        EXPECT_LT(difference / static_cast<double>(plain.size()), 2.0) << "scrolled " << scrolled;
+        EXPECT_LT(cheapBytes * 3, plainBytes) << "scrolled " << scrolled;
+        // The buttons in the window are drawn.
+        const float window = themeScreen->itemsArea()->contentSize().height;
+        for (eng::Node* child : themeScreen->itemsArea()->innerContainer()->children()) {
+            const float y = child->position().y + themeScreen->itemsArea()->innerContainerPosition().y;
+            if (y > 0 && y < window) EXPECT_TRUE(child->isVisible()) << "level " << child->tag();
+        }
+    }
 }
 
 TEST_F(ThemeScreenTest, SoundsPlayWithoutConsultingTheEffectsSwitch) {
