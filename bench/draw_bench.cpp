@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -83,6 +84,13 @@ struct Target {
 };
 
 double engineSeconds = 0, directSeconds = 0;
+// The last frame of each side, to show both drew the same picture.
+std::vector<std::uint8_t> engineFrame, directFrame;
+
+std::vector<std::uint8_t> copyPixels(SDL_Surface* s) {
+    const auto* p = static_cast<const std::uint8_t*>(s->pixels);
+    return std::vector<std::uint8_t>(p, p + static_cast<std::size_t>(s->pitch) * static_cast<std::size_t>(s->h));
+}
 
 void BM_EngineSprites(benchmark::State& state) {
     eng::setAssetSearchPaths({scratchAssets()});
@@ -111,6 +119,7 @@ void BM_EngineSprites(benchmark::State& state) {
     engineSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
                     static_cast<double>(state.iterations());
     state.counters["draw_calls"] = renderer.drawCallsThisFrame();
+    engineFrame = copyPixels(target.surface);
     state.counters["sprites_per_s"] =
         benchmark::Counter(static_cast<double>(kSprites), benchmark::Counter::kIsIterationInvariantRate);
     eng::Director::reset();
@@ -124,6 +133,7 @@ void BM_DirectSdlQuads(benchmark::State& state) {
                                              SDL_TEXTUREACCESS_STATIC, kPicture, kPicture);
     SDL_UpdateTexture(texture, nullptr, px.data(), kPicture * 4);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);  // the engine filters its textures too
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
     const auto start = std::chrono::steady_clock::now();
@@ -147,7 +157,9 @@ void BM_DirectSdlQuads(benchmark::State& state) {
                 v.tex_coord = {k[2], k[3]};
                 vertices.push_back(v);
             }
-            for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(base + i);
+            // Split along the top-left to bottom-right diagonal, as the engine does: SDL's
+            // software renderer copies such upright quads as rectangles.
+            for (int i : {3, 2, 1, 3, 1, 0}) indices.push_back(base + i);
         }
         SDL_RenderGeometry(target.renderer, texture, vertices.data(), static_cast<int>(vertices.size()),
                            indices.data(), static_cast<int>(indices.size()));
@@ -157,6 +169,7 @@ void BM_DirectSdlQuads(benchmark::State& state) {
                     static_cast<double>(state.iterations());
     state.counters["sprites_per_s"] =
         benchmark::Counter(static_cast<double>(kSprites), benchmark::Counter::kIsIterationInvariantRate);
+    directFrame = copyPixels(target.surface);
     SDL_DestroyTexture(texture);
 }
 BENCHMARK(BM_DirectSdlQuads)->Unit(benchmark::kMillisecond);
@@ -168,6 +181,17 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (!engineFrame.empty() && engineFrame.size() == directFrame.size()) {
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < engineFrame.size(); i += 4)
+            for (std::size_t k = 0; k < 3; ++k)
+                if (std::abs(int{engineFrame[i + k]} - int{directFrame[i + k]}) > 8) {
+                    ++differ;
+                    break;
+                }
+        std::printf("draw_bench: %.2f %% of the pixels differ between the two frames\n",
+                    100.0 * static_cast<double>(differ) / static_cast<double>(engineFrame.size() / 4));
+    }
     if (engineSeconds > 0 && directSeconds > 0)
         std::printf("draw_bench: %d sprites, engine %.3f ms/frame, direct SDL %.3f ms/frame, ratio %.2f\n",
                     kSprites, engineSeconds * 1e3, directSeconds * 1e3, engineSeconds / directSeconds);

@@ -156,7 +156,10 @@ void SdlRenderer::drawImage(const Image& image, const Rect& src, const Quad& q, 
     pushVertex(q.br, tint, u1, v1);
     pushVertex(q.tr, tint, u1, v0);
     pushVertex(q.tl, tint, u0, v0);
-    for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+    // Split along the top-left to bottom-right diagonal: SDL's software renderer then copies an
+    // upright picture pixel for pixel instead of rasterising two triangles, which would repeat
+    // one row and lose another.
+    for (int i : {3, 2, 1, 3, 1, 0}) indices_.push_back(base + i);
     // SDL's software renderer turns two triangles that form an exactly upright rectangle into
     // a plain copy of the source rectangle, which loses a quarter turn. A picture turned on its
     // side is moved off that path by a thousandth of a pixel, which no pixel shows.
