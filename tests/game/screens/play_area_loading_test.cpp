@@ -10,6 +10,7 @@
 #include "engine/store/key_value_store.h"
 #include "game/app/shared_state.h"
 #include "game/app/theme_catalogue.h"
+#include "game/play/spot_diff.h"
 #include "game/screens/play_area_loading.h"
 #include "game/screens/theme_screen.h"
 #include "tests/game/screens/screens_fixture.h"
@@ -60,7 +61,7 @@ TEST_F(PlayAreaLoadingTest, TapsAndTheBackKeyAreIgnoredForTheWholeTime) {
     EXPECT_EQ(overlay->position(), eng::Vec2(0, 0));
     // The step at 6.8 s leaves.
     at(6.85);
-    EXPECT_EQ(screen<Theme_Screen>(), nullptr);
+    EXPECT_NE(screen<Spot_Diff>(), nullptr);
     EXPECT_EQ(hostCallCount("hide_RectAngle_BannerAd"), 1);
 }
 
@@ -107,18 +108,42 @@ TEST_F(PlayAreaLoadingTest, DeviceLanguageTitleWhileNoneWasChosen) {
     EXPECT_EQ(PlayArea_Exit_Loading::create()->title()->file(), "Language_title_10.webp");
 }
 
-TEST_F(PlayAreaLoadingTest, ExitOverlayLeadsToANewThemeScreen) {
-    auto* overlay = themeScreen->addChild(PlayArea_Exit_Loading::create(), 1000000);
+TEST_F(PlayAreaLoadingTest, ALevelTapEndsOnThePlaySceneOfTheChosenThemeAndLevel) {
+    const std::string garage(themes::prefix(3));
+    driver.store().setInt(themes::progressKey(garage, 4), 2);
+    themeScreen->loadThemeItems(3);
+    driver.frames(1);
+    eng::Node* levelFour = nullptr;
+    for (eng::Node* child : themeScreen->itemsArea()->innerContainer()->children())
+        if (child->tag() == 4) levelFour = child;
+    ASSERT_NE(levelFour, nullptr);
+    tapNode(levelFour);
+    startClock();
+    EXPECT_EQ(Level_no, 4);
+    ASSERT_TRUE(waitUntil([&] { return screen<Spot_Diff>() != nullptr; }, 8.0));
+    // 0.5 s to the overlay, then its 34 steps of 0.2 s.
+    EXPECT_NEAR(clock(), 0.5 + 6.8, 0.05);
+    EXPECT_TRUE(eng::Director::get().isInTransition());
+    EXPECT_EQ(screen<Spot_Diff>()->picture()->file(), garage + "Velmora_LEVEL_BG_4.webp");
+    driver.advance(0.35);
+    EXPECT_FALSE(eng::Director::get().isInTransition());
+}
+
+TEST_F(PlayAreaLoadingTest, ExitOverlayOverThePlaySceneLeadsToANewThemeScreen) {
+    Level_no = 1;
+    show(Spot_Diff::createScene());
+    auto* play = screen<Spot_Diff>();
+    ASSERT_NE(play, nullptr);
+    auto* overlay = play->addChild(PlayArea_Exit_Loading::create(), 1000000);
     driver.frames(1);
     startClock();
     at(3.4);
     shoot("exit_overlay");
     EXPECT_FLOAT_EQ(overlay->bar()->percent(), 51.0f);
     at(6.85);
-    auto* next = screen<Theme_Screen>();
-    ASSERT_NE(next, nullptr);
-    EXPECT_NE(next, themeScreen);
+    ASSERT_NE(screen<Theme_Screen>(), nullptr);
     EXPECT_TRUE(eng::Director::get().isInTransition());
+    EXPECT_EQ(storeString(themes::kCurrentThemeKey), "Market_");
 }
 
 }  // namespace
