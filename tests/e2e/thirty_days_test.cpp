@@ -145,16 +145,23 @@ TEST_F(ThirtyDays, StoredProgressAndTheCalendarFollowWhatWasPlayed) {
             allThree = allThree && stored("IS_DailyChallenge_LEVEL_Completed_" + std::to_string(level)) == "true";
         const Look expected = d == kDays ? (allThree ? Look::Completed : Look::Today)
                                          : (progress > 90 ? Look::Completed : Look::Missed);
-        // The calendar is scaled 1.2 about the window's centre; sample the button's body left of
-        // its number.
+        // The calendar is scaled 1.2 about the window's centre. Three points of the button's body
+        // clear of its number and bar; two must agree.
         const int c = (d - 1) % 6, row = (d - 1) / 6;
-        const float x = 384.0f + 1.2f * (-235.0f + 94.0f * static_cast<float>(c)) - 38.0f;
-        const float y = designHeight / 2 + 1.2f * (130.0f - 94.0f * static_cast<float>(row)) - 10.0f;
-        const int px = static_cast<int>(x * k);
-        const int py = static_cast<int>((designHeight - y) * k);
-        ASSERT_TRUE(px >= 0 && px < width && py >= 0 && py < height) << "day " << d;
-        const std::size_t at = (static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px)) * 4;
-        const Look seen = lookOf(pixels[at], pixels[at + 1], pixels[at + 2]);
+        const float cx = 384.0f + 1.2f * (-235.0f + 94.0f * static_cast<float>(c));
+        const float cy = designHeight / 2 + 1.2f * (130.0f - 94.0f * static_cast<float>(row));
+        std::map<Look, int> votes;
+        for (const auto& [dx, dy] : {std::pair{-44.0f, 0.0f}, std::pair{-42.0f, -28.0f}, std::pair{42.0f, -28.0f}}) {
+            const int px = static_cast<int>((cx + dx) * k);
+            const int py = static_cast<int>((designHeight - (cy + dy)) * k);
+            ASSERT_TRUE(px >= 0 && px < width && py >= 0 && py < height) << "day " << d;
+            const std::size_t at =
+                (static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px)) * 4;
+            ++votes[lookOf(pixels[at], pixels[at + 1], pixels[at + 2])];
+        }
+        Look seen = Look::Unknown;
+        for (const auto& [look, count] : votes)
+            if (count >= 2) seen = look;
         EXPECT_STREQ(name(seen), name(expected)) << "day " << d << ", stored progress " << progress;
     }
 }
