@@ -111,7 +111,8 @@ TEST_F(ThirtyDays, StoredProgressAndTheCalendarFollowWhatWasPlayed) {
     for (int d = 1; d <= kDays; ++d) {
         const int played = kPlayed.count(d) ? kPlayed.at(d) : 0;
         EXPECT_EQ(stored("LoadingBarVALUE_" + std::to_string(d)), played ? std::to_string(33 * played) : "(absent)")
-            << "day " << d;
+            << "day " << d << " (taps that miss? after a change of the daily layout table run "
+            << "tests/e2e/data/make_thirty_days.py again)";
         for (int k = 0; k < 3; ++k) {
             const int level = 3 * d - 2 + k;
             EXPECT_EQ(stored("IS_DailyChallenge_LEVEL_Completed_" + std::to_string(level)), k < played ? "true" : "(absent)")
