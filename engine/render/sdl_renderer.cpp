@@ -182,7 +182,7 @@ void SdlRenderer::drawQuad(const Quad& q, Color4B color) {
     pushVertex(q.br, color, 0, 0);
     pushVertex(q.tr, color, 0, 0);
     pushVertex(q.tl, color, 0, 0);
-    for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+    for (int i : {3, 2, 1, 3, 1, 0}) indices_.push_back(base + i);
 }
 
 void SdlRenderer::applyClip() {

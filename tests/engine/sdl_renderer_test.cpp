@@ -91,6 +91,31 @@ TEST_F(SdlRendererTest, TintsBlendsAndMapsTheSourceRectangle) {
     EXPECT_EQ(at(70, 10), (Color4B{0, 200, 255, 255}));
 }
 
+TEST_F(SdlRendererTest, AnUprightPictureAtItsOwnSizeIsCopiedRowForRow) {
+    // Alternating white and black rows: a repeated or lost row shows at once (thin strokes such
+    // as an underscore in the last row of rendered text went missing this way).
+    constexpr int w = 45, h = 28;
+    std::vector<std::uint8_t> px;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t v = y % 2 == 0 ? 255 : 0;
+            px.insert(px.end(), {v, v, v, 255});
+        }
+    const Image rows("rows", w, h, std::move(px));
+    for (float x0 : {10.0f, 10.5f}) {
+        SCOPED_TRACE(x0);
+        renderer_->beginFrame({0, 0, 255, 255});
+        renderer_->drawImage(rows, {0, 0, w, h}, box(x0, 20, w, h), kWhite, BlendMode::Alpha);
+        renderer_->endFrame();
+        for (int row = 0; row < h; ++row) {
+            const int y = 20 + h - 1 - row;  // image row 0 is the top
+            EXPECT_EQ(at(30, y).r, row % 2 == 0 ? 255 : 0) << "row " << row;
+        }
+        EXPECT_EQ(at(30, 19), (Color4B{0, 0, 255, 255}));
+        EXPECT_EQ(at(30, 20 + h), (Color4B{0, 0, 255, 255}));
+    }
+}
+
 TEST_F(SdlRendererTest, NestedClipsIntersectAndPopBack) {
     renderer_->beginFrame(kBlack);
     renderer_->pushClip({10, 10, 50, 50});
