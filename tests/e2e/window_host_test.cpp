@@ -1,0 +1,76 @@
+// The desktop host's dialogs in the real program's window (SDL's dummy video driver), driven by
+// a script fed into the window's input queue: the exit dialog the back key opens on the main
+// menu, and the pretend rewarded video of the skip-level button.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "run_program.h"
+
+namespace {
+
+// The dialogs stand in the middle of a 540 x 960 window (768 x 1366 design points): two buttons
+// 200 wide with 40 between them, 70 above the bottom of a 360-high panel.
+constexpr const char* kLeftButton = "264 573";
+constexpr const char* kRightButton = "504 573";
+
+// From the first launch to the main menu with the daily reward claimed.
+constexpr const char* kToMainMenu =
+    "wait 3.5\n"
+    "tap 384 504\n"
+    "wait 1.5\n";
+
+class WindowHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pack_ = e2e::assetPack();
+        if (pack_.empty()) GTEST_SKIP() << "no asset pack in " << VELMORA_ASSET_DIR;
+    }
+    e2e::ProgramResult run(const std::string& script) {
+        const std::string file = dir_.write("window.txt", script);
+        return e2e::runVelmora({"--assets", pack_, "--data-dir", dir_.path(), "--now", "1800000000", "--window",
+                                "540x960", "--window-script", file},
+                               {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, dir_.path());
+    }
+    std::string pack_;
+    e2e::TempDir dir_;
+};
+
+TEST_F(WindowHost, BackOnTheMainMenuAsksToQuitCancelStaysQuitEnds) {
+    const e2e::ProgramResult r = run(std::string(kToMainMenu) +
+                                     "back\nwait 0.5\nhost\n"
+                                     "tap " + kRightButton + "\nwait 0.5\nscene\n"  // Cancel
+                                     "back\nwait 0.5\n"
+                                     "tap " + kLeftButton + "\nwait 0.5\n"  // Quit
+                                     "scene\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(r.out.find("extiDialog\t\n"), std::string::npos) << r.out;
+    // After Cancel the game went on; after Quit nothing more of the script ran.
+    std::istringstream out(r.out);
+    int scenes = 0;
+    for (std::string l; std::getline(out, l);) scenes += l == "Main_Screen";
+    EXPECT_EQ(scenes, 1) << r.out;
+}
+
+TEST_F(WindowHost, SkipVideoThreadsCountDownThenTheHostThreadOpensTheNextLevel) {
+    const e2e::ProgramResult r = run(std::string(kToMainMenu) +
+                                     "tap 394 401\nwait 2.5\n"   // Play
+                                     "tap 210 886\nwait 9\n"      // level 1
+                                     "scene\nhost\n"
+                                     "tap 155 1280\nwait 1\n"     // skip-level: the video starts
+                                     "store\n"
+                                     "wait 3.5\n"                 // 3 s of video, 1 s to the next level
+                                     "store\nhost\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    const std::size_t during = r.out.find("Market_level_open[1]");
+    ASSERT_NE(during, std::string::npos) << r.out;
+    const std::size_t after = r.out.find("Market_level_open[1]", during + 1);
+    ASSERT_NE(after, std::string::npos) << r.out;
+    // While the countdown runs nothing is paid; when it ends level 2 is open and being played.
+    EXPECT_EQ(r.out.substr(during, after - during).find("Market_level_open[2]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Market_level_open[2]\tint\t2", after), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("callRewardedVideo\t\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("SET_GAME_SCREEN_NAME\tMarket__Spot_Diff_LevelNo=2", after), std::string::npos) << r.out;
+}
+
+}  // namespace
