@@ -17,7 +17,6 @@ namespace {
 using Value = std::variant<double, int, std::string>;
 
 // Blend factors as the format stores them (GL enums).
-constexpr int kOne = 1;
 constexpr int kSrcAlpha = 770;
 constexpr int kOneMinusSrcAlpha = 771;
 
@@ -160,8 +159,10 @@ std::map<std::string, Value> base() {
           {"minRadiusVariance", 0.0},
           {"rotatePerSecond", 0.0},
           {"rotatePerSecondVariance", 0.0},
+          // Plain alpha blending: most level pictures are light, and adding light to them only
+          // washes the effect out to white.
           {"blendFuncSource", kSrcAlpha},
-          {"blendFuncDestination", kOne}};
+          {"blendFuncDestination", kOneMinusSrcAlpha}};
 }
 
 std::vector<Effect> effects() {
@@ -223,14 +224,13 @@ std::vector<Effect> effects() {
     k["rotationStartVariance"] = 180.0;
     k["rotationEnd"] = 540.0;
     k["rotationEndVariance"] = 360.0;
-    k["blendFuncDestination"] = kOneMinusSrcAlpha;
     list.push_back(std::move(e));
   }
   {  // A ring of light that bursts outwards and turns.
     Effect e{"ExplodingRing.plist", "ExplodingRing.png", ring, base()};
     auto& k = e.keys;
     k["emitterType"] = 1;
-    k["maxParticles"] = 100;
+    k["maxParticles"] = 140;
     k["duration"] = 0.06;
     k["emissionRate"] = 2000.0;
     k["particleLifespan"] = 0.7;
@@ -240,16 +240,16 @@ std::vector<Effect> effects() {
     k["minRadiusVariance"] = 10.0;
     k["rotatePerSecond"] = 120.0;
     k["rotatePerSecondVariance"] = 10.0;
-    k["startParticleSize"] = 24.0;
-    k["startParticleSizeVariance"] = 6.0;
-    k["finishParticleSize"] = 6.0;
-    k["startColorRed"] = 0.45;
-    k["startColorGreen"] = 0.85;
+    k["startParticleSize"] = 34.0;
+    k["startParticleSizeVariance"] = 8.0;
+    k["finishParticleSize"] = 12.0;
+    k["startColorRed"] = 0.10;
+    k["startColorGreen"] = 0.65;
     k["startColorBlue"] = 1.0;
-    k["startColorVarianceRed"] = 0.2;
-    k["finishColorRed"] = 0.9;
-    k["finishColorGreen"] = 0.5;
-    k["finishColorBlue"] = 1.0;
+    k["startColorVarianceRed"] = 0.1;
+    k["finishColorRed"] = 0.85;
+    k["finishColorGreen"] = 0.20;
+    k["finishColorBlue"] = 0.95;
     list.push_back(std::move(e));
   }
   {  // Sparkles twinkling over one object.
