@@ -97,4 +97,32 @@ TEST_F(ConstructionTest, SceneThatGoesDuringTheFindPauseLeavesInputOn) {
     EXPECT_TRUE(inputEnabled());
 }
 
+// A 3:4 screen: 768 x 1024 design points.
+class ShortScreenTest : public PlayTest {
+protected:
+    ShortScreenTest() : PlayTest(options()) {}
+    static eng::TestDriverOptions options() {
+        eng::TestDriverOptions o;
+        o.window = {768, 1024};
+        return o;
+    }
+};
+
+TEST_F(ShortScreenTest, ObjectsKeepTheirOffsetsAndButtonsFallOutsideTheWindow) {
+    Spot_Diff* scene = openLevel(1);
+    ASSERT_EQ(H(), 1024);
+    EXPECT_EQ(drawnAt(1), eng::Vec2(90, 851));
+    EXPECT_EQ(scene->object(7)->position(), eng::Vec2(-1, 317));
+    // Centres at H/2 + 597 and H/2 - 623 lie beyond the top and bottom edges.
+    EXPECT_GT(scene->pauseMenu()->position().y, H());
+    EXPECT_LT(scene->hintMenu()->position().y, 0);
+    // The band is H/2 +- 410 here too.
+    tapAt({W() / 2 + 200, H() / 2 + 410});
+    EXPECT_EQ(lives(), 4);
+    tapAt({W() / 2 + 200, H() / 2 + 411});
+    EXPECT_EQ(lives(), 4);
+    tapAt(drawnAt(1));
+    EXPECT_EQ(scene->object(1)->tag(), Spot_Diff::kFoundTag);
+}
+
 }  // namespace

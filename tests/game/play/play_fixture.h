@@ -22,6 +22,9 @@ class PlayTest : public GameTest {
 protected:
     static constexpr int kPauseFrames = 42;  // 0.7 s at 60 fps
 
+    PlayTest() = default;
+    explicit PlayTest(eng::TestDriverOptions options) : GameTest(std::move(options)) {}
+
     void SetUp() override { ASSERT_TRUE(launchGame()); }
 
     // Shows a new play scene (no transition) for `level` of `theme` and runs one frame.

@@ -182,4 +182,18 @@ TEST_F(ZoomPanTest, LiftingOneFingerOfAPinchDoesNotJump) {
     EXPECT_FALSE(scene->pinching());
 }
 
+TEST_F(ZoomPanTest, TapAfterARealPinchAndDragFindsTheDrawnObject) {
+    Spot_Diff* scene = openLevel(1);
+    pinchTo(centre(), 100, {150, 200});
+    liftBoth();
+    driver.drag(centre(), centre() + eng::Vec2(80, -60), 0.3);
+    driver.frames(15);
+    ASSERT_FLOAT_EQ(zoom(), 2.0f);
+    ASSERT_NE(containerAt(), centre());
+    EXPECT_EQ(lives(), 5) << "neither gesture was judged as a tap";
+    tapAt(drawnAt(5));
+    EXPECT_EQ(scene->object(5)->tag(), Spot_Diff::kFoundTag);
+    EXPECT_EQ(lives(), 5);
+}
+
 }  // namespace
