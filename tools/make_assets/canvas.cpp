@@ -267,6 +267,12 @@ cairo_surface_t* scaledEmoji(std::string_view glyphs, int size) {
   auto key = std::make_pair(std::string(glyphs), size);
   auto it = cache.surfaces.find(key);
   if (it != cache.surfaces.end()) return it->second;
+  // Levels come theme by theme, so an occasional clean sweep keeps memory small at little cost
+  // (a full cache of every thing at every size would take over a gigabyte).
+  if (cache.surfaces.size() >= 600) {
+    for (auto& [k, surface] : cache.surfaces) cairo_surface_destroy(surface);
+    cache.surfaces.clear();
+  }
   const EmojiBitmap& bmp = emoji(glyphs);
   const double scale = size / std::max(bmp.inkW, bmp.inkH);
   const int side = static_cast<int>(std::ceil(kEmojiRaster * scale)) + 2;
