@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -75,7 +75,8 @@ std::string scratchAssets() {
 }
 
 struct Target {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
     ~Target() {
         SDL_DestroyRenderer(renderer);
@@ -89,7 +90,8 @@ std::vector<std::uint8_t> engineFrame, directFrame;
 
 std::vector<std::uint8_t> copyPixels(SDL_Surface* s) {
     const auto* p = static_cast<const std::uint8_t*>(s->pixels);
-    return std::vector<std::uint8_t>(p, p + static_cast<std::size_t>(s->pitch) * static_cast<std::size_t>(s->h));
+    return std::vector<std::uint8_t>(
+        p, p + static_cast<std::size_t>(s->pitch) * static_cast<std::size_t>(s->h));
 }
 
 void BM_EngineSprites(benchmark::State& state) {
@@ -116,12 +118,13 @@ void BM_EngineSprites(benchmark::State& state) {
         director.drawFrame(renderer);
         SDL_RenderFlush(target.renderer);
     }
-    engineSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                    static_cast<double>(state.iterations());
+    engineSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+        static_cast<double>(state.iterations());
     state.counters["draw_calls"] = renderer.drawCallsThisFrame();
     engineFrame = copyPixels(target.surface);
-    state.counters["sprites_per_s"] =
-        benchmark::Counter(static_cast<double>(kSprites), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["sprites_per_s"] = benchmark::Counter(
+        static_cast<double>(kSprites), benchmark::Counter::kIsIterationInvariantRate);
     eng::Director::reset();
 }
 BENCHMARK(BM_EngineSprites)->Unit(benchmark::kMillisecond);
@@ -147,7 +150,8 @@ void BM_DirectSdlQuads(benchmark::State& state) {
             const float h = kPicture * 0.5f * p.scale;
             const float r = -p.rotation * 3.14159265f / 180.0f;
             const float c = std::cos(r), s = std::sin(r);
-            const float corners[4][4] = {{-h, -h, 0, 1}, {h, -h, 1, 1}, {h, h, 1, 0}, {-h, h, 0, 0}};
+            const float corners[4][4] = {
+                {-h, -h, 0, 1}, {h, -h, 1, 1}, {h, h, 1, 0}, {-h, h, 0, 0}};
             const int base = static_cast<int>(vertices.size());
             for (const auto& k : corners) {
                 SDL_Vertex v;
@@ -161,14 +165,16 @@ void BM_DirectSdlQuads(benchmark::State& state) {
             // software renderer copies such upright quads as rectangles.
             for (int i : {3, 2, 1, 3, 1, 0}) indices.push_back(base + i);
         }
-        SDL_RenderGeometry(target.renderer, texture, vertices.data(), static_cast<int>(vertices.size()),
-                           indices.data(), static_cast<int>(indices.size()));
+        SDL_RenderGeometry(target.renderer, texture, vertices.data(),
+                           static_cast<int>(vertices.size()), indices.data(),
+                           static_cast<int>(indices.size()));
         SDL_RenderFlush(target.renderer);
     }
-    directSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                    static_cast<double>(state.iterations());
-    state.counters["sprites_per_s"] =
-        benchmark::Counter(static_cast<double>(kSprites), benchmark::Counter::kIsIterationInvariantRate);
+    directSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+        static_cast<double>(state.iterations());
+    state.counters["sprites_per_s"] = benchmark::Counter(
+        static_cast<double>(kSprites), benchmark::Counter::kIsIterationInvariantRate);
     directFrame = copyPixels(target.surface);
     SDL_DestroyTexture(texture);
 }
@@ -189,11 +195,13 @@ int main(int argc, char** argv) {
                     ++differ;
                     break;
                 }
-        std::printf("draw_bench: %.2f %% of the pixels differ between the two frames\n",
-                    100.0 * static_cast<double>(differ) / static_cast<double>(engineFrame.size() / 4));
+        std::printf(
+            "draw_bench: %.2f %% of the pixels differ between the two frames\n",
+            100.0 * static_cast<double>(differ) / static_cast<double>(engineFrame.size() / 4));
     }
     if (engineSeconds > 0 && directSeconds > 0)
-        std::printf("draw_bench: %d sprites, engine %.3f ms/frame, direct SDL %.3f ms/frame, ratio %.2f\n",
-                    kSprites, engineSeconds * 1e3, directSeconds * 1e3, engineSeconds / directSeconds);
+        std::printf(
+            "draw_bench: %d sprites, engine %.3f ms/frame, direct SDL %.3f ms/frame, ratio %.2f\n",
+            kSprites, engineSeconds * 1e3, directSeconds * 1e3, engineSeconds / directSeconds);
     return 0;
 }

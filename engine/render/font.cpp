@@ -34,7 +34,9 @@ FontCache& fontCache() {
     return cache;
 }
 
-int pointSize(float size) { return std::clamp(static_cast<int>(std::lround(size)), 1, 1000); }
+int pointSize(float size) {
+    return std::clamp(static_cast<int>(std::lround(size)), 1, 1000);
+}
 
 // The font at that size, or nullptr (warned once per file). Caller holds the cache lock.
 TTF_Font* openFont(FontCache& c, const std::string& file, int size) {
@@ -42,7 +44,8 @@ TTF_Font* openFont(FontCache& c, const std::string& file, int size) {
     if (auto it = c.fonts.find(key); it != c.fonts.end()) return it->second;
     if (!c.started) {
         if (TTF_Init() != 0) {
-            warnOnce(LogCategory::Assets, "ttf-init", std::string("cannot start SDL_ttf: ") + TTF_GetError());
+            warnOnce(LogCategory::Assets, "ttf-init",
+                     std::string("cannot start SDL_ttf: ") + TTF_GetError());
             return nullptr;
         }
         c.started = true;
@@ -117,7 +120,8 @@ std::shared_ptr<Image> renderText(const std::string& fontFile, float fontSize,
     if (!font || !layoutText(font, text, layout) || layout.width <= 0 || layout.height <= 0)
         return nullptr;
     const int w = layout.width, h = layout.height;
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4,
+                                   0);
     const SDL_Color fg{color.r, color.g, color.b, 255};
     for (std::size_t i = 0; i < layout.lines.size(); ++i) {
         if (layout.lines[i].empty()) continue;
@@ -138,8 +142,10 @@ std::shared_ptr<Image> renderText(const std::string& fontFile, float fontSize,
             for (int x = 0; x < lw; ++x) {
                 const int dx = x0 + x;
                 if (dx < 0 || dx >= w) continue;
-                std::uint8_t* dst = rgba.data() + (static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(w) +
-                                                   static_cast<std::size_t>(dx)) * 4;
+                std::uint8_t* dst =
+                    rgba.data() + (static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(w) +
+                                   static_cast<std::size_t>(dx)) *
+                                      4;
                 // Lines may overlap by a pixel; keep the stronger coverage.
                 if (src[x * 4 + 3] >= dst[3]) std::memcpy(dst, src + x * 4, 4);
             }

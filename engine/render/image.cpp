@@ -195,8 +195,14 @@ bool decodeImageFile(const std::string& path, int& width, int& height,
 // --- Image --------------------------------------------------------------------------------------
 
 Image::Image(std::string name, int width, int height, std::vector<std::uint8_t> rgba)
-    : name_(std::move(name)), width_(width), height_(height), pixels_(std::move(rgba)),
-      decoded_(true), generation_(nextGeneration()), pixelWidth_(width), pixelHeight_(height),
+    : name_(std::move(name)),
+      width_(width),
+      height_(height),
+      pixels_(std::move(rgba)),
+      decoded_(true),
+      generation_(nextGeneration()),
+      pixelWidth_(width),
+      pixelHeight_(height),
       id_(nextId()) {
     if (pixels_.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
         pixels_.clear();
@@ -222,7 +228,9 @@ const std::vector<std::uint8_t>& Image::pixels() const {
     return pixels_;
 }
 
-std::uint64_t Image::generation() const { return generation_; }
+std::uint64_t Image::generation() const {
+    return generation_;
+}
 
 void Image::requestDecodeScale(float scale) const {
     if (!(scale > 0.0f)) return;
@@ -262,7 +270,8 @@ void Image::decodeLocked() const {
     }
     decodeFailed_ = true;
     pixels_.clear();
-    warnOnce(LogCategory::Assets, "decode:" + name_, "cannot decode picture " + name_ + ": " + error);
+    warnOnce(LogCategory::Assets, "decode:" + name_,
+             "cannot decode picture " + name_ + ": " + error);
 }
 
 // --- ImageCache ---------------------------------------------------------------------------------

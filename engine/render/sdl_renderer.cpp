@@ -15,13 +15,14 @@ constexpr std::uint64_t kTextureIdleFrames = 600;
 
 SDL_BlendMode sdlBlend(BlendMode blend) {
     switch (blend) {
-        case BlendMode::Additive: return SDL_BLENDMODE_ADD;
+        case BlendMode::Additive:
+            return SDL_BLENDMODE_ADD;
         case BlendMode::Premultiplied:
-            return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
-                                              SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
-                                              SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
-                                              SDL_BLENDOPERATION_ADD);
-        case BlendMode::Alpha: break;
+            return SDL_ComposeCustomBlendMode(
+                SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+        case BlendMode::Alpha:
+            break;
     }
     return SDL_BLENDMODE_BLEND;
 }
@@ -228,7 +229,8 @@ void SdlRenderer::beginOffscreen() {
     if (w <= 0 || h <= 0) return;
     if (!offscreen_ || offscreenW_ != w || offscreenH_ != h) {
         if (offscreen_) SDL_DestroyTexture(offscreen_);
-        offscreen_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+        offscreen_ =
+            SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
         offscreenW_ = w;
         offscreenH_ = h;
         if (!offscreen_) return;
@@ -258,8 +260,8 @@ void SdlRenderer::drawOffscreen(std::uint8_t opacity) {
     flush();
     const float w = static_cast<float>(offscreenW_), h = static_cast<float>(offscreenH_);
     const SDL_Color c{255, 255, 255, opacity};
-    const SDL_Vertex v[4] = {{{0, 0}, c, {0, 0}}, {{w, 0}, c, {1, 0}}, {{w, h}, c, {1, 1}},
-                             {{0, h}, c, {0, 1}}};
+    const SDL_Vertex v[4] = {
+        {{0, 0}, c, {0, 0}}, {{w, 0}, c, {1, 0}}, {{w, h}, c, {1, 1}}, {{0, h}, c, {0, 1}}};
     const int idx[6] = {0, 1, 2, 0, 2, 3};
     SDL_SetTextureBlendMode(offscreen_, SDL_BLENDMODE_BLEND);
     SDL_RenderGeometry(sdl_, offscreen_, v, 4, idx, 6);

@@ -36,7 +36,9 @@ void Label::setFontSize(float size) {
 }
 
 // The text is rendered white and tinted when drawn, so a colour change costs nothing.
-void Label::setTextColor(Color3B color) { color_ = color; }
+void Label::setTextColor(Color3B color) {
+    color_ = color;
+}
 
 void Label::relayout() {
     setContentSize(measureText(fontFile_, fontSize_, text_));
@@ -52,15 +54,16 @@ void Label::draw(Renderer& renderer, const Affine& world, std::uint8_t opacity) 
     if (dirty_ || density != renderedDensity_) {
         dirty_ = false;
         renderedDensity_ = density;
-        rendered_ = renderText(fontFile_, fontSize_ * density, text_, Color3B{},
-                               static_cast<int>(align_));
+        rendered_ =
+            renderText(fontFile_, fontSize_ * density, text_, Color3B{}, static_cast<int>(align_));
     }
     if (!rendered_) return;
     const Quad q{world.apply({0, 0}), world.apply({s.width, 0}), world.apply({s.width, s.height}),
                  world.apply({0, s.height})};
-    renderer.drawImage(*rendered_, Rect{0, 0, static_cast<float>(rendered_->width()),
-                                        static_cast<float>(rendered_->height())},
-                       q, {color_.r, color_.g, color_.b, opacity}, BlendMode::Alpha);
+    renderer.drawImage(
+        *rendered_,
+        Rect{0, 0, static_cast<float>(rendered_->width()), static_cast<float>(rendered_->height())},
+        q, {color_.r, color_.g, color_.b, opacity}, BlendMode::Alpha);
 }
 
 }  // namespace eng

@@ -25,9 +25,10 @@ void LoadingBar::draw(Renderer& renderer, const Affine& world, std::uint8_t opac
     const float w = s.width * f;
     const Quad q{world.apply({0, 0}), world.apply({w, 0}), world.apply({w, s.height}),
                  world.apply({0, s.height})};
-    renderer.drawImage(*image_, Rect{0, 0, static_cast<float>(image_->width()) * f,
-                                     static_cast<float>(image_->height())},
-                       q, {color().r, color().g, color().b, opacity}, BlendMode::Alpha);
+    renderer.drawImage(
+        *image_,
+        Rect{0, 0, static_cast<float>(image_->width()) * f, static_cast<float>(image_->height())},
+        q, {color().r, color().g, color().b, opacity}, BlendMode::Alpha);
 }
 
 }  // namespace eng

@@ -84,13 +84,20 @@ bool base64Decode(const std::string& in, std::vector<std::uint8_t>& out) {
     int bits = 0;
     for (char ch : in) {
         int v;
-        if (ch >= 'A' && ch <= 'Z') v = ch - 'A';
-        else if (ch >= 'a' && ch <= 'z') v = ch - 'a' + 26;
-        else if (ch >= '0' && ch <= '9') v = ch - '0' + 52;
-        else if (ch == '+') v = 62;
-        else if (ch == '/') v = 63;
-        else if (ch == '=' || ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t') continue;
-        else return false;
+        if (ch >= 'A' && ch <= 'Z')
+            v = ch - 'A';
+        else if (ch >= 'a' && ch <= 'z')
+            v = ch - 'a' + 26;
+        else if (ch >= '0' && ch <= '9')
+            v = ch - '0' + 52;
+        else if (ch == '+')
+            v = 62;
+        else if (ch == '/')
+            v = 63;
+        else if (ch == '=' || ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t')
+            continue;
+        else
+            return false;
         buffer = (buffer << 6) | static_cast<unsigned>(v);
         bits += 6;
         if (bits >= 8) {
@@ -167,8 +174,8 @@ std::optional<ParticleConfig> ParticleConfig::parse(const std::string& plistText
         return std::nullopt;
     };
     pugi::xml_document doc;
-    const pugi::xml_parse_result parsed =
-        doc.load_buffer(plistText.data(), plistText.size(), pugi::parse_default, pugi::encoding_utf8);
+    const pugi::xml_parse_result parsed = doc.load_buffer(plistText.data(), plistText.size(),
+                                                          pugi::parse_default, pugi::encoding_utf8);
     if (!parsed) return fail(std::string("not XML: ") + parsed.description());
     pugi::xml_node dictNode = doc.child("plist").child("dict");
     if (!dictNode) dictNode = doc.child("dict");
@@ -177,7 +184,8 @@ std::optional<ParticleConfig> ParticleConfig::parse(const std::string& plistText
     Dict dict;
     for (pugi::xml_node n = dictNode.first_child(); n; n = n.next_sibling()) {
         if (n.type() != pugi::node_element) continue;
-        if (std::string_view(n.name()) != "key") return fail(std::string("<") + n.name() + "> where a <key> belongs");
+        if (std::string_view(n.name()) != "key")
+            return fail(std::string("<") + n.name() + "> where a <key> belongs");
         const std::string key = n.text().get();
         pugi::xml_node v = n.next_sibling();
         while (v && v.type() != pugi::node_element) v = v.next_sibling();
@@ -193,7 +201,8 @@ std::optional<ParticleConfig> ParticleConfig::parse(const std::string& plistText
         } else {
             return fail("key " + key + " has a <" + std::string(tag) + "> value");
         }
-        value.text = value.kind == Value::Kind::Bool ? std::string(tag) : std::string(v.text().get());
+        value.text =
+            value.kind == Value::Kind::Bool ? std::string(tag) : std::string(v.text().get());
         dict[key] = std::move(value);
         n = v;
     }
@@ -227,7 +236,8 @@ std::optional<ParticleConfig> ParticleConfig::parse(const std::string& plistText
     c.startSpinVar = r.number("rotationStartVariance", 0);
     c.endSpin = r.number("rotationEnd", 0);
     c.endSpinVar = r.number("rotationEndVariance", 0);
-    c.sourcePositionVar = {r.number("sourcePositionVariancex", 0), r.number("sourcePositionVariancey", 0)};
+    c.sourcePositionVar = {r.number("sourcePositionVariancex", 0),
+                           r.number("sourcePositionVariancey", 0)};
     c.startRadius = r.number("maxRadius", 0);
     c.startRadiusVar = r.number("maxRadiusVariance", 0);
     c.endRadius = r.number("minRadius", 0);
@@ -258,10 +268,13 @@ std::optional<ParticleConfig> ParticleConfig::parse(const std::string& plistText
     if (!c.textureFile.empty() && (data.empty() || resolveAsset(c.textureFile)))
         c.texture = ImageCache::get().load(c.textureFile);
     if (!c.texture && !data.empty())
-        c.texture = embeddedTexture(data, c.textureFile.empty() ? "particle texture" : c.textureFile, why);
+        c.texture =
+            embeddedTexture(data, c.textureFile.empty() ? "particle texture" : c.textureFile, why);
     if (!c.texture && (!c.textureFile.empty() || !data.empty())) {
-        if (why.empty()) why = "texture " + c.textureFile + " cannot be read";
-        else if (!c.textureFile.empty()) why = "texture " + c.textureFile + " is missing and " + why;
+        if (why.empty())
+            why = "texture " + c.textureFile + " cannot be read";
+        else if (!c.textureFile.empty())
+            why = "texture " + c.textureFile + " is missing and " + why;
         return fail(why);
     }
     return c;
@@ -283,8 +296,7 @@ std::optional<ParticleConfig> ParticleConfig::loadFromFile(const std::string& fi
         return std::nullopt;
     }
     std::string why;
-    std::optional<ParticleConfig> config =
-        parse(std::string(bytes.begin(), bytes.end()), &why);
+    std::optional<ParticleConfig> config = parse(std::string(bytes.begin(), bytes.end()), &why);
     if (!config) {
         if (error) *error = file + ": " + why;
         return std::nullopt;

@@ -14,15 +14,22 @@ namespace {
 constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
 
 // Uniform in [-1, 1), from the engine's one random source so runs repeat under a seed.
-float spread() { return static_cast<float>(randomUnit() * 2.0 - 1.0); }
+float spread() {
+    return static_cast<float>(randomUnit() * 2.0 - 1.0);
+}
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
 
 BlendMode blendOf(ParticleConfig::Blend b) {
     switch (b) {
-        case ParticleConfig::Blend::Additive: return BlendMode::Additive;
-        case ParticleConfig::Blend::Premultiplied: return BlendMode::Premultiplied;
-        case ParticleConfig::Blend::Alpha: break;
+        case ParticleConfig::Blend::Additive:
+            return BlendMode::Additive;
+        case ParticleConfig::Blend::Premultiplied:
+            return BlendMode::Premultiplied;
+        case ParticleConfig::Blend::Alpha:
+            break;
     }
     return BlendMode::Alpha;
 }
@@ -49,9 +56,13 @@ void ParticleSystem::setDuration(float seconds) {
     elapsed_ = 0;
 }
 
-bool ParticleSystem::isActive() const { return emitting_ || !particles_.empty(); }
+bool ParticleSystem::isActive() const {
+    return emitting_ || !particles_.empty();
+}
 
-bool ParticleSystem::isEmitting() const { return emitting_; }
+bool ParticleSystem::isEmitting() const {
+    return emitting_;
+}
 
 void ParticleSystem::stopSystem() {
     emitting_ = false;
@@ -87,7 +98,8 @@ void ParticleSystem::emitOne() {
                     (end.b - p.color.b) / life, (end.a - p.color.a) / life};
 
     p.size = std::max(0.0f, c.startSize + c.startSizeVar * spread());
-    const float endSize = c.endSize == -1.0f ? p.size : std::max(0.0f, c.endSize + c.endSizeVar * spread());
+    const float endSize =
+        c.endSize == -1.0f ? p.size : std::max(0.0f, c.endSize + c.endSizeVar * spread());
     p.deltaSize = (endSize - p.size) / life;
 
     p.rotation = c.startSpin + c.startSpinVar * spread();
@@ -123,7 +135,8 @@ void ParticleSystem::update(float dt) {
                 emitCounter_ -= every;
             }
             // A full system does not save up particles to burst out later.
-            if (static_cast<int>(particles_.size()) >= c.maxParticles) emitCounter_ = std::min(emitCounter_, every);
+            if (static_cast<int>(particles_.size()) >= c.maxParticles)
+                emitCounter_ = std::min(emitCounter_, every);
         }
         elapsed_ += dt;
         if (c.duration != -1.0f && elapsed_ > c.duration) stopSystem();
@@ -147,7 +160,8 @@ void ParticleSystem::update(float dt) {
         } else {
             p.angle += p.degreesPerSecond * dt;
             p.radius = std::max(0.0f, p.radius + p.deltaRadius * dt);
-            p.pos = {-std::cos(p.angle * kDegToRad) * p.radius, -std::sin(p.angle * kDegToRad) * p.radius};
+            p.pos = {-std::cos(p.angle * kDegToRad) * p.radius,
+                     -std::sin(p.angle * kDegToRad) * p.radius};
         }
         p.color.r += p.deltaColor.r * dt;
         p.color.g += p.deltaColor.g * dt;
@@ -177,9 +191,16 @@ void ParticleSystem::draw(Renderer& renderer, const Affine& world, std::uint8_t 
             return world.apply({p.pos.x + x * cs - y * sn, p.pos.y + x * sn + y * cs});
         };
         const Quad q{corner(-1, -1), corner(1, -1), corner(1, 1), corner(-1, 1)};
-        const Color4B tint{byte(p.color.r), byte(p.color.g), byte(p.color.b),
-                           static_cast<std::uint8_t>((byte(p.color.a) * opacity + 127) / 255)};
+        Color4B tint{byte(p.color.r), byte(p.color.g), byte(p.color.b),
+                     static_cast<std::uint8_t>((byte(p.color.a) * opacity + 127) / 255)};
         if (tint.a == 0) continue;
+        // Premultiplied blending takes colours already scaled by their alpha, so a fading
+        // particle dims instead of staying bright.
+        if (blend == BlendMode::Premultiplied) {
+            tint.r = static_cast<std::uint8_t>((tint.r * tint.a + 127) / 255);
+            tint.g = static_cast<std::uint8_t>((tint.g * tint.a + 127) / 255);
+            tint.b = static_cast<std::uint8_t>((tint.b * tint.a + 127) / 255);
+        }
         if (texture)
             renderer.drawImage(*texture, source, q, tint, blend);
         else

@@ -13,9 +13,13 @@ std::unique_ptr<Sprite> Sprite::create(const std::string& file) {
     return sprite;
 }
 
-std::unique_ptr<Sprite> Sprite::create() { return std::make_unique<Sprite>(); }
+std::unique_ptr<Sprite> Sprite::create() {
+    return std::make_unique<Sprite>();
+}
 
-Sprite::Sprite() { setAnchorPoint({0.5f, 0.5f}); }
+Sprite::Sprite() {
+    setAnchorPoint({0.5f, 0.5f});
+}
 
 Sprite::~Sprite() = default;
 
@@ -36,10 +40,10 @@ void Sprite::draw(Renderer& renderer, const Affine& world, std::uint8_t opacity)
     const Size s = contentSize();
     const Quad q{world.apply({0, 0}), world.apply({s.width, 0}), world.apply({s.width, s.height}),
                  world.apply({0, s.height})};
-    renderer.drawImage(*image_, Rect{0, 0, static_cast<float>(image_->width()),
-                                     static_cast<float>(image_->height())},
-                       q, {tint_.r, tint_.g, tint_.b, opacity},
-                       additive_ ? BlendMode::Additive : BlendMode::Alpha);
+    renderer.drawImage(
+        *image_,
+        Rect{0, 0, static_cast<float>(image_->width()), static_cast<float>(image_->height())}, q,
+        {tint_.r, tint_.g, tint_.b, opacity}, additive_ ? BlendMode::Additive : BlendMode::Alpha);
 }
 
 }  // namespace eng

@@ -124,8 +124,9 @@ TEST_F(HeadlessTest, InputArrivesOnTheNextFrameWithItsHistory) {
     backend.keyPressed(KeyCode::Back);
     backend.keyReleased(KeyCode::Back);
     backend.stepFrames(1);
-    EXPECT_EQ(seen, (std::vector<std::string>{"began 10", "moved from 10 to 20", "moved from 20 to 30",
-                                              "ended, started at 10", "back"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"began 10", "moved from 10 to 20", "moved from 20 to 30",
+                                        "ended, started at 10", "back"}));
 }
 
 TEST_F(HeadlessTest, FramePixelsScaleWithTheFrameWidth) {

@@ -86,9 +86,10 @@ TEST_F(ParticleTest, BlendFactorsMapToModes) {
                           Case{770, 1, ParticleConfig::Blend::Additive},
                           Case{1, 1, ParticleConfig::Blend::Additive},
                           Case{1, 771, ParticleConfig::Blend::Premultiplied}}) {
-        const ParticleConfig p = mustParse(plist(
-            "<key>blendFuncSource</key><integer>" + std::to_string(c.src) +
-            "</integer><key>blendFuncDestination</key><integer>" + std::to_string(c.dst) + "</integer>"));
+        const ParticleConfig p =
+            mustParse(plist("<key>blendFuncSource</key><integer>" + std::to_string(c.src) +
+                            "</integer><key>blendFuncDestination</key><integer>" +
+                            std::to_string(c.dst) + "</integer>"));
         EXPECT_EQ(p.blend, c.blend) << c.src << "/" << c.dst;
     }
 }
@@ -106,13 +107,17 @@ TEST_F(ParticleTest, MalformedDescriptionsAreRefusedWithAReason) {
         {"letters for a number", plist("<key>speed</key><real>fast</real>"), "speed"},
         {"trailing junk", plist("<key>angle</key><real>90deg</real>"), "angle"},
         {"empty number", plist("<key>duration</key><real></real>"), "duration"},
-        {"string that is not a number", plist("<key>maxParticles</key><string>many</string>"), "maxParticles"},
-        {"negative maxParticles", plist("<key>maxParticles</key><integer>-3</integer>"), "maxParticles"},
+        {"string that is not a number", plist("<key>maxParticles</key><string>many</string>"),
+         "maxParticles"},
+        {"negative maxParticles", plist("<key>maxParticles</key><integer>-3</integer>"),
+         "maxParticles"},
         {"negative emission rate", plist("<key>emissionRate</key><real>-1</real>"), "emissionRate"},
         {"key without value", plist("<key>angle</key>"), "angle"},
         {"value of an unknown kind", plist("<key>angle</key><array/>"), "angle"},
-        {"missing texture file", plist("<key>textureFileName</key><string>gone.png</string>"), "gone.png"},
-        {"texture data not base64", plist("<key>textureImageData</key><string>!!!!</string>"), "base64"},
+        {"missing texture file", plist("<key>textureFileName</key><string>gone.png</string>"),
+         "gone.png"},
+        {"texture data not base64", plist("<key>textureImageData</key><string>!!!!</string>"),
+         "base64"},
         {"texture data not a picture",
          plist("<key>textureImageData</key><string>aGVsbG8gd29ybGQ=</string>"), "textureImageData"},
         {"texture data a broken gzip",
@@ -140,7 +145,7 @@ TEST_F(ParticleTest, MissingOrBrokenFilesGiveNoSystemAndOneWarning) {
 
 TEST_F(ParticleTest, EmitsAtItsRateUpToTheLimitStopsAfterItsDurationAndThenEmpties) {
     ParticleSystem system(fixture("gravity.plist"), "gravity.plist");  // 50/s, 0.5 s, life 1 s
-    for (int i = 0; i < 12; ++i) system.update(kDt);                    // 0.2 s
+    for (int i = 0; i < 12; ++i) system.update(kDt);                   // 0.2 s
     EXPECT_NEAR(system.particleCount(), 10, 1);
     for (int i = 0; i < 24; ++i) system.update(kDt);  // 0.6 s
     EXPECT_FALSE(system.isEmitting());

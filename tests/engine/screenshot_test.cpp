@@ -79,12 +79,12 @@ constexpr Color4B kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255}, kYellow{255, 255,
     kBlack{0, 0, 0, 255};
 
 TEST_F(ScreenshotTest, SpritesTextLayersAndParticlesLandWhereTheyShould) {
-    marked({150, 900}, 4, 4);        // x 70..230, y 860..940
-    marked({450, 900}, -4, 4);       // mirrored: x 370..530
-    marked({150, 650}, 4, 4, 90);    // a quarter turn clockwise: x 110..190, y 570..730
-    marked({400, 650}, 4, 4);        // x 320..480, y 610..690, under the veil
+    marked({150, 900}, 4, 4);      // x 70..230, y 860..940
+    marked({450, 900}, -4, 4);     // mirrored: x 370..530
+    marked({150, 650}, 4, 4, 90);  // a quarter turn clockwise: x 110..190, y 570..730
+    marked({400, 650}, 4, 4);      // x 320..480, y 610..690, under the veil
     auto veil = LayerColor::create({255, 255, 255, 128}, 200, 100);
-    veil->setPosition(300, 600);    // x 300..500, y 600..700
+    veil->setPosition(300, 600);  // x 300..500, y 600..700
     scene().addChild(std::move(veil));
     auto label = Label::createWithTTF("Velmora \xE2\x88\x9E", "DejaVuSans.ttf", 48);
     label->setTextColor({255, 255, 0});
@@ -123,7 +123,8 @@ TEST_F(ScreenshotTest, SpritesTextLayersAndParticlesLandWhereTheyShould) {
     EXPECT_EQ(pixel(100, 650), kBlack);
     // The half-white veil halves everything under it.
     auto near = [](Color4B c, Color4B want) {
-        return std::abs(c.r - want.r) <= 3 && std::abs(c.g - want.g) <= 3 && std::abs(c.b - want.b) <= 3;
+        return std::abs(c.r - want.r) <= 3 && std::abs(c.g - want.g) <= 3 &&
+               std::abs(c.b - want.b) <= 3;
     };
     EXPECT_PRED2(near, pixel(420, 650), (Color4B{128, 128, 255, 255}));  // over blue
     EXPECT_PRED2(near, pixel(340, 650), (Color4B{255, 128, 128, 255}));  // over red
@@ -196,7 +197,7 @@ TEST_F(ScreenshotTest, TransitionsDrawOffscreenFadesAndPies) {
     EXPECT_EQ(pixel(600, 900), kBlue);  // top right: swept
     EXPECT_EQ(pixel(150, 900), kRed);   // top left: not yet
     EXPECT_EQ(pixel(150, 100), kRed);
-    EXPECT_EQ(pixel(600, 100), kRed);   // bottom right: after 3 o'clock
+    EXPECT_EQ(pixel(600, 100), kRed);  // bottom right: after 3 o'clock
 
     backend_.stepFrames(60);
     auto last = Scene::create();

@@ -31,9 +31,10 @@ protected:
     }
     // Window point (y up) to the frame's pixel.
     Color4B at(int x, int y) const {
-        const auto* p = static_cast<const std::uint8_t*>(surface_->pixels) +
-                        static_cast<std::size_t>(99 - y) * static_cast<std::size_t>(surface_->pitch) +
-                        static_cast<std::size_t>(x) * 4;
+        const auto* p =
+            static_cast<const std::uint8_t*>(surface_->pixels) +
+            static_cast<std::size_t>(99 - y) * static_cast<std::size_t>(surface_->pitch) +
+            static_cast<std::size_t>(x) * 4;
         return {p[0], p[1], p[2], p[3]};
     }
     static Quad box(float x, float y, float w, float h) {
@@ -56,15 +57,17 @@ TEST_F(SdlRendererTest, ConsecutiveDrawsOfOneTextureAndBlendAreOneCall) {
     auto a = solid({255, 0, 0, 255});
     auto b = solid({0, 255, 0, 255});
     renderer_->beginFrame(kBlack);
-    for (int i = 0; i < 50; ++i) renderer_->drawImage(*a, {0, 0, 4, 4}, box(i, 0, 1, 1), kWhite, BlendMode::Alpha);
+    for (int i = 0; i < 50; ++i)
+        renderer_->drawImage(*a, {0, 0, 4, 4}, box(i, 0, 1, 1), kWhite, BlendMode::Alpha);
     renderer_->endFrame();
     EXPECT_EQ(renderer_->drawCallsThisFrame(), 1);
 
     renderer_->beginFrame(kBlack);
     renderer_->drawImage(*a, {0, 0, 4, 4}, box(0, 0, 1, 1), kWhite, BlendMode::Alpha);
     renderer_->drawImage(*a, {0, 0, 4, 4}, box(1, 0, 1, 1), kWhite, BlendMode::Additive);  // blend
-    renderer_->drawImage(*b, {0, 0, 4, 4}, box(2, 0, 1, 1), kWhite, BlendMode::Additive);  // texture
-    renderer_->drawQuad(box(3, 0, 1, 1), kWhite);                                          // none
+    renderer_->drawImage(*b, {0, 0, 4, 4}, box(2, 0, 1, 1), kWhite,
+                         BlendMode::Additive);     // texture
+    renderer_->drawQuad(box(3, 0, 1, 1), kWhite);  // none
     renderer_->drawQuad(box(4, 0, 1, 1), kWhite);
     renderer_->endFrame();
     EXPECT_EQ(renderer_->drawCallsThisFrame(), 4);
@@ -78,10 +81,12 @@ TEST_F(SdlRendererTest, TintsBlendsAndMapsTheSourceRectangle) {
     // Only the blue part, stretched over 20 x 20.
     renderer_->drawImage(*marked, {20, 0, 20, 20}, box(0, 0, 20, 20), kWhite, BlendMode::Alpha);
     // The red part tinted to half its red, half opaque.
-    renderer_->drawImage(*marked, {0, 5, 10, 10}, box(30, 0, 20, 20), {128, 255, 255, 128}, BlendMode::Alpha);
+    renderer_->drawImage(*marked, {0, 5, 10, 10}, box(30, 0, 20, 20), {128, 255, 255, 128},
+                         BlendMode::Alpha);
     // Additive green over blue.
     renderer_->drawQuad(box(60, 0, 20, 20), {0, 0, 255, 255});
-    renderer_->drawImage(*solid({0, 200, 0, 255}), {0, 0, 4, 4}, box(60, 0, 20, 20), kWhite, BlendMode::Additive);
+    renderer_->drawImage(*solid({0, 200, 0, 255}), {0, 0, 4, 4}, box(60, 0, 20, 20), kWhite,
+                         BlendMode::Additive);
     renderer_->endFrame();
     EXPECT_EQ(at(2, 2), (Color4B{0, 0, 255, 255}));
     EXPECT_EQ(at(18, 18), (Color4B{0, 0, 255, 255}));

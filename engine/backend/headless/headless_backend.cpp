@@ -97,7 +97,9 @@ void HeadlessBackend::touchCancelled(int id, Vec2 point) {
     Director::get().eventDispatcher().queueTouchesCancelled({t});
 }
 
-void HeadlessBackend::keyPressed(KeyCode key) { Director::get().eventDispatcher().queueKeyPressed(key); }
+void HeadlessBackend::keyPressed(KeyCode key) {
+    Director::get().eventDispatcher().queueKeyPressed(key);
+}
 
 void HeadlessBackend::keyReleased(KeyCode key) {
     Director::get().eventDispatcher().queueKeyReleased(key);
@@ -149,8 +151,8 @@ bool HeadlessBackend::saveScreenshot(const std::string& pngPath, std::string* er
         if (error) *error = std::string("cannot draw the frame: ") + SDL_GetError();
         return false;
     }
-    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4,
-                                                           SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* shot =
+        SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
     const bool ok = shot && IMG_SavePNG(shot, pngPath.c_str()) == 0;
     if (!ok && error) *error = "cannot save " + pngPath + ": " + SDL_GetError();
     if (shot) SDL_FreeSurface(shot);
