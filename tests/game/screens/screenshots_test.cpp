@@ -42,6 +42,9 @@ TEST_F(ScreenshotTest, EveryMenuScreenDrawsSomething) {
 
     ASSERT_TRUE(waitUntil([&] { return screen<Main_Screen>() != nullptr; }, 1.0));
     startClock();
+    // Settings column still folded under its button, at the end of the fade in.
+    at(0.98);
+    EXPECT_GT(shootAndCountColours("main_menu_folded"), 3);
     at(2.6);
     EXPECT_GT(shootAndCountColours("main_menu"), 3);
 
