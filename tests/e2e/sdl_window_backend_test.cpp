@@ -224,6 +224,21 @@ TEST_F(SdlWindowBackendTest, WheelIsATwoFingerPinchAroundTheCursor) {
     for (const TouchEvent& e : probe_.single) EXPECT_NE(e.phase, "ended");
 }
 
+TEST_F(SdlWindowBackendTest, TrackpadPinchGestureZoomsAroundTheCursor) {
+    mouseMove(135, 240);
+    SDL_Event e{};
+    e.type = SDL_MULTIGESTURE;
+    e.mgesture.touchId = 4242;  // no such touchscreen: a pad's gesture
+    e.mgesture.dDist = 0.05f;
+    e.mgesture.numFingers = 2;
+    push(e);
+    frame();
+    ASSERT_EQ(probe_.multi.size(), 4u);
+    EXPECT_NEAR(distance(probe_.multi[2]) / distance(probe_.multi[1]), 1.2, 1e-4);
+    EXPECT_NEAR(midpoint(probe_.multi[2]).x, 135 * kK, 0.01);
+    EXPECT_NEAR(midpoint(probe_.multi[2]).y, (960 - 240) * kK, 0.01);
+}
+
 TEST_F(SdlWindowBackendTest, RightButtonDragPinchesAndDraggingRightSpreadsTheFingers) {
     mouseButton(true, 270, 480, SDL_BUTTON_RIGHT);
     frame();
