@@ -9,6 +9,7 @@
 #include "engine/scene/menu.h"
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
+#include "game/app/shared_state.h"
 #include "game/app/sound.h"
 #include "game/screens/main_screen.h"
 
@@ -111,6 +112,9 @@ void LanguageSelection::Button_TouchMethod(eng::Node* sender) {
     if (tag == kCloseTag) {
         setPosition(kParked);
     } else if (tag >= 0 && tag < kLanguageCount) {
+        // The process-wide working copies follow the choice; the key is what the screens read.
+        LanguageID = tag;
+        ::set_language = tag + 1;
         eng::KeyValueStore& store = eng::store();
         store.setInt("set_language", tag + 1);
         store.flush();
