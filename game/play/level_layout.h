@@ -8,7 +8,10 @@
 
 // An offset in design points: from the picture's centre for objects, from the window's centre
 // for tray slots; x to the right, y up.
-struct ObjectOffset { float dx; float dy; };
+struct ObjectOffset {
+    float dx;
+    float dy;
+};
 // The ten objects of one level, object k at index k-1.
 using LayoutRecord = std::array<ObjectOffset, 10>;
 

@@ -3,6 +3,8 @@
 // the level picture; the pictures of the pack are drawn around these same positions.
 #include "game/play/level_layout_tables.h"
 
+// One record a line, so a level's objects read at a glance.
+// clang-format off
 const std::array<std::array<LayoutRecord, kLayoutLevelsPerTheme>, kLayoutThemeCount>
     kRegularLayoutRecords = {{
     // Market_
@@ -627,3 +629,4 @@ const std::array<LayoutRecord, kLayoutDailyLevels> kDailyLayoutRecords = {{
     {{{-340.0f, 198.0f}, {301.0f, -319.0f}, {118.0f, 322.0f}, {-76.0f, 245.0f}, {329.0f, -58.0f}, {-253.0f, 52.0f}, {4.0f, -40.0f}, {163.0f, -117.0f}, {-211.0f, 181.0f}, {-143.0f, -118.0f}}},  // level 89
     {{{-295.0f, 27.0f}, {38.0f, -350.0f}, {158.0f, 165.0f}, {-324.0f, 348.0f}, {-329.0f, -327.0f}, {57.0f, -137.0f}, {71.0f, 335.0f}, {-113.0f, 141.0f}, {-120.0f, -75.0f}, {277.0f, -48.0f}}},  // level 90
 }};
+// clang-format on

@@ -17,89 +17,97 @@ namespace fs = std::filesystem;
 namespace {
 
 struct CliResult {
-  int exitCode = -1;
-  std::string output;  // stdout and stderr together
+    int exitCode = -1;
+    std::string output;  // stdout and stderr together
 };
 
 CliResult runMakeAssets(const std::string& args, const std::string& env = "") {
-  const std::string cmd = env + " '" + std::string(VELMORA_MAKE_ASSETS) + "' " + args + " 2>&1";
-  CliResult r;
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (pipe == nullptr) return r;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, pipe) != nullptr) r.output += buf;
-  const int status = pclose(pipe);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+    const std::string cmd = env + " '" + std::string(VELMORA_MAKE_ASSETS) + "' " + args + " 2>&1";
+    CliResult r;
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (pipe == nullptr) return r;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, pipe) != nullptr) r.output += buf;
+    const int status = pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
 }
 
 std::string readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class MakeAssetsCli : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("make_assets_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("make_assets_cli_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
 };
 
 TEST_F(MakeAssetsCli, BadCommandLinesGetUsage) {
-  struct Case {
-    const char* args;
-    const char* says;
-  };
-  const Case cases[] = {{"", "usage"}, {"--frobnicate out", "unknown option"}, {"--jobs", "usage"}, {"--jobs zero out", "whole number"}, {"--jobs 0 out", "whole number"},
-                        {"a b", "usage"}, {"--layout-source", "usage"}};
-  for (const Case& c : cases) {
-    const CliResult r = runMakeAssets(c.args);
-    EXPECT_EQ(r.exitCode, 2) << c.args;
-    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << ": " << r.output;
-  }
+    struct Case {
+        const char* args;
+        const char* says;
+    };
+    const Case cases[] = {{"", "usage"},
+                          {"--frobnicate out", "unknown option"},
+                          {"--jobs", "usage"},
+                          {"--jobs zero out", "whole number"},
+                          {"--jobs 0 out", "whole number"},
+                          {"a b", "usage"},
+                          {"--layout-source", "usage"}};
+    for (const Case& c : cases) {
+        const CliResult r = runMakeAssets(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.args;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << ": " << r.output;
+    }
 }
 
 TEST_F(MakeAssetsCli, OutputThatCannotBeADirectoryFails) {
-  const fs::path file = dir_ / "plain_file";
-  std::ofstream(file) << "x";
-  const CliResult r = runMakeAssets("'" + file.string() + "'");
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.output.find("cannot create"), std::string::npos) << r.output;
+    const fs::path file = dir_ / "plain_file";
+    std::ofstream(file) << "x";
+    const CliResult r = runMakeAssets("'" + file.string() + "'");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("cannot create"), std::string::npos) << r.output;
 }
 
 TEST_F(MakeAssetsCli, MissingFontsFailBeforeAnythingIsWritten) {
-  const fs::path conf = dir_ / "fonts.conf";
-  std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
-  const fs::path out = dir_ / "pack";
-  const CliResult r = runMakeAssets("'" + out.string() + "'", "FONTCONFIG_FILE='" + conf.string() + "'");
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.output.find("missing font"), std::string::npos) << r.output;
-  EXPECT_FALSE(fs::exists(out / ".complete"));
+    const fs::path conf = dir_ / "fonts.conf";
+    std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    const fs::path out = dir_ / "pack";
+    const CliResult r =
+        runMakeAssets("'" + out.string() + "'", "FONTCONFIG_FILE='" + conf.string() + "'");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("missing font"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(out / ".complete"));
 }
 
 TEST_F(MakeAssetsCli, AFailedWriteWithTwoThreadsLeavesThePackIncomplete) {
-  // A stale mark from an earlier pack, and a directory where a sound file must go.
-  const fs::path out = dir_ / "pack";
-  fs::create_directories(out / "Tap.mp3");
-  std::ofstream(out / ".complete") << "old\n";
-  const CliResult r = runMakeAssets("--jobs 2 '" + out.string() + "'");
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.output.find("could not write Tap.mp3"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("NOT complete"), std::string::npos) << r.output;
-  EXPECT_FALSE(fs::exists(out / ".complete"));
-  EXPECT_FALSE(fs::exists(out / "manifest.txt"));
+    // A stale mark from an earlier pack, and a directory where a sound file must go.
+    const fs::path out = dir_ / "pack";
+    fs::create_directories(out / "Tap.mp3");
+    std::ofstream(out / ".complete") << "old\n";
+    const CliResult r = runMakeAssets("--jobs 2 '" + out.string() + "'");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("could not write Tap.mp3"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("NOT complete"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(out / ".complete"));
+    EXPECT_FALSE(fs::exists(out / "manifest.txt"));
 }
 
 TEST_F(MakeAssetsCli, LayoutSourceFlagWritesTheCommittedTable) {
-  const fs::path file = dir_ / "layout.cpp";
-  const CliResult r = runMakeAssets("--layout-source '" + file.string() + "'");
-  ASSERT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_TRUE(readText(file) == readText(fs::path(VELMORA_SOURCE_DIR) / "game/play/level_layout_data.cpp"));
+    const fs::path file = dir_ / "layout.cpp";
+    const CliResult r = runMakeAssets("--layout-source '" + file.string() + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(readText(file) ==
+                readText(fs::path(VELMORA_SOURCE_DIR) / "game/play/level_layout_data.cpp"));
 }
 
 }  // namespace

@@ -7,20 +7,20 @@
 namespace assets {
 
 struct Sound {
-  int rate = 44100;
-  std::vector<float> samples;  // mono, -1..1
+    int rate = 44100;
+    std::vector<float> samples;  // mono, -1..1
 
-  double seconds() const { return static_cast<double>(samples.size()) / rate; }
-  void resize(double secs) { samples.assign(static_cast<std::size_t>(secs * rate), 0.0f); }
-  // Scales the buffer so its loudest sample reaches `peak`.
-  void normalize(float peak = 0.89f);
-  // Cuts near-silence at both ends, keeping a few milliseconds, so a voice starts at once.
-  void trimSilence(float threshold = 0.01f);
+    double seconds() const { return static_cast<double>(samples.size()) / rate; }
+    void resize(double secs) { samples.assign(static_cast<std::size_t>(secs * rate), 0.0f); }
+    // Scales the buffer so its loudest sample reaches `peak`.
+    void normalize(float peak = 0.89f);
+    // Cuts near-silence at both ends, keeping a few milliseconds, so a voice starts at once.
+    void trimSilence(float threshold = 0.01f);
 };
 
 struct NamedSound {
-  std::string file;
-  Sound sound;
+    std::string file;
+    Sound sound;
 };
 
 // The sounds of the pack before encoding (also drawn in the contact sheets).

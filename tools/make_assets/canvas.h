@@ -14,22 +14,22 @@ namespace assets {
 
 // An ARGB picture with its drawing context; frees both when it goes.
 class Canvas {
- public:
-  Canvas(int width, int height);
-  ~Canvas();
-  Canvas(const Canvas&) = delete;
-  Canvas& operator=(const Canvas&) = delete;
+  public:
+    Canvas(int width, int height);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
 
-  cairo_t* cr() const { return cr_; }
-  cairo_surface_t* surface() const { return surface_; }
-  int width() const { return width_; }
-  int height() const { return height_; }
+    cairo_t* cr() const { return cr_; }
+    cairo_surface_t* surface() const { return surface_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
 
- private:
-  int width_;
-  int height_;
-  cairo_surface_t* surface_;
-  cairo_t* cr_;
+  private:
+    int width_;
+    int height_;
+    cairo_surface_t* surface_;
+    cairo_t* cr_;
 };
 
 // Lossy WebP with alpha (quality 0..100); empty on failure.
@@ -43,14 +43,14 @@ Rgb shade(Rgb c, double factor);
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
 
 struct TextStyle {
-  std::string_view family = "Comic Neue";
-  int weight = 700;           // pango weight
-  double size = 40;           // pixel height of the font
-  Rgb fill{1, 1, 1};
-  Rgb outline{0.15, 0.1, 0.05};
-  double outlineWidth = 4;    // 0: no outline
-  bool shadow = true;
-  double wrapHeight = 0;      // > 0: wrap onto several centred lines within this height
+    std::string_view family = "Comic Neue";
+    int weight = 700;  // pango weight
+    double size = 40;  // pixel height of the font
+    Rgb fill{1, 1, 1};
+    Rgb outline{0.15, 0.1, 0.05};
+    double outlineWidth = 4;  // 0: no outline
+    bool shadow = true;
+    double wrapHeight = 0;  // > 0: wrap onto several centred lines within this height
 };
 
 // Draws `text` centred on (cx, cy), shrunk to fit within maxWidth; real script shaping by pango.
@@ -59,8 +59,8 @@ void drawText(cairo_t* cr, std::string_view text, double cx, double cy, double m
 
 // Emoji pictures rendered once per thread from the colour emoji font.
 struct EmojiBitmap {
-  cairo_surface_t* surface = nullptr;  // kEmojiRaster square, emoji ink centred
-  double inkW = 0, inkH = 0;           // size of the visible part inside it
+    cairo_surface_t* surface = nullptr;  // kEmojiRaster square, emoji ink centred
+    double inkW = 0, inkH = 0;           // size of the visible part inside it
 };
 inline constexpr int kEmojiRaster = 160;
 const EmojiBitmap& emoji(std::string_view glyphs);

@@ -18,10 +18,10 @@ constexpr const char* kComicLicence = "/usr/share/doc/fonts-comic-neue/copyright
 constexpr const char* kNotoLicence = "/usr/share/doc/fonts-noto-core/copyright";
 
 bool readFile(const char* path, std::vector<unsigned char>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !out.empty();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !out.empty();
 }
 
 constexpr const char* kReadme =
@@ -47,30 +47,33 @@ constexpr const char* kReadme =
     "- Object and clutter pictures use the Noto Color Emoji font (SIL Open Font License 1.1),\n"
     "  see LICENSE-NotoColorEmoji.txt.\n"
     "- Texts are set in Comic Neue (SIL Open Font License 1.1, LICENSE-ComicNeue.txt) and, for\n"
-    "  other scripts, in Noto Sans, Noto Naskh Arabic and Noto Sans CJK (SIL Open Font License 1.1,\n"
+    "  other scripts, in Noto Sans, Noto Naskh Arabic and Noto Sans CJK (SIL Open Font License "
+    "1.1,\n"
     "  LICENSE-Noto.txt).\n"
-    "Fonts used only to draw pictures are not shipped; the OFL allows such use without conditions on\n"
+    "Fonts used only to draw pictures are not shipped; the OFL allows such use without conditions "
+    "on\n"
     "the pictures.\n";
 
 }  // namespace
 
 std::string makeFont(Pack& pack) {
-  std::vector<unsigned char> bytes;
-  if (!readFile(kFontSource, bytes)) return std::string("missing font ") + kFontSource + " (fonts-dejavu-core)";
-  if (!pack.write("Marker Felt.ttf", bytes)) return "could not write Marker Felt.ttf";
-  const struct {
-    const char* from;
-    const char* to;
-  } licences[] = {{kFontLicence, "Marker Felt LICENSE.txt"},
-                  {kEmojiLicence, "LICENSE-NotoColorEmoji.txt"},
-                  {kComicLicence, "LICENSE-ComicNeue.txt"},
-                  {kNotoLicence, "LICENSE-Noto.txt"}};
-  for (const auto& l : licences) {
-    if (!readFile(l.from, bytes)) return std::string("missing licence text ") + l.from;
-    if (!pack.write(l.to, bytes)) return std::string("could not write ") + l.to;
-  }
-  if (!pack.write("README.txt", std::string_view(kReadme))) return "could not write README.txt";
-  return {};
+    std::vector<unsigned char> bytes;
+    if (!readFile(kFontSource, bytes))
+        return std::string("missing font ") + kFontSource + " (fonts-dejavu-core)";
+    if (!pack.write("Marker Felt.ttf", bytes)) return "could not write Marker Felt.ttf";
+    const struct {
+        const char* from;
+        const char* to;
+    } licences[] = {{kFontLicence, "Marker Felt LICENSE.txt"},
+                    {kEmojiLicence, "LICENSE-NotoColorEmoji.txt"},
+                    {kComicLicence, "LICENSE-ComicNeue.txt"},
+                    {kNotoLicence, "LICENSE-Noto.txt"}};
+    for (const auto& l : licences) {
+        if (!readFile(l.from, bytes)) return std::string("missing licence text ") + l.from;
+        if (!pack.write(l.to, bytes)) return std::string("could not write ") + l.to;
+    }
+    if (!pack.write("README.txt", std::string_view(kReadme))) return "could not write README.txt";
+    return {};
 }
 
 }  // namespace assets

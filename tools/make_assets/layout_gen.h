@@ -10,8 +10,8 @@
 namespace assets {
 
 struct Offset {
-  int dx;
-  int dy;
+    int dx;
+    int dy;
 };
 using Record = std::array<Offset, 10>;
 
@@ -26,8 +26,8 @@ inline constexpr int kMinObjectSide = 70;
 inline constexpr int kObjectSpacing = 120;
 
 struct Layout {
-  std::array<std::array<Record, kLevelsPerTheme>, kThemeCount> regular;
-  std::array<Record, kDailyLevels> daily;
+    std::array<std::array<Record, kLevelsPerTheme>, kThemeCount> regular;
+    std::array<Record, kDailyLevels> daily;
 };
 
 // Builds every record from the seed; the fixed records of the game are kept as they are.

@@ -16,14 +16,14 @@ inline constexpr int kLevelPictureWidth = 768;
 inline constexpr int kLevelPictureHeight = 820;
 
 struct LevelPlan {
-  const Theme* theme = nullptr;
-  std::string prefix;                         // file prefix ("Market_", "DailyChallenge_")
-  int level = 0;
-  Record record{};                            // object centres from the picture's centre, y up
-  std::array<std::string_view, 10> objects;   // what the player looks for
-  std::array<int, 10> sides{};                // object picture side in points (kMinObjectSide..kMaxObjectSide)
-  std::vector<std::string_view> decoys;       // similar things scattered around them
-  int pattern = 0;
+    const Theme* theme = nullptr;
+    std::string prefix;  // file prefix ("Market_", "DailyChallenge_")
+    int level = 0;
+    Record record{};                           // object centres from the picture's centre, y up
+    std::array<std::string_view, 10> objects;  // what the player looks for
+    std::array<int, 10> sides{};  // object picture side in points (kMinObjectSide..kMaxObjectSide)
+    std::vector<std::string_view> decoys;  // similar things scattered around them
+    int pattern = 0;
 };
 
 // theme -1 is the daily challenge.

@@ -10,10 +10,10 @@
 namespace assets {
 
 struct ScreenPicture {
-  std::string name;
-  int width;
-  int height;
-  std::function<void(Canvas&)> paint;
+    std::string name;
+    int width;
+    int height;
+    std::function<void(Canvas&)> paint;
 };
 
 // Every screen picture of the game, in a fixed order.
