@@ -1,6 +1,5 @@
 # The asset pack and the layout table: tools_tests (included from tests/CMakeLists.txt).
 if(TARGET velmora_game)
-  pkg_check_modules(TOOLS_TEST_WEBPDEMUX QUIET IMPORTED_TARGET libwebpdemux)
   velmora_test_suite(tools_tests tools velmora_game velmora_engine
                      PkgConfig::WEBP PkgConfig::SDL2 PkgConfig::SDL2_MIXER PkgConfig::PUGIXML ZLIB::ZLIB)
   if(TARGET tools_tests)
