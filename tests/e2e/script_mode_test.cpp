@@ -106,6 +106,20 @@ TEST_F(ScriptMode, ScreenshotThatCannotBeSavedFailsNamingTheLine) {
     EXPECT_TRUE(r.out.empty()) << "commands after the failure ran:\n" << r.out;
 }
 
+TEST_F(ScriptMode, CompletingLevelThreeAsksForTheRatingAndRateRecordsIt) {
+    std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/tests/e2e/data/complete_level_3.txt");
+    std::stringstream script;
+    script << in.rdbuf();
+    const e2e::ProgramResult r = run(script.str());
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_TRUE(hasLine(r.out, "SET_GAME_SCREEN_NAME\tMarket__Spot_Diff_LevelNo=3")) << r.out;
+    // The host was asked once, after the tenth find; `rate` answered through AppRated.
+    const std::size_t second = r.out.find("Market__Spot_Diff_LevelNo=3");
+    EXPECT_NE(r.out.find("showRatingBarDialog\t\n", second), std::string::npos) << r.out;
+    EXPECT_TRUE(hasLine(r.out, "Market_level_open[4]\tint\t2")) << r.out;
+    EXPECT_TRUE(hasLine(r.out, "Rate_Once\tbool\ttrue")) << r.out;
+}
+
 struct BadLine {
     const char* script;
     int line;

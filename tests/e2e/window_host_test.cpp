@@ -3,6 +3,7 @@
 // menu, and the pretend rewarded video of the skip-level button.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "run_program.h"
@@ -71,6 +72,23 @@ TEST_F(WindowHost, SkipVideoThreadsCountDownThenTheHostThreadOpensTheNextLevel) 
     EXPECT_NE(r.out.find("Market_level_open[2]\tint\t2", after), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("callRewardedVideo\t\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("SET_GAME_SCREEN_NAME\tMarket__Spot_Diff_LevelNo=2", after), std::string::npos) << r.out;
+}
+
+TEST_F(WindowHost, RatingDialogThreadsRateStoresTheRatingFromTheHostThread) {
+    // The headless script of the same flow, with the window's own video countdown instead of
+    // `video` and the dialog's Rate button instead of `rate`.
+    std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/tests/e2e/data/complete_level_3.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string script = text.str();
+    const std::string headlessSkip = "wait 0.2\nvideo\nwait 1.5\n";
+    for (std::size_t at; (at = script.find(headlessSkip)) != std::string::npos;)
+        script.replace(at, headlessSkip.size(), "wait 4.6\n");
+    script.replace(script.find("rate\n"), 5, std::string("tap ") + kLeftButton + "\nwait 0.5\n");
+    const e2e::ProgramResult r = run(script);
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(r.out.find("showRatingBarDialog\t\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Rate_Once\tbool\ttrue"), std::string::npos) << r.out;
 }
 
 }  // namespace
