@@ -241,7 +241,9 @@ TEST_F(ThemeScreenTest, CheapLevelPicturesLookTheSameAsFullSizeOnes) {
         const float window = themeScreen->itemsArea()->contentSize().height;
         for (eng::Node* child : themeScreen->itemsArea()->innerContainer()->children()) {
             const float y = child->position().y + themeScreen->itemsArea()->innerContainerPosition().y;
-            if (y > 0 && y < window) EXPECT_TRUE(child->isVisible()) << "level " << child->tag();
+            if (y > 0 && y < window) {
+                EXPECT_TRUE(child->isVisible()) << "level " << child->tag();
+            }
         }
     }
 }
