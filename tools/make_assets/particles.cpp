@@ -260,9 +260,9 @@ std::vector<Effect> effects() {
         Effect e{"Tool_Completion.plist", "Tool_Completion.png",
                  [](cairo_t* cr, double s) { star(cr, s, 4, 0.12); }, base()};
         auto& k = e.keys;
-        k["maxParticles"] = 60;
+        k["maxParticles"] = 90;
         k["duration"] = 0.6;
-        k["emissionRate"] = 90.0;
+        k["emissionRate"] = 130.0;
         k["particleLifespan"] = 0.8;
         k["particleLifespanVariance"] = 0.3;
         k["speed"] = 35.0;
@@ -270,13 +270,13 @@ std::vector<Effect> effects() {
         k["gravityy"] = 50.0;
         k["sourcePositionVariancex"] = 42.0;
         k["sourcePositionVariancey"] = 42.0;
-        k["startParticleSize"] = 30.0;
-        k["startParticleSizeVariance"] = 12.0;
+        k["startParticleSize"] = 40.0;
+        k["startParticleSizeVariance"] = 14.0;
         k["finishParticleSize"] = 0.0;
         k["startColorRed"] = 1.0;
-        k["startColorGreen"] = 0.92;
-        k["startColorBlue"] = 0.5;
-        k["startColorVarianceBlue"] = 0.4;
+        k["startColorGreen"] = 0.78;
+        k["startColorBlue"] = 0.15;
+        k["startColorVarianceBlue"] = 0.15;
         k["rotationEnd"] = 180.0;
         k["rotationEndVariance"] = 60.0;
         list.push_back(std::move(e));
