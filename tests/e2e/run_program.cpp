@@ -27,8 +27,15 @@ ProgramResult runVelmora(const std::vector<std::string>& args, const std::vector
     std::vector<char*> argv;
     for (auto& a : argStore) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // `extraEnv` replaces inherited variables of the same name.
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
     std::vector<std::string> envStore;
-    for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& x : extraEnv) replaced = replaced || nameOf(x) == nameOf(entry);
+        if (!replaced) envStore.push_back(entry);
+    }
     envStore.insert(envStore.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp;
     for (auto& e : envStore) envp.push_back(e.data());
