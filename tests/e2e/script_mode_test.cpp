@@ -52,6 +52,25 @@ TEST_F(ScriptMode, FirstLaunchPrintsTheStoreWithTheNewPlayersValues) {
     EXPECT_TRUE(fs::exists(fs::path(data()) / "store.sqlite"));
 }
 
+TEST_F(ScriptMode, ACorruptSavedGameIsMovedAsideAndTheGameStartsFresh) {
+    const std::string garbage = "this is not an SQLite database, but it is somebody's file\n";
+    dir_.write("store.sqlite", garbage);
+    const e2e::ProgramResult r = run("wait 0.5\nstore\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_TRUE(hasLine(r.out, "temp\tint\t1")) << r.out;
+    EXPECT_FALSE(r.err.empty()) << "the reason should be on stderr";
+    // The old bytes still exist under another name.
+    bool kept = false;
+    for (const auto& entry : fs::directory_iterator(data())) {
+        if (entry.path().filename() == "store.sqlite") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        kept = kept || bytes.str() == garbage;
+    }
+    EXPECT_TRUE(kept) << r.err;
+}
+
 TEST_F(ScriptMode, TheSavedGameCarriesOverAndResetStartsAfresh) {
     ASSERT_EQ(run("rate\nstore\n").exitStatus, 0);
     const e2e::ProgramResult again = run("store\n");
