@@ -17,7 +17,7 @@ constexpr const char* kRightButton = "504 573";
 
 // From the first launch to the main menu with the daily reward claimed.
 constexpr const char* kToMainMenu =
-    "wait 3.5\n"
+    "wait 4\n"
     "tap 384 504\n"
     "wait 1.5\n";
 
@@ -60,7 +60,7 @@ TEST_F(WindowHost, SkipVideoThreadsCountDownThenTheHostThreadOpensTheNextLevel) 
                                      "scene\nhost\n"
                                      "tap 155 1280\nwait 1\n"     // skip-level: the video starts
                                      "store\n"
-                                     "wait 3.5\n"                 // 3 s of video, 1 s to the next level
+                                     "wait 4\n"                 // 3 s of video, 1 s to the next level
                                      "store\nhost\n");
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     const std::size_t during = r.out.find("Market_level_open[1]");

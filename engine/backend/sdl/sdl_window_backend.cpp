@@ -239,18 +239,25 @@ void SdlWindowBackend::frame() {
 }
 
 void SdlWindowBackend::run() {
+    // Frames start on a grid of frame intervals, so the rate holds on average however SDL_Delay
+    // rounds; after a stall the grid restarts instead of rushing to catch up.
+    double deadline = -1.0;
     while (!quit_) {
         if (background_) {
             // Nothing is drawn or stepped in the background: sleep until something happens.
             SDL_Event e;
             if (SDL_WaitEventTimeout(&e, 200)) handleEvent(e);
+            deadline = -1.0;
             continue;
         }
+        const double interval = Director::get().frameInterval();
         const double start = nowSeconds();
+        if (deadline < 0 || start - deadline > interval) deadline = start;
+        deadline += interval;
         frame();
-        // Pace at the frame interval; vsync usually has done the waiting already.
-        const double left = Director::get().frameInterval() - (nowSeconds() - start);
-        if (left > 0.001) SDL_Delay(static_cast<Uint32>(left * 1000.0));
+        // Vsync usually has done the waiting already; the last millisecond is yielded away.
+        for (double left = deadline - nowSeconds(); left > 0; left = deadline - nowSeconds())
+            SDL_Delay(left > 0.002 ? static_cast<Uint32>((left - 0.001) * 1000.0) : 0);
     }
 }
 
