@@ -67,7 +67,13 @@ DesktopHost::~DesktopHost() {
 
 void DesktopHost::record(const char* method, const std::string& argument) {
     std::lock_guard<std::mutex> lock(callsMutex_);
-    calls_.push_back({method, argument});
+    if (recording_) calls_.push_back({method, argument});
+}
+
+void DesktopHost::setRecording(bool on) {
+    std::lock_guard<std::mutex> lock(callsMutex_);
+    recording_ = on;
+    if (!on) calls_.clear();
 }
 
 std::vector<DesktopHost::Call> DesktopHost::takeCalls() {

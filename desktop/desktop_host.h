@@ -62,8 +62,11 @@ public:
     // What "Quit" in the exit dialog does.
     void setQuitHandler(std::function<void()> quit) { quit_ = std::move(quit); }
 
-    // The calls made since the last take, in order.
+    // The calls made since the last take, in order. Recording is on from the start; a window
+    // without a script switches it off, or the theme screen's per-frame "getScaleLevel" would
+    // pile up for as long as the game runs.
     std::vector<Call> takeCalls();
+    void setRecording(bool on);
 
     // The host reports a rewarded video watched to the end: the game's callCppMethod runs on a
     // thread of the host. With `wait`, returns after it finished.
@@ -86,6 +89,7 @@ private:
 
     std::mutex callsMutex_;
     std::vector<Call> calls_;
+    bool recording_ = true;
     std::mutex analyticsMutex_;
     std::thread hostThread_;
 };

@@ -103,6 +103,7 @@ int runWindow(const CommandLine& o, DesktopHost& host) {
     int framesLeft = 0;
     std::vector<std::string> scenes;
     std::string lastScene = "(none)";
+    host.setRecording(!o.windowScriptPath.empty());
     if (!o.windowScriptPath.empty()) {
         ScriptParse parsed = loadScript(o.windowScriptPath);
         if (!parsed.ok) {

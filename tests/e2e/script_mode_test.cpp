@@ -108,6 +108,25 @@ TEST_F(ScriptMode, HostListsOnlyTheCallsSinceTheLastHost) {
     EXPECT_EQ(twice.out, once.out);
 }
 
+TEST_F(ScriptMode, ViewScaleIsWhatTheHostAnswersTheThemeScreen) {
+    // The theme screen asks "getScaleLevel" every frame until the answer differs from 1.0.
+    struct Case {
+        const char* scale;
+        bool askedOnce;
+    };
+    for (const Case& c : {Case{"1.0", false}, Case{"0.9", true}}) {
+        const e2e::ProgramResult r =
+            run("wait 4\ntap 384 504\nwait 1.2\ntap 394 401\nwait 2.5\nscene\nhost\n", {"--reset", "--view-scale", c.scale});
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_TRUE(hasLine(r.out, "Theme_Screen")) << r.out;
+        std::istringstream out(r.out);
+        int asked = 0;
+        for (std::string l; std::getline(out, l);) asked += l == "getScaleLevel\t";
+        if (c.askedOnce) EXPECT_EQ(asked, 1) << c.scale;
+        else EXPECT_GT(asked, 30) << c.scale;
+    }
+}
+
 TEST_F(ScriptMode, ScreenshotWritesAPng) {
     const std::string png = (fs::path(data()) / "shot one.png").string();
     const e2e::ProgramResult r = run("wait 0.2\nscreenshot " + png + "\n");
