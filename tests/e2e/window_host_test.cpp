@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/render/image.h"
 #include "run_program.h"
 
 namespace {
@@ -39,7 +40,7 @@ protected:
 
 TEST_F(WindowHost, BackOnTheMainMenuAsksToQuitCancelStaysQuitEnds) {
     const e2e::ProgramResult r = run(std::string(kToMainMenu) +
-                                     "back\nwait 0.5\nhost\n"
+                                     "back\nwait 0.5\nhost\nscreenshot dialog.png\n"
                                      "tap " + kRightButton + "\nwait 0.5\nscene\n"  // Cancel
                                      "back\nwait 0.5\n"
                                      "tap " + kLeftButton + "\nwait 0.5\n"  // Quit
@@ -51,6 +52,18 @@ TEST_F(WindowHost, BackOnTheMainMenuAsksToQuitCancelStaysQuitEnds) {
     int scenes = 0;
     for (std::string l; std::getline(out, l);) scenes += l == "Main_Screen";
     EXPECT_EQ(scenes, 1) << r.out;
+
+    // The window's own frame, read back: the dialog's panel covers the middle of it.
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> rgba;
+    std::string error;
+    ASSERT_TRUE(eng::decodeImageFile(dir_.path() + "/dialog.png", w, h, rgba, &error)) << error;
+    ASSERT_EQ(w, 540);
+    ASSERT_EQ(h, 960);
+    const std::size_t centre = (static_cast<std::size_t>(h / 2) * w + w / 2) * 4;
+    EXPECT_NEAR(rgba[centre + 0], 250, 3);
+    EXPECT_NEAR(rgba[centre + 1], 244, 3);
+    EXPECT_NEAR(rgba[centre + 2], 230, 3);
 }
 
 TEST_F(WindowHost, SkipVideoThreadsCountDownThenTheHostThreadOpensTheNextLevel) {
