@@ -45,6 +45,17 @@ bool SdlWindowBackend::launch(Application& app, std::string* error) {
         return false;
     }
     sdlStarted_ = true;
+    // Without a display SDL falls back to drivers that draw nowhere; a player would wait in
+    // front of nothing. Tests ask for those drivers by name, and then they are fine.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+        !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+        if (error)
+            *error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); "
+                     "start a virtual one with: Xvfb :99 -screen 0 1080x1920x24 & export DISPLAY=:99";
+        return false;
+    }
 
     SurfaceAttributes attributes;
     app.surfaceAttributes(attributes);
