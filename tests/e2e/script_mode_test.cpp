@@ -71,6 +71,15 @@ TEST_F(ScriptMode, ACorruptSavedGameIsMovedAsideAndTheGameStartsFresh) {
     EXPECT_TRUE(kept) << r.err;
 }
 
+TEST_F(ScriptMode, WithoutFlagsTheBuildsPackAndTheXdgDataDirectoryAreUsed) {
+    const std::string script = dir_.write("play.txt", "scene\n");
+    const e2e::ProgramResult r = e2e::runVelmora({"--headless", "--script", script},
+                                                 {"XDG_DATA_HOME=" + data() + "/xdg"}, data());
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, "Loading_Screen\n");
+    EXPECT_TRUE(fs::exists(fs::path(data()) / "xdg" / "velmora" / "store.sqlite"));
+}
+
 TEST_F(ScriptMode, TheSavedGameCarriesOverAndResetStartsAfresh) {
     ASSERT_EQ(run("rate\nstore\n").exitStatus, 0);
     const e2e::ProgramResult again = run("store\n");
