@@ -45,9 +45,9 @@ bool isInside(const fs::path& inner, const fs::path& outer) {
 
 std::string defaultAssetDir(const char* argv0) {
     const fs::path exeDir = programDir(argv0);
-#ifdef VELMORA_BUILD_ASSET_DIR
-    const fs::path buildPack = VELMORA_BUILD_ASSET_DIR;
-    if (!exeDir.empty() && isInside(exeDir, buildPack.parent_path())) return buildPack.string();
+#if defined(VELMORA_BUILD_ASSET_DIR) && defined(VELMORA_BUILD_DIR)
+    // Run from its build tree: the pack that build made (or was pointed at).
+    if (!exeDir.empty() && isInside(exeDir, VELMORA_BUILD_DIR)) return VELMORA_BUILD_ASSET_DIR;
 #endif
     std::error_code ec;
     const fs::path checkoutPack = fs::current_path(ec) / "build" / "assets";
