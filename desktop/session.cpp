@@ -116,6 +116,7 @@ int runWindow(const CommandLine& o, DesktopHost& host) {
                                                 stdout);
     }
     const bool stats = !o.frameStatsPath.empty();
+    backend.setKeepFrameSamples(stats);
     backend.setFrameHook([&] {
         if (stats) {
             scenes.resize(backend.samples().size(), lastScene);

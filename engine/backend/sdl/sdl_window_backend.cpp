@@ -231,7 +231,7 @@ void SdlWindowBackend::step(double dt, double frameStart) {
     if (!background_) drawAndPresent();
     const double end = nowSeconds();
     const double interval = lastFrameStart_ < 0 ? 0.0 : frameStart - lastFrameStart_;
-    if (lastFrameStart_ >= 0) samples_.push_back({interval, end - frameStart});
+    if (keepSamples_ && lastFrameStart_ >= 0) samples_.push_back({interval, end - frameStart});
     lastFrameStart_ = frameStart;
 }
 

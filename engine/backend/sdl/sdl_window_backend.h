@@ -68,8 +68,10 @@ public:
     // False with the reason.
     bool saveFrame(const std::string& pngPath, std::string* error = nullptr);
 
-    // Per-frame timing: `interval` from one frame's start to the next, `work` the time spent on
-    // events, stepping, drawing and presenting (vsync waits count as work).
+    // Per-frame timing, kept only while switched on (a long session would pile them up):
+    // `interval` from one frame's start to the next, `work` the time spent on events, stepping,
+    // drawing and presenting (vsync waits count as work).
+    void setKeepFrameSamples(bool on) { keepSamples_ = on; }
     struct FrameSample {
         double interval;
         double work;
@@ -110,6 +112,7 @@ private:
     bool background_ = false;
     std::function<void()> hook_;
     std::vector<FrameSample> samples_;
+    bool keepSamples_ = false;
     double lastFrameStart_ = -1.0;
 };
 
