@@ -108,6 +108,12 @@ TEST_F(ScriptMode, SceneFollowsTheLoadingScreenToTheMainMenu) {
     EXPECT_NE(text.str().find("\tSET_GAME_SCREEN_NAME\tVelmora_MainScreen\n"), std::string::npos) << text.str();
 }
 
+TEST_F(ScriptMode, NothingMovesWhileTheGameIsInTheBackground) {
+    const e2e::ProgramResult r = run("background\nwait 3\nscene\nforeground\nwait 3\nscene\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, "Loading_Screen\nMain_Screen\n");
+}
+
 TEST_F(ScriptMode, HostListsOnlyTheCallsSinceTheLastHost) {
     const e2e::ProgramResult once = run("wait 3\nhost\n");
     ASSERT_EQ(once.exitStatus, 0) << once.err;
