@@ -1,6 +1,5 @@
 #include "game/app/theme_catalogue.h"
 
-#include <array>
 #include <cstdio>
 
 #include "engine/core/services.h"
@@ -8,14 +7,6 @@
 
 namespace themes {
 namespace {
-
-// The theme strip's order; index 1 is the first tab. Byte-exact: theme 7 carries U+2019.
-constexpr std::array<std::string_view, kThemeCount> kPrefixes = {
-    "Market_",           "AntiqueShop_",     "GarageWorkshop_",      "Warehouse_",
-    "ArtistStudio_",     "ToyShop_",         "Grandma\xE2\x80\x99sKitchen_", "AnticTreasureRoom_",
-    "MagicShop_",        "TravelSouvenirStore_", "EgyptianTomb_",    "CircusCarnival_",
-    "TimeTraveler_",     "VictorianDetective_",  "AbandonedHospital_", "SteampunkCity_",
-};
 
 constexpr int kUnlocked = 2;
 

@@ -1,25 +1,10 @@
 #include "game/play/level_layout.h"
 
+#include "game/app/theme_catalogue.h"
 #include "game/play/level_layout_tables.h"
 
-const std::array<std::string_view, 16> kLayoutThemeKeys = {
-    "Market_",
-    "AntiqueShop_",
-    "GarageWorkshop_",
-    "Warehouse_",
-    "ArtistStudio_",
-    "ToyShop_",
-    "Grandma\xE2\x80\x99sKitchen_",
-    "AnticTreasureRoom_",
-    "MagicShop_",
-    "TravelSouvenirStore_",
-    "EgyptianTomb_",
-    "CircusCarnival_",
-    "TimeTraveler_",
-    "VictorianDetective_",
-    "AbandonedHospital_",
-    "SteampunkCity_",
-};
+// The lookup tries the themes in the catalogue's order.
+const std::array<std::string_view, 16> kLayoutThemeKeys = themes::kPrefixes;
 
 const LayoutRecord* regularLayoutRecord(std::string_view themeKey, int level) {
     if (level < 1 || level > kLayoutLevelsPerTheme) return nullptr;
