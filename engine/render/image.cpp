@@ -254,6 +254,9 @@ void Image::decodeLocked() const {
     const float wanted = decodeScale_ > 0.0f ? decodeScale_ : 1.0f;
     // Decode a little above the asked scale so the shown picture keeps its sharpness.
     const float scale = wanted >= 1.0f ? 1.0f : std::min(1.0f, wanted * 1.05f);
+    // Make room before decoding, so the pixels held never pass the budget on the way.
+    const auto side = [scale](int n) { return static_cast<std::size_t>(std::ceil(n * scale)); };
+    ImageCache::evictOverBudget(this, side(width_) * side(height_) * 4);
     if (!readFile(path_, bytes, 0)) {
         error = "cannot read the file";
     } else if (decodeImageBytes(bytes.data(), bytes.size(), scale, w, h, pixels_, &error)) {
@@ -276,9 +279,9 @@ void Image::decodeLocked() const {
 
 // --- ImageCache ---------------------------------------------------------------------------------
 
-void ImageCache::evictOverBudget(const Image* keep) {
+void ImageCache::evictOverBudget(const Image* keep, std::size_t incomingBytes) {
     CacheState& s = cacheState();
-    while (s.decodedBytes > s.budget) {
+    while (s.decodedBytes + incomingBytes > s.budget) {
         const Image* oldest = nullptr;
         for (const Image* img : s.decoded)
             if (img != keep && (!oldest || img->lastUse_ < oldest->lastUse_)) oldest = img;

@@ -77,7 +77,8 @@ public:
 private:
     friend class Image;
     // Frees least recently drawn pixels until the budget holds (cache lock held).
-    static void evictOverBudget(const Image* keep);
+    // Releases the least recently drawn pictures until `incomingBytes` more fit the budget.
+    static void evictOverBudget(const Image* keep, std::size_t incomingBytes = 0);
 };
 
 // Decodes a WebP or PNG file fully (used by tools and tests as well).

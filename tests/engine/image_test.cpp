@@ -107,7 +107,8 @@ TEST_F(ImageTest, BudgetEvictsTheLeastRecentlyDrawnPixels) {
     c->pixels();
     EXPECT_EQ(ImageCache::get().decodedBytes(), 323'200u);  // b went, a stayed
     EXPECT_EQ(ImageCache::get().decodedCount(), 2u);
-    EXPECT_GE(ImageCache::get().peakDecodedBytes(), 326'400u);
+    // Room is made before decoding, so the pixels held never passed the budget.
+    EXPECT_LE(ImageCache::get().peakDecodedBytes(), 325'000u);
     // b comes back on its next use, under the budget.
     EXPECT_FALSE(b->pixels().empty());
     EXPECT_LE(ImageCache::get().decodedBytes(), 325'000u);
