@@ -1,6 +1,7 @@
 #include "game/daily/daily_challenge_manager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -29,7 +30,16 @@ std::string progressKey(int day) {
     return key;
 }
 
-std::int64_t nowSeconds() { return static_cast<std::int64_t>(eng::wallClockNow()); }
+// Whole seconds, truncated. A stored value or clock beyond what a double holds to the second
+// (2^53), infinite or not a number (a damaged store, a wild clock) is held at that bound, NaN at
+// 0, instead of being converted out of range.
+std::int64_t wholeSeconds(double seconds) {
+    constexpr double kLimit = 9007199254740992.0;
+    if (std::isnan(seconds)) return 0;
+    return static_cast<std::int64_t>(std::clamp(seconds, -kLimit, kLimit));
+}
+
+std::int64_t nowSeconds() { return wholeSeconds(eng::wallClockNow()); }
 
 }  // namespace
 
@@ -40,7 +50,7 @@ DailyChallengeManager& DailyChallengeManager::getInstance() {
 
 void DailyChallengeManager::init() {
     eng::KeyValueStore& store = eng::store();
-    installTime_ = static_cast<std::int64_t>(store.getDouble(kInstallTimeKey, -1.0));
+    installTime_ = wholeSeconds(store.getDouble(kInstallTimeKey, -1.0));
     lastClaimedDay_ = store.getInt(kLastClaimedKey, 0);
     // Nothing stored yet, or a value that cannot be an install moment: the calendar starts now.
     if (installTime_ <= 0) {

@@ -1,5 +1,7 @@
 // The two daily calendars, launched through the game at a fixed wall clock and then read at
 // other moments.
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "engine/base/wall_clock.h"
@@ -82,6 +84,54 @@ TEST_F(DailyScheduleTest, StoredInstallTimesAtTheNextLaunch) {
         EXPECT_EQ(challenge().installTime(), static_cast<std::int64_t>(c.challengeAfter)) << c.stored;
         EXPECT_EQ(challenge().getCurrentDayIndex(), c.challengeAfter == c.stored ? 30 : 1) << c.stored;
     }
+}
+
+TEST_F(DailyScheduleTest, OutOfRangeInstallTimesAndClocks) {
+    // Values no real clock gives, from a damaged store or a wild --now: held at 2^53 seconds
+    // instead of being converted out of range. A positive one stays the (far future) install
+    // moment; the challenge restarts on a negative one, the bonus keeps it; NaN is unstamped.
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    constexpr double kNow = kInstall + kDay;
+    const struct {
+        double stored;
+        std::int64_t challengeAfter;
+        std::int64_t bonusAfter;
+    } cases[] = {
+        {1e300, 9007199254740992, 9007199254740992},
+        {kInf, 9007199254740992, 9007199254740992},
+        {-1e300, 1'800'086'400, -9007199254740992},
+        {-kInf, 1'800'086'400, -9007199254740992},
+        {std::numeric_limits<double>::quiet_NaN(), 1'800'086'400, 1'800'086'400},
+    };
+    ASSERT_TRUE(launchGame());
+    eng::setWallClockNow(kNow);
+    for (const auto& c : cases) {
+        driver.store().setDouble("daily_ch_install_time_v1", c.stored);
+        driver.store().setDouble("daily_bonus_install_time", c.stored);
+        challenge().reset();
+        bonus().reset();
+        challenge().init();
+        bonus().init();
+        EXPECT_EQ(challenge().installTime(), c.challengeAfter) << c.stored;
+        EXPECT_EQ(bonus().installTime(), c.bonusAfter) << c.stored;
+        // Restamped now, or an install moment still to come: the first day either way.
+        EXPECT_EQ(challenge().getCurrentDayIndex(), 1) << c.stored;
+        if (c.bonusAfter > 0) {
+            EXPECT_EQ(bonus().getCurrentDayIndexUTC(), 1) << c.stored;
+        }
+    }
+
+    // A clock far beyond any install moment: the challenge is at its last day, the bonus due.
+    driver.store().setDouble("daily_ch_install_time_v1", kInstall);
+    driver.store().setDouble("daily_bonus_install_time", kInstall);
+    driver.store().flush();
+    challenge().init();
+    bonus().init();
+    eng::setWallClockNow(1e300);
+    EXPECT_EQ(challenge().getCurrentDayIndex(), 30);
+    EXPECT_TRUE(bonus().canClaimToday());
+    EXPECT_EQ(bonus().claimToday(), 5);
+    EXPECT_FALSE(bonus().canClaimToday());
 }
 
 TEST_F(DailyScheduleTest, ClaimingTwiceOnOneDay) {
