@@ -137,6 +137,8 @@ void DailyChallenge_Spot_Diff::ViewComplete_open() {
 }
 
 void DailyChallenge_Spot_Diff::CompleteView_Popup_Next_clicked(eng::Node*) {
+    // Disabled first: a second tap during the wait would skip a level, even into tomorrow's.
+    ViewComplete_Next_menu->setEnabled(false);
     sound::tap();
     ++Level_no;
     runAction(eng::act::sequence(eng::act::delay(0.5f), eng::act::call([] {

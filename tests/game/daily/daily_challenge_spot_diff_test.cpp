@@ -135,6 +135,20 @@ TEST_F(DailyPlayTest, FirstAndSecondLevelsOfADayLeadToTheNext) {
     EXPECT_EQ(storeInt("LoadingBarVALUE_2"), 66);
 }
 
+// A second tap during the 0.5 s wait must not skip a level (here it would reach day 3's level 7).
+TEST_F(DailyPlayTest, NextTwiceQuicklyAdvancesOnce) {
+    DailyChallenge_Spot_Diff* play = enter(2, 5);
+    findAll(play);
+    driver.advance(0.6);
+    tapNode(play->viewCompleteNextButton());
+    tapNode(play->viewCompleteNextButton());
+    EXPECT_EQ(Level_no, 6);
+    driver.advance(1.0);
+    ASSERT_NE(scene(), nullptr);
+    EXPECT_EQ(Level_no, 6);
+    EXPECT_EQ(scene()->picture()->file(), "DailyChallenge_Velmora_LEVEL_BG_6.webp");
+}
+
 TEST_F(DailyPlayTest, ThirdLevelCompletesTheDay) {
     for (int level : {4, 5}) driver.store().setBool(flagKey(level), true);
     driver.store().setInt("LoadingBarVALUE_2", 66);
