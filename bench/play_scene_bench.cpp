@@ -14,6 +14,7 @@
 #include "engine/scene/particle_system.h"
 #include "engine/store/key_value_store.h"
 #include "engine/testing/test_driver.h"
+#include "bench/game_bench_support.h"
 #include "game/app/app_delegate.h"
 #include "game/app/shared_state.h"
 #include "game/play/spot_diff.h"
@@ -23,23 +24,17 @@ namespace {
 constexpr double kMiB = 1024.0 * 1024.0;
 
 eng::TestDriver& driver() {
-    static eng::TestDriver* d = [] {
-        auto* made = new eng::TestDriver();
-        made->launch([] { return std::make_unique<AppDelegate>(); });
-        made->advance(3.0);
-        made->store().setString("Velmora_Theme_NAME", "Market_");
-        made->store().setInt("Wrong_Spot_Time", 5);
-        made->store().flush();
+    static eng::TestDriver& d = []() -> eng::TestDriver& {
+        eng::TestDriver& made = bench_support::launchedGame();
+        made.store().setString("Velmora_Theme_NAME", "Market_");
+        made.store().setInt("Wrong_Spot_Time", 5);
+        made.store().flush();
         return made;
     }();
-    return *d;
+    return d;
 }
 
-void drawFrame() {
-    std::vector<std::uint8_t> rgba;
-    int w = 0, h = 0;
-    driver().backend().renderFrame(rgba, w, h);
-}
+void drawFrame() { bench_support::drawFrame(driver()); }
 
 Spot_Diff* openPlayScene() {
     Level_no = 1;

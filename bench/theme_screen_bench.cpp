@@ -13,6 +13,7 @@
 #include "engine/render/image.h"
 #include "engine/scene/layer.h"
 #include "engine/testing/test_driver.h"
+#include "bench/game_bench_support.h"
 #include "engine/backend/headless/headless_backend.h"
 #include "engine/store/key_value_store.h"
 #include "game/app/app_delegate.h"
@@ -22,22 +23,9 @@ namespace {
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
-// One launched game for the whole run (the driver resets the engine when it goes).
-eng::TestDriver& driver() {
-    static eng::TestDriver* d = [] {
-        auto* made = new eng::TestDriver();
-        made->launch([] { return std::make_unique<AppDelegate>(); });
-        made->advance(3.0);
-        return made;
-    }();
-    return *d;
-}
+eng::TestDriver& driver() { return bench_support::launchedGame(); }
 
-void drawFrame() {
-    std::vector<std::uint8_t> rgba;
-    int w = 0, h = 0;
-    driver().backend().renderFrame(rgba, w, h);
-}
+void drawFrame() { bench_support::drawFrame(driver()); }
 
 Theme_Screen* openThemeScreen() {
     eng::Director::get().replaceScene(Theme_Screen::createScene());
