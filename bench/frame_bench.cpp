@@ -20,9 +20,8 @@ void buildScene(int count) {
     for (int i = 0; i < count; ++i) {
         auto n = Node::create();
         n->setPosition(static_cast<float>(i % 768), static_cast<float>(i / 768));
-        n->runAction(act::repeatForever(act::sequence(act::rotateBy(0.5f, 90.0f),
-                                                      act::scaleTo(0.25f, 1.5f),
-                                                      act::scaleTo(0.25f, 1.0f))));
+        n->runAction(act::repeatForever(act::sequence(
+            act::rotateBy(0.5f, 90.0f), act::scaleTo(0.25f, 1.5f), act::scaleTo(0.25f, 1.0f))));
         scene->addChild(std::move(n));
     }
     d.runWithScene(std::move(scene));

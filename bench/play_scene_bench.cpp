@@ -1,12 +1,14 @@
 // The play scene: building it up to its first drawn frame (every picture decoded from a cold
 // cache, every node created), and one frame (step and draw) of it at rest and with a find
-// celebration running, and the frame's steps alone. Counters: nodes in the scene, live particles, decoded picture MiB.
+// celebration running, and the frame's steps alone. Counters: nodes in the scene, live particles,
+// decoded picture MiB.
 #include <benchmark/benchmark.h>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "bench/game_bench_support.h"
 #include "engine/backend/headless/headless_backend.h"
 #include "engine/core/director.h"
 #include "engine/render/image.h"
@@ -14,7 +16,6 @@
 #include "engine/scene/particle_system.h"
 #include "engine/store/key_value_store.h"
 #include "engine/testing/test_driver.h"
-#include "bench/game_bench_support.h"
 #include "game/app/app_delegate.h"
 #include "game/app/shared_state.h"
 #include "game/play/spot_diff.h"
@@ -63,7 +64,8 @@ void BM_BuildPlayScene(benchmark::State& state) {
         benchmark::DoNotOptimize(scene);
     }
     state.counters["nodes"] = scene ? countNodes(scene) : 0;
-    state.counters["decoded_MiB"] = static_cast<double>(eng::ImageCache::get().decodedBytes()) / kMiB;
+    state.counters["decoded_MiB"] =
+        static_cast<double>(eng::ImageCache::get().decodedBytes()) / kMiB;
 }
 
 // The frame's steps without drawing: input, timers (the counters' refresh), actions, particles.

@@ -18,7 +18,8 @@ std::unique_ptr<eng::KeyValueStore> playerStore(const std::string& path) {
     auto store = path.empty() ? eng::KeyValueStore::openInMemory() : eng::KeyValueStore::open(path);
     for (int theme = 0; theme < 16; ++theme)
         for (int level = 1; level <= 30; ++level)
-            store->setInt("Theme" + std::to_string(theme) + "_level_open[" + std::to_string(level) + "]", 2);
+            store->setInt(
+                "Theme" + std::to_string(theme) + "_level_open[" + std::to_string(level) + "]", 2);
     store->setInt("no_of_hint", 12);
     store->setInt("Wrong_Spot_Time", 5);
     store->flush();
@@ -73,7 +74,8 @@ void BM_FlushChangedKeys(benchmark::State& state) {
     int value = 0;
     for (auto _ : state) {
         ++value;
-        for (int k = 0; k < keys; ++k) store->setInt("Theme0_level_open[" + std::to_string(k + 1) + "]", value);
+        for (int k = 0; k < keys; ++k)
+            store->setInt("Theme0_level_open[" + std::to_string(k + 1) + "]", value);
         store->flush();
     }
     state.SetItemsProcessed(state.iterations() * keys);

@@ -9,13 +9,13 @@
 #include <memory>
 #include <vector>
 
+#include "bench/game_bench_support.h"
+#include "engine/backend/headless/headless_backend.h"
 #include "engine/core/director.h"
 #include "engine/render/image.h"
 #include "engine/scene/layer.h"
-#include "engine/testing/test_driver.h"
-#include "bench/game_bench_support.h"
-#include "engine/backend/headless/headless_backend.h"
 #include "engine/store/key_value_store.h"
+#include "engine/testing/test_driver.h"
 #include "game/app/app_delegate.h"
 #include "game/screens/theme_screen.h"
 
@@ -35,8 +35,10 @@ Theme_Screen* openThemeScreen() {
 }
 
 void report(benchmark::State& state) {
-    state.counters["decoded_MiB"] = static_cast<double>(eng::ImageCache::get().decodedBytes()) / kMiB;
-    state.counters["peak_MiB"] = static_cast<double>(eng::ImageCache::get().peakDecodedBytes()) / kMiB;
+    state.counters["decoded_MiB"] =
+        static_cast<double>(eng::ImageCache::get().decodedBytes()) / kMiB;
+    state.counters["peak_MiB"] =
+        static_cast<double>(eng::ImageCache::get().peakDecodedBytes()) / kMiB;
 }
 
 // Arg 1: shown size; 0: full size.

@@ -80,20 +80,28 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             flag == "--window-script" || flag == "--frame-stats" || flag == "--capture") {
             if (!value(v)) return fail(flag + " needs a value");
             if (v.empty()) return fail(flag + " needs a non-empty value");
-            if (flag == "--assets") o.assetDir = v;
-            else if (flag == "--data-dir") o.dataDir = v;
-            else if (flag == "--script") o.scriptPath = v;
-            else if (flag == "--window-script") o.windowScriptPath = v;
-            else if (flag == "--frame-stats") o.frameStatsPath = v;
-            else o.captureAtExit = v;
+            if (flag == "--assets")
+                o.assetDir = v;
+            else if (flag == "--data-dir")
+                o.dataDir = v;
+            else if (flag == "--script")
+                o.scriptPath = v;
+            else if (flag == "--window-script")
+                o.windowScriptPath = v;
+            else if (flag == "--frame-stats")
+                o.frameStatsPath = v;
+            else
+                o.captureAtExit = v;
         } else if (flag == "--lang") {
             if (!value(v)) return fail("--lang needs a language code such as en or fr");
             if (!parseLanguage(v, o.language))
-                return fail("--lang: '" + v + "' is not a two-letter language code such as en or fr");
+                return fail("--lang: '" + v +
+                            "' is not a two-letter language code such as en or fr");
         } else if (flag == "--window") {
             if (!value(v)) return fail("--window needs a size such as 540x960");
             if (!parseWindow(v, o.windowWidth, o.windowHeight))
-                return fail("--window: '" + v + "' is not a size WxH between 64x64 and 16384x16384");
+                return fail("--window: '" + v +
+                            "' is not a size WxH between 64x64 and 16384x16384");
         } else if (flag == "--view-scale") {
             if (!value(v)) return fail("--view-scale needs a number such as 0.9");
             double f = 0;
@@ -109,10 +117,14 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         } else if (flag == "--reset" || flag == "--headless" || flag == "--version" ||
                    flag == "--help") {
             if (!noValue()) return fail(flag + " takes no value");
-            if (flag == "--reset") o.reset = true;
-            else if (flag == "--headless") o.headless = true;
-            else if (flag == "--version") o.version = true;
-            else o.help = true;
+            if (flag == "--reset")
+                o.reset = true;
+            else if (flag == "--headless")
+                o.headless = true;
+            else if (flag == "--version")
+                o.version = true;
+            else
+                o.help = true;
         } else if (flag == "-h") {
             o.help = true;
         } else {

@@ -9,15 +9,15 @@
 namespace desktop {
 
 struct CommandLine {
-    std::string assetDir;     // empty: the default pack (see paths.h)
-    std::string dataDir;      // empty: $XDG_DATA_HOME/velmora
-    std::string language;     // empty: from the locale environment
+    std::string assetDir;  // empty: the default pack (see paths.h)
+    std::string dataDir;   // empty: $XDG_DATA_HOME/velmora
+    std::string language;  // empty: from the locale environment
     // Window in pixels (windowed) or frame size (headless); 0 = the mode's default.
     int windowWidth = 0;
     int windowHeight = 0;
-    float viewScale = 1.0f;   // what the host answers to "getScaleLevel"
+    float viewScale = 1.0f;     // what the host answers to "getScaleLevel"
     std::optional<double> now;  // fixed wall clock (seconds since the epoch)
-    bool reset = false;       // start from an empty store
+    bool reset = false;         // start from an empty store
     bool headless = false;
     std::string scriptPath;
     bool version = false;

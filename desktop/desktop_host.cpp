@@ -97,7 +97,8 @@ void DesktopHost::registerWith(eng::HostBridge& bridge) {
     bridge_ = &bridge;
     const std::string cls = AdmobHelper::kHostClass;
     auto recordOnly = [this, &bridge, &cls](const char* name) {
-        bridge.registerMethod(cls, name, kVoid, eng::HostBridge::VoidFn([this, name] { record(name); }));
+        bridge.registerMethod(cls, name, kVoid,
+                              eng::HostBridge::VoidFn([this, name] { record(name); }));
     };
     // Banners and the connection check have nothing to show on a desktop.
     recordOnly("hideBannerAd");
@@ -105,27 +106,28 @@ void DesktopHost::registerWith(eng::HostBridge& bridge) {
     recordOnly("isDataConnection");
 
     bridge.registerMethod(cls, "keybackNativeAdDialog", kVoid, eng::HostBridge::VoidFn([this] {
-        record("keybackNativeAdDialog");
-        if (ui_) ui_->backKeyDialog();
-    }));
+                              record("keybackNativeAdDialog");
+                              if (ui_) ui_->backKeyDialog();
+                          }));
     bridge.registerMethod(cls, "extiDialog", kVoid, eng::HostBridge::VoidFn([this] {
-        record("extiDialog");
-        if (ui_) ui_->exitDialog([this] {
-            if (quit_) quit_();
-        });
-    }));
+                              record("extiDialog");
+                              if (ui_)
+                                  ui_->exitDialog([this] {
+                                      if (quit_) quit_();
+                                  });
+                          }));
     bridge.registerMethod(cls, "showRatingBarDialog", kVoid, eng::HostBridge::VoidFn([this] {
-        record("showRatingBarDialog");
-        if (ui_) ui_->ratingDialog([this] { reportRated(false); });
-    }));
+                              record("showRatingBarDialog");
+                              if (ui_) ui_->ratingDialog([this] { reportRated(false); });
+                          }));
     bridge.registerMethod(cls, "callRewardedVideo", kVoid, eng::HostBridge::VoidFn([this] {
-        record("callRewardedVideo");
-        if (ui_) ui_->rewardedVideo([this] { reportVideoCompleted(false); });
-    }));
+                              record("callRewardedVideo");
+                              if (ui_) ui_->rewardedVideo([this] { reportVideoCompleted(false); });
+                          }));
     bridge.registerMethod(cls, "getScaleLevel", kFloat, eng::HostBridge::FloatFn([this] {
-        record("getScaleLevel");
-        return viewScale_;
-    }));
+                              record("getScaleLevel");
+                              return viewScale_;
+                          }));
     bridge.registerMethod(cls, "Toast_Show", kString,
                           eng::HostBridge::StringFn([this](const std::string& text) {
                               record("Toast_Show", text);
@@ -152,9 +154,9 @@ void DesktopHost::registerWith(eng::HostBridge& bridge) {
     };
     for (const Link& link : links) {
         bridge.registerMethod(cls, link.name, kVoid, eng::HostBridge::VoidFn([this, link] {
-            record(link.name);
-            toastOrNothing(link.toast);
-        }));
+                                  record(link.name);
+                                  toastOrNothing(link.toast);
+                              }));
     }
 }
 

@@ -127,8 +127,8 @@ void HostOverlay::openNext() {
 
 void HostOverlay::build(const Request& request) {
     const eng::Size win = eng::Director::get().visibleSize();
-    auto dim = eng::LayerColor::create({0, 0, 0, static_cast<std::uint8_t>(request.video ? 235 : 160)},
-                                       win.width, win.height);
+    auto dim = eng::LayerColor::create(
+        {0, 0, 0, static_cast<std::uint8_t>(request.video ? 235 : 160)}, win.width, win.height);
     // The dialog is modal: every touch and the back key stop here.
     auto touches = eng::TouchOneByOneListener::create();
     touches->onBegan = [](eng::Touch&) { return true; };
@@ -146,12 +146,14 @@ void HostOverlay::build(const Request& request) {
     auto panel = eng::LayerColor::create({250, 244, 230, 255}, panelSize.width, panelSize.height);
     panel->setPosition(panelAt);
     const eng::Color3B ink{60, 40, 20};
-    panel->addChild(makeLabel(request.title, 44, ink, {panelSize.width / 2, panelSize.height - 60}));
-    panel->addChild(makeLabel(request.message, 28, ink, {panelSize.width / 2, panelSize.height - 120}));
+    panel->addChild(
+        makeLabel(request.title, 44, ink, {panelSize.width / 2, panelSize.height - 60}));
+    panel->addChild(
+        makeLabel(request.message, 28, ink, {panelSize.width / 2, panelSize.height - 120}));
     if (request.video) {
         secondsLeft_ = kVideoSeconds;
-        countdown_ = panel->addChild(
-            makeLabel(std::to_string(secondsLeft_), 110, {200, 60, 40}, {panelSize.width / 2, 220}));
+        countdown_ = panel->addChild(makeLabel(std::to_string(secondsLeft_), 110, {200, 60, 40},
+                                               {panelSize.width / 2, 220}));
     }
 
     const eng::Size buttonSize{200, 72};
@@ -189,7 +191,8 @@ void HostOverlay::tickVideo() {
     if (!modal_ || !current_.video) return;
     --secondsLeft_;
     if (secondsLeft_ > 0) {
-        if (auto* label = dynamic_cast<eng::Label*>(countdown_)) label->setString(std::to_string(secondsLeft_));
+        if (auto* label = dynamic_cast<eng::Label*>(countdown_))
+            label->setString(std::to_string(secondsLeft_));
         return;
     }
     // Watched to the end: -2 marks completion rather than a button.

@@ -66,8 +66,7 @@ std::string rangeProblem(const ScriptCommand& c) {
         case Kind::Now:
             if (n[0] < 0) return "now needs seconds since the epoch (0 or more)";
             break;
-        default:
-            break;
+        default: break;
     }
     return {};
 }

@@ -9,10 +9,10 @@ namespace desktop {
 
 struct ScriptCommand {
     enum class Kind {
-        Wait,          // S
-        Tap,           // X Y
-        Drag,          // X1 Y1 X2 Y2 S
-        Pinch,         // CX CY D1 D2 S
+        Wait,   // S
+        Tap,    // X Y
+        Drag,   // X1 Y1 X2 Y2 S
+        Pinch,  // CX CY D1 D2 S
         Back,
         Video,
         Rate,
@@ -27,7 +27,7 @@ struct ScriptCommand {
         Quit,
     };
     Kind kind = Kind::Wait;
-    int line = 0;                // 1-based line in the file
+    int line = 0;                 // 1-based line in the file
     std::vector<double> numbers;  // the numeric arguments in order
     std::string text;             // the file of `screenshot`
 };

@@ -31,14 +31,18 @@ std::string runningLayerClassName() {
     const eng::Node* layer = scene->children().front();
     const char* mangled = typeid(*layer).name();
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                std::free);
+    std::unique_ptr<char, void (*)(void*)> name(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
     return status == 0 && name ? std::string(name.get()) : std::string(mangled);
 }
 
 ScriptRunner::ScriptRunner(std::vector<ScriptCommand> commands, std::string scriptName,
                            ScriptTarget& target, DesktopHost& host, std::FILE* out)
-    : commands_(std::move(commands)), name_(std::move(scriptName)), target_(target), host_(host), out_(out) {}
+    : commands_(std::move(commands)),
+      name_(std::move(scriptName)),
+      target_(target),
+      host_(host),
+      out_(out) {}
 
 void ScriptRunner::fail(int line, const std::string& why) {
     error_ = name_ + ":" + std::to_string(line) + ": " + why;
@@ -73,7 +77,8 @@ void ScriptRunner::expand(const ScriptCommand& c) {
             // horizontal line through the centre, their distance going from D1 to D2.
             const bool pinch = c.kind == Kind::Pinch;
             const eng::Vec2 a{static_cast<float>(n[0]), static_cast<float>(n[1])};
-            const eng::Vec2 b = pinch ? a : eng::Vec2{static_cast<float>(n[2]), static_cast<float>(n[3])};
+            const eng::Vec2 b =
+                pinch ? a : eng::Vec2{static_cast<float>(n[2]), static_cast<float>(n[3])};
             const float d1 = pinch ? static_cast<float>(n[2]) : 0.0f;
             const float d2 = pinch ? static_cast<float>(n[3]) : 0.0f;
             auto fingersAt = [pinch, a, b, d1, d2](float t) {
@@ -96,21 +101,11 @@ void ScriptRunner::expand(const ScriptCommand& c) {
             add(ok([this, fingersAt] { target_.touchEnded(fingersAt(1.0f)); }), 1);
             break;
         }
-        case Kind::Back:
-            add(ok([this] { target_.backKey(); }), 1);
-            break;
-        case Kind::Video:
-            add(ok([this] { host_.reportVideoCompleted(true); }), 0);
-            break;
-        case Kind::Rate:
-            add(ok([this] { host_.reportRated(true); }), 0);
-            break;
-        case Kind::Background:
-            add(ok([this] { target_.enterBackground(); }), 0);
-            break;
-        case Kind::Foreground:
-            add(ok([this] { target_.enterForeground(); }), 0);
-            break;
+        case Kind::Back: add(ok([this] { target_.backKey(); }), 1); break;
+        case Kind::Video: add(ok([this] { host_.reportVideoCompleted(true); }), 0); break;
+        case Kind::Rate: add(ok([this] { host_.reportRated(true); }), 0); break;
+        case Kind::Background: add(ok([this] { target_.enterBackground(); }), 0); break;
+        case Kind::Foreground: add(ok([this] { target_.enterForeground(); }), 0); break;
         case Kind::Now: {
             const double t = n[0];
             add(ok([t] { eng::setWallClockNow(t); }), 0);
@@ -124,27 +119,20 @@ void ScriptRunner::expand(const ScriptCommand& c) {
         case Kind::Screenshot: {
             const std::string file = c.text;
             const int line = c.line;
-            add([this, file, line] {
-                std::string why;
-                if (target_.screenshot(file, &why)) return true;
-                fail(line, "screenshot: " + (why.empty() ? "cannot save " + file : why));
-                return false;
-            },
+            add(
+                [this, file, line] {
+                    std::string why;
+                    if (target_.screenshot(file, &why)) return true;
+                    fail(line, "screenshot: " + (why.empty() ? "cannot save " + file : why));
+                    return false;
+                },
                 0);
             break;
         }
-        case Kind::Store:
-            add(ok([this] { printStore(); }), 0);
-            break;
-        case Kind::Host:
-            add(ok([this] { printHost(); }), 0);
-            break;
-        case Kind::Scene:
-            add(ok([this] { printScene(); }), 0);
-            break;
-        case Kind::Quit:
-            add(ok([this] { done_ = true; }), 0);
-            break;
+        case Kind::Store: add(ok([this] { printStore(); }), 0); break;
+        case Kind::Host: add(ok([this] { printHost(); }), 0); break;
+        case Kind::Scene: add(ok([this] { printScene(); }), 0); break;
+        case Kind::Quit: add(ok([this] { done_ = true; }), 0); break;
     }
 }
 
@@ -173,7 +161,8 @@ int ScriptRunner::resume() {
 
 void ScriptRunner::printStore() {
     for (const eng::KeyValueStore::Entry& e : eng::store().entries())
-        std::fprintf(out_, "%s\t%s\t%s\n", e.key.c_str(), eng::KeyValueStore::typeName(e.type), e.value.c_str());
+        std::fprintf(out_, "%s\t%s\t%s\n", e.key.c_str(), eng::KeyValueStore::typeName(e.type),
+                     e.value.c_str());
 }
 
 void ScriptRunner::printHost() {

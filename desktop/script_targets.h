@@ -34,7 +34,8 @@ private:
 // Input goes straight into the director's queue, as the window's own input would.
 class WindowTarget : public ScriptTarget {
 public:
-    WindowTarget(eng::SdlWindowBackend& backend, eng::Application& app) : backend_(backend), app_(app) {}
+    WindowTarget(eng::SdlWindowBackend& backend, eng::Application& app)
+        : backend_(backend), app_(app) {}
     void touchBegan(const std::vector<std::pair<int, eng::Vec2>>& touches) override;
     void touchesMoved(const std::vector<std::pair<int, eng::Vec2>>& touches) override;
     void touchEnded(const std::vector<std::pair<int, eng::Vec2>>& touches) override;
@@ -44,7 +45,8 @@ public:
     bool screenshot(const std::string& path, std::string* error) override;
 
 private:
-    std::vector<eng::Touch> update(const std::vector<std::pair<int, eng::Vec2>>& touches, bool began);
+    std::vector<eng::Touch> update(const std::vector<std::pair<int, eng::Vec2>>& touches,
+                                   bool began);
 
     eng::SdlWindowBackend& backend_;
     eng::Application& app_;

@@ -42,7 +42,8 @@ void say(const std::string& message) { std::fprintf(stderr, "velmora: %s\n", mes
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
-    const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+    const std::size_t i = std::min(
+        v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
     return v[i];
 }
 
@@ -54,25 +55,29 @@ void writeFrameStats(const std::string& path, const eng::SdlWindowBackend& backe
     std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> byScene;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const std::string& scene = i < scenes.size() ? scenes[i] : std::string("?");
-        out << samples[i].interval * 1000.0 << ' ' << samples[i].work * 1000.0 << ' ' << scene << '\n';
+        out << samples[i].interval * 1000.0 << ' ' << samples[i].work * 1000.0 << ' ' << scene
+            << '\n';
         byScene[scene].first.push_back(samples[i].interval * 1000.0);
         byScene[scene].second.push_back(samples[i].work * 1000.0);
     }
     for (const auto& [scene, v] : byScene) {
         std::fprintf(stderr,
-                     "velmora: frames on %s: %zu, interval median %.2f ms p99 %.2f ms, work median %.2f ms p99 %.2f ms\n",
-                     scene.c_str(), v.first.size(), percentile(v.first, 0.5), percentile(v.first, 0.99),
-                     percentile(v.second, 0.5), percentile(v.second, 0.99));
+                     "velmora: frames on %s: %zu, interval median %.2f ms p99 %.2f ms, work median "
+                     "%.2f ms p99 %.2f ms\n",
+                     scene.c_str(), v.first.size(), percentile(v.first, 0.5),
+                     percentile(v.first, 0.99), percentile(v.second, 0.5),
+                     percentile(v.second, 0.99));
     }
     const eng::ImageCache& cache = eng::ImageCache::get();
     const auto* sdl = dynamic_cast<const eng::SdlRenderer*>(backend.renderer());
-    std::fprintf(stderr,
-                 "velmora: decoded pictures: %.1f MiB now, peak %.1f MiB (budget %.0f MiB); %zu textures; "
-                 "renderer %s\n",
-                 static_cast<double>(cache.decodedBytes()) / (1 << 20),
-                 static_cast<double>(cache.peakDecodedBytes()) / (1 << 20),
-                 static_cast<double>(kImageBudgetBytes) / (1 << 20), sdl ? sdl->cachedTextures() : std::size_t{0},
-                 backend.rendererName().c_str());
+    std::fprintf(
+        stderr,
+        "velmora: decoded pictures: %.1f MiB now, peak %.1f MiB (budget %.0f MiB); %zu textures; "
+        "renderer %s\n",
+        static_cast<double>(cache.decodedBytes()) / (1 << 20),
+        static_cast<double>(cache.peakDecodedBytes()) / (1 << 20),
+        static_cast<double>(kImageBudgetBytes) / (1 << 20),
+        sdl ? sdl->cachedTextures() : std::size_t{0}, backend.rendererName().c_str());
 }
 
 int runWindow(const CommandLine& o, DesktopHost& host) {
@@ -112,8 +117,8 @@ int runWindow(const CommandLine& o, DesktopHost& host) {
             return 2;
         }
         target = std::make_unique<WindowTarget>(backend, app);
-        runner = std::make_unique<ScriptRunner>(std::move(parsed.commands), o.windowScriptPath, *target, host,
-                                                stdout);
+        runner = std::make_unique<ScriptRunner>(std::move(parsed.commands), o.windowScriptPath,
+                                                *target, host, stdout);
     }
     const bool stats = !o.frameStatsPath.empty();
     backend.setKeepFrameSamples(stats);
@@ -155,7 +160,8 @@ int runScript(const CommandLine& o, DesktopHost& host) {
         return 2;
     }
     eng::Size frame{768, 1366};
-    if (o.windowWidth > 0) frame = {static_cast<float>(o.windowWidth), static_cast<float>(o.windowHeight)};
+    if (o.windowWidth > 0)
+        frame = {static_cast<float>(o.windowWidth), static_cast<float>(o.windowHeight)};
     eng::HeadlessBackend backend(frame);
     AppDelegate app;
     if (!backend.launch(app)) {
@@ -164,7 +170,8 @@ int runScript(const CommandLine& o, DesktopHost& host) {
     }
     HeadlessTarget target(backend);
     ScriptRunner runner(std::move(parsed.commands), o.scriptPath, target, host, stdout);
-    for (int frames = runner.resume(); frames > 0; frames = runner.resume()) backend.stepFrames(frames);
+    for (int frames = runner.resume(); frames > 0; frames = runner.resume())
+        backend.stepFrames(frames);
     std::fflush(stdout);
     eng::store().flush();
     if (runner.failed()) {

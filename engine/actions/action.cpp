@@ -29,8 +29,8 @@ void FiniteTimeAction::step(float dt) {
     elapsed_ += dt;
     if (duration_ <= 0.0f || elapsed_ + kEpsilon >= duration_) {
         // Ends on the first frame at which the duration has elapsed, exactly at the end value.
-        leftover_ = duration_ <= 0.0f ? dt
-                                      : static_cast<float>(std::max(0.0, elapsed_ - duration_));
+        leftover_ =
+            duration_ <= 0.0f ? dt : static_cast<float>(std::max(0.0, elapsed_ - duration_));
         elapsed_ = duration_;
         done_ = true;
         update(1.0f);
@@ -109,9 +109,7 @@ public:
         if (diff_ > 180.0f) diff_ -= 360.0f;
         if (diff_ <= -180.0f) diff_ += 360.0f;
     }
-    void update(float t) override {
-        target_->setRotation(t == 1.0f ? to_ : from_ + diff_ * t);
-    }
+    void update(float t) override { target_->setRotation(t == 1.0f ? to_ : from_ + diff_ * t); }
 
 private:
     float from_ = 0, to_, diff_ = 0;
@@ -336,7 +334,9 @@ private:
 
 namespace act {
 
-ActionPtr moveTo(float duration, Vec2 position) { return std::make_unique<MoveTo>(duration, position); }
+ActionPtr moveTo(float duration, Vec2 position) {
+    return std::make_unique<MoveTo>(duration, position);
+}
 ActionPtr moveBy(float duration, Vec2 delta) { return std::make_unique<MoveBy>(duration, delta); }
 ActionPtr scaleTo(float duration, float scale) {
     return std::make_unique<ScaleTo>(duration, scale, scale);

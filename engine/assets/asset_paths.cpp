@@ -68,7 +68,8 @@ bool readAssetFile(std::string_view name, std::vector<unsigned char>& bytes) {
     if (!file) return false;
     unsigned char buffer[64 * 1024];
     std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
     const bool ok = std::ferror(file) == 0;
     std::fclose(file);
     if (!ok) bytes.clear();

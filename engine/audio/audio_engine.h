@@ -23,8 +23,8 @@ public:
 
     // Plays an effect at the effects volume times `gain`; `pan` -1 (left) .. 1 (right); `pitch`
     // 1 is the recorded speed.
-    virtual void playEffect(const std::string& file, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
-                            float gain = 1.0f) = 0;
+    virtual void playEffect(const std::string& file, bool loop = false, float pitch = 1.0f,
+                            float pan = 0.0f, float gain = 1.0f) = 0;
     virtual void stopAllEffects() = 0;
     // Applies to effects already playing as well.
     virtual void setEffectsVolume(float volume) = 0;

@@ -73,7 +73,8 @@ float RecordingAudio::backgroundMusicVolume() const {
     return musicVolume_;
 }
 
-void RecordingAudio::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
+void RecordingAudio::playEffect(const std::string& file, bool loop, float pitch, float pan,
+                                float gain) {
     std::lock_guard<std::mutex> lock(mutex_);
     Event e = eventOf(Event::PlayEffect);
     e.file = file;

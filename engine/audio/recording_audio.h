@@ -24,11 +24,11 @@ public:
             SetEffectsVolume,
         };
         Kind kind = PlayMusic;
-        std::string file;      // PlayMusic, PlayEffect
-        bool loop = false;     // PlayMusic, PlayEffect
-        float pitch = 1.0f;    // PlayEffect
-        float pan = 0.0f;      // PlayEffect
-        float gain = 1.0f;     // PlayEffect
+        std::string file;    // PlayMusic, PlayEffect
+        bool loop = false;   // PlayMusic, PlayEffect
+        float pitch = 1.0f;  // PlayEffect
+        float pan = 0.0f;    // PlayEffect
+        float gain = 1.0f;   // PlayEffect
         // The volumes after the call (for a play: the ones it was played at).
         float effectsVolume = 1.0f;
         float musicVolume = 1.0f;
@@ -41,8 +41,8 @@ public:
     bool isBackgroundMusicPlaying() const override;
     void setBackgroundMusicVolume(float volume) override;
     float backgroundMusicVolume() const override;
-    void playEffect(const std::string& file, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
-                    float gain = 1.0f) override;
+    void playEffect(const std::string& file, bool loop = false, float pitch = 1.0f,
+                    float pan = 0.0f, float gain = 1.0f) override;
     void stopAllEffects() override;
     void setEffectsVolume(float volume) override;
     float effectsVolume() const override;

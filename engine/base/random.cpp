@@ -34,9 +34,11 @@ double randomUnit() {
 
 std::int32_t randomInt(std::int32_t low, std::int32_t high) {
     if (high <= low) return low;
-    const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(high) - low) + 1;
+    const std::uint64_t span =
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(high) - low) + 1;
     const std::uint64_t offset = (static_cast<std::uint64_t>(random32()) * span) >> 32;
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(low) + static_cast<std::int64_t>(offset));
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(low) +
+                                     static_cast<std::int64_t>(offset));
 }
 
 void seedRandom(std::uint32_t seed) {

@@ -38,7 +38,8 @@ struct SurfaceAttributes {
 // The drawing surface the backend provides (a window, or the headless frame).
 class Surface {
 public:
-    Surface(std::string name, Size frameSizePixels) : name_(std::move(name)), frame_(frameSizePixels) {}
+    Surface(std::string name, Size frameSizePixels)
+        : name_(std::move(name)), frame_(frameSizePixels) {}
     const std::string& name() const { return name_; }
     Size frameSize() const { return frame_; }
     void setFrameSize(Size s) { frame_ = s; }

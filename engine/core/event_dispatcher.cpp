@@ -39,7 +39,8 @@ bool usable(const Entry& e, bool blocked, bool touch) {
     if (!l->isEnabled() || !l->node() || !l->node()->isRunning()) return false;
     if (blocked && !e.fromOverlay) return false;
     if (touch) {
-        if (const auto* layer = dynamic_cast<const Layer*>(l->node()); layer && !layer->isTouchEnabled())
+        if (const auto* layer = dynamic_cast<const Layer*>(l->node());
+            layer && !layer->isTouchEnabled())
             return false;
     }
     return true;
@@ -61,9 +62,15 @@ void EventDispatcher::queueTouches(Phase phase, const std::vector<Touch>& touche
     queue_.push_back(std::move(e));
 }
 
-void EventDispatcher::queueTouchesBegan(const std::vector<Touch>& t) { queueTouches(Phase::Began, t); }
-void EventDispatcher::queueTouchesMoved(const std::vector<Touch>& t) { queueTouches(Phase::Moved, t); }
-void EventDispatcher::queueTouchesEnded(const std::vector<Touch>& t) { queueTouches(Phase::Ended, t); }
+void EventDispatcher::queueTouchesBegan(const std::vector<Touch>& t) {
+    queueTouches(Phase::Began, t);
+}
+void EventDispatcher::queueTouchesMoved(const std::vector<Touch>& t) {
+    queueTouches(Phase::Moved, t);
+}
+void EventDispatcher::queueTouchesEnded(const std::vector<Touch>& t) {
+    queueTouches(Phase::Ended, t);
+}
 void EventDispatcher::queueTouchesCancelled(const std::vector<Touch>& t) {
     queueTouches(Phase::Cancelled, t);
 }
@@ -142,10 +149,11 @@ void EventDispatcher::absorbSamePhase(QueuedEvent& e) {
     while (!queue_.empty()) {
         QueuedEvent& next = queue_.front();
         if (next.isKey || next.phase != e.phase || next.arrivedWhileOff != e.arrivedWhileOff) break;
-        const bool clash = std::any_of(next.touches.begin(), next.touches.end(), [&](const Touch& t) {
-            return std::any_of(e.touches.begin(), e.touches.end(),
-                               [&](const Touch& u) { return u.id == t.id; });
-        });
+        const bool clash =
+            std::any_of(next.touches.begin(), next.touches.end(), [&](const Touch& t) {
+                return std::any_of(e.touches.begin(), e.touches.end(),
+                                   [&](const Touch& u) { return u.id == t.id; });
+            });
         if (clash) break;
         e.touches.insert(e.touches.end(), next.touches.begin(), next.touches.end());
         queue_.pop_front();

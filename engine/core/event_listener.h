@@ -72,7 +72,9 @@ public:
 
 class KeyboardListener : public EventListener {
 public:
-    static std::unique_ptr<KeyboardListener> create() { return std::make_unique<KeyboardListener>(); }
+    static std::unique_ptr<KeyboardListener> create() {
+        return std::make_unique<KeyboardListener>();
+    }
     std::function<void(KeyCode)> onKeyPressed;
     std::function<void(KeyCode)> onKeyReleased;
     // A swallowing keyboard listener stops lower keyboard listeners from seeing the key.

@@ -17,7 +17,7 @@ struct Scheduler::Timer {
     std::string key;
     double interval;
     double delay;
-    unsigned repeat;       // firings after the first
+    unsigned repeat;  // firings after the first
     unsigned fired = 0;
     double elapsed = 0;
     bool paused;

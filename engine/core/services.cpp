@@ -63,7 +63,8 @@ KeyValueStore& store() {
 }
 
 AudioEngine& audio() {
-    return audioSlot().get([] { return std::unique_ptr<AudioEngine>(std::make_unique<RecordingAudio>()); });
+    return audioSlot().get(
+        [] { return std::unique_ptr<AudioEngine>(std::make_unique<RecordingAudio>()); });
 }
 
 HostBridge& hostBridge() {

@@ -55,21 +55,28 @@ public:
 
     // Registering the same (class, name, descriptor) again replaces the earlier function. The
     // descriptor is matched as text; the function's type decides how it can be called.
-    void registerMethod(std::string className, std::string method, std::string descriptor, VoidFn fn);
-    void registerMethod(std::string className, std::string method, std::string descriptor, StringFn fn);
-    void registerMethod(std::string className, std::string method, std::string descriptor, FloatFn fn);
+    void registerMethod(std::string className, std::string method, std::string descriptor,
+                        VoidFn fn);
+    void registerMethod(std::string className, std::string method, std::string descriptor,
+                        StringFn fn);
+    void registerMethod(std::string className, std::string method, std::string descriptor,
+                        FloatFn fn);
     // A plain lambda picks its shape itself: taking a string, returning a floating-point number,
     // or neither.
     template <class F>
     void registerMethod(std::string className, std::string method, std::string descriptor, F&& fn) {
         if constexpr (std::is_invocable_v<F&, const std::string&>)
-            registerMethod(std::move(className), std::move(method), std::move(descriptor), StringFn(std::forward<F>(fn)));
+            registerMethod(std::move(className), std::move(method), std::move(descriptor),
+                           StringFn(std::forward<F>(fn)));
         else if constexpr (std::is_floating_point_v<std::invoke_result_t<F&>>)
-            registerMethod(std::move(className), std::move(method), std::move(descriptor), FloatFn(std::forward<F>(fn)));
+            registerMethod(std::move(className), std::move(method), std::move(descriptor),
+                           FloatFn(std::forward<F>(fn)));
         else
-            registerMethod(std::move(className), std::move(method), std::move(descriptor), VoidFn(std::forward<F>(fn)));
+            registerMethod(std::move(className), std::move(method), std::move(descriptor),
+                           VoidFn(std::forward<F>(fn)));
     }
-    void unregisterMethod(std::string_view className, std::string_view method, std::string_view descriptor);
+    void unregisterMethod(std::string_view className, std::string_view method,
+                          std::string_view descriptor);
 
     // nullopt when no method matches all three exactly.
     std::optional<HostMethod> findStaticMethod(std::string_view className, std::string_view method,
@@ -78,7 +85,8 @@ public:
 
 private:
     using Key = std::tuple<std::string, std::string, std::string>;
-    void add(std::string className, std::string method, std::string descriptor, HostMethod::Function fn);
+    void add(std::string className, std::string method, std::string descriptor,
+             HostMethod::Function fn);
 
     mutable std::mutex mutex_;
     std::map<Key, HostMethod::Function> methods_;

@@ -20,7 +20,8 @@ struct RecordingHost::State {
     }
 };
 
-RecordingHost::RecordingHost(HostBridge& bridge) : bridge_(bridge), state_(std::make_shared<State>()) {}
+RecordingHost::RecordingHost(HostBridge& bridge)
+    : bridge_(bridge), state_(std::make_shared<State>()) {}
 
 RecordingHost::RecordingHost() : RecordingHost(hostBridge()) {}
 
@@ -40,12 +41,14 @@ void RecordingHost::recordMethod(const std::string& className, const std::string
                                    return it == state->floatResults.end() ? 1.0f : it->second;
                                }));
     } else if (takesString) {
-        bridge_.registerMethod(className, method, descriptor,
-                               HostBridge::StringFn([state, className, method, descriptor](const std::string& arg) {
-                                   state->add({className, method, descriptor, arg});
-                               }));
+        bridge_.registerMethod(
+            className, method, descriptor,
+            HostBridge::StringFn([state, className, method, descriptor](const std::string& arg) {
+                state->add({className, method, descriptor, arg});
+            }));
     } else {
-        bridge_.registerMethod(className, method, descriptor, HostBridge::VoidFn([state, className, method, descriptor] {
+        bridge_.registerMethod(className, method, descriptor,
+                               HostBridge::VoidFn([state, className, method, descriptor] {
                                    state->add({className, method, descriptor, {}});
                                }));
     }

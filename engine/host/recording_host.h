@@ -31,7 +31,8 @@ public:
 
     // Registers a recording implementation whose shape follows the descriptor: "...)F" returns a
     // float, "(Ljava/lang/String;)V" takes a string, anything else takes nothing.
-    void recordMethod(const std::string& className, const std::string& method, const std::string& descriptor);
+    void recordMethod(const std::string& className, const std::string& method,
+                      const std::string& descriptor);
     void setFloatResult(const std::string& method, float value);
 
     std::vector<Call> calls() const;

@@ -34,9 +34,7 @@ FontCache& fontCache() {
     return cache;
 }
 
-int pointSize(float size) {
-    return std::clamp(static_cast<int>(std::lround(size)), 1, 1000);
-}
+int pointSize(float size) { return std::clamp(static_cast<int>(std::lround(size)), 1, 1000); }
 
 // The font at that size, or nullptr (warned once per file). Caller holds the cache lock.
 TTF_Font* openFont(FontCache& c, const std::string& file, int size) {

@@ -228,9 +228,7 @@ const std::vector<std::uint8_t>& Image::pixels() const {
     return pixels_;
 }
 
-std::uint64_t Image::generation() const {
-    return generation_;
-}
+std::uint64_t Image::generation() const { return generation_; }
 
 void Image::requestDecodeScale(float scale) const {
     if (!(scale > 0.0f)) return;

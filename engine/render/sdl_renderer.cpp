@@ -15,14 +15,12 @@ constexpr std::uint64_t kTextureIdleFrames = 600;
 
 SDL_BlendMode sdlBlend(BlendMode blend) {
     switch (blend) {
-        case BlendMode::Additive:
-            return SDL_BLENDMODE_ADD;
+        case BlendMode::Additive: return SDL_BLENDMODE_ADD;
         case BlendMode::Premultiplied:
             return SDL_ComposeCustomBlendMode(
                 SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
                 SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
-        case BlendMode::Alpha:
-            break;
+        case BlendMode::Alpha: break;
     }
     return SDL_BLENDMODE_BLEND;
 }

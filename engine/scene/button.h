@@ -14,7 +14,8 @@ namespace eng {
 class Button : public Node {
 public:
     using ClickCallback = std::function<void(Node* sender)>;
-    static std::unique_ptr<Button> create(const std::string& normal, const std::string& pressed = "",
+    static std::unique_ptr<Button> create(const std::string& normal,
+                                          const std::string& pressed = "",
                                           const std::string& disabled = "");
     Button(const std::string& normal, const std::string& pressed, const std::string& disabled);
     std::string_view typeName() const override { return "Button"; }

@@ -36,9 +36,7 @@ void Label::setFontSize(float size) {
 }
 
 // The text is rendered white and tinted when drawn, so a colour change costs nothing.
-void Label::setTextColor(Color3B color) {
-    color_ = color;
-}
+void Label::setTextColor(Color3B color) { color_ = color; }
 
 void Label::relayout() {
     setContentSize(measureText(fontFile_, fontSize_, text_));

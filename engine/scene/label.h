@@ -15,8 +15,8 @@ enum class TextAlignment { Left, Center, Right };
 
 class Label : public Node {
 public:
-    static std::unique_ptr<Label> createWithTTF(const std::string& text, const std::string& fontFile,
-                                                float fontSize,
+    static std::unique_ptr<Label> createWithTTF(const std::string& text,
+                                                const std::string& fontFile, float fontSize,
                                                 TextAlignment align = TextAlignment::Center);
     Label(std::string text, std::string fontFile, float fontSize, TextAlignment align);
     ~Label() override;

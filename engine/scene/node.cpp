@@ -178,8 +178,9 @@ Action* Node::runAction(std::unique_ptr<Action> action) {
 }
 
 void Node::releaseAction(Action* action) {
-    auto it = std::find_if(actions_.begin(), actions_.end(),
-                           [action](const std::unique_ptr<Action>& a) { return a.get() == action; });
+    auto it =
+        std::find_if(actions_.begin(), actions_.end(),
+                     [action](const std::unique_ptr<Action>& a) { return a.get() == action; });
     if (it == actions_.end()) return;
     std::unique_ptr<Action> taken = std::move(*it);
     actions_.erase(it);
@@ -187,8 +188,9 @@ void Node::releaseAction(Action* action) {
 }
 
 void Node::stopAction(Action* action) {
-    auto it = std::find_if(actions_.begin(), actions_.end(),
-                           [action](const std::unique_ptr<Action>& a) { return a.get() == action; });
+    auto it =
+        std::find_if(actions_.begin(), actions_.end(),
+                     [action](const std::unique_ptr<Action>& a) { return a.get() == action; });
     if (it == actions_.end()) return;
     Director::get().actionManager().remove(action);
     action->stop();

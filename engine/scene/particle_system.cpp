@@ -14,22 +14,15 @@ namespace {
 constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
 
 // Uniform in [-1, 1), from the engine's one random source so runs repeat under a seed.
-float spread() {
-    return static_cast<float>(randomUnit() * 2.0 - 1.0);
-}
+float spread() { return static_cast<float>(randomUnit() * 2.0 - 1.0); }
 
-float clamp01(float v) {
-    return std::clamp(v, 0.0f, 1.0f);
-}
+float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 BlendMode blendOf(ParticleConfig::Blend b) {
     switch (b) {
-        case ParticleConfig::Blend::Additive:
-            return BlendMode::Additive;
-        case ParticleConfig::Blend::Premultiplied:
-            return BlendMode::Premultiplied;
-        case ParticleConfig::Blend::Alpha:
-            break;
+        case ParticleConfig::Blend::Additive: return BlendMode::Additive;
+        case ParticleConfig::Blend::Premultiplied: return BlendMode::Premultiplied;
+        case ParticleConfig::Blend::Alpha: break;
     }
     return BlendMode::Alpha;
 }
@@ -56,13 +49,9 @@ void ParticleSystem::setDuration(float seconds) {
     elapsed_ = 0;
 }
 
-bool ParticleSystem::isActive() const {
-    return emitting_ || !particles_.empty();
-}
+bool ParticleSystem::isActive() const { return emitting_ || !particles_.empty(); }
 
-bool ParticleSystem::isEmitting() const {
-    return emitting_;
-}
+bool ParticleSystem::isEmitting() const { return emitting_; }
 
 void ParticleSystem::stopSystem() {
     emitting_ = false;

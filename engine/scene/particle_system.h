@@ -23,7 +23,7 @@ public:
     // Emission time in seconds (-1 = for ever), counted from now.
     void setDuration(float seconds);
     float duration() const { return config_.duration; }
-    bool isActive() const;          // still emitting or with live particles
+    bool isActive() const;  // still emitting or with live particles
     bool isEmitting() const;
     int particleCount() const { return static_cast<int>(particles_.size()); }
     void stopSystem();

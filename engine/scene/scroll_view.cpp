@@ -96,7 +96,8 @@ void ScrollView::onEnter() {
 void ScrollView::visit(Renderer& renderer, const Affine& parentWorld, std::uint8_t parentOpacity) {
     if (!isVisible()) return;
     const Size s = contentSize();
-    const Rect clip = transformRect({0, 0, s.width, s.height}, parentWorld * nodeToParentTransform());
+    const Rect clip =
+        transformRect({0, 0, s.width, s.height}, parentWorld * nodeToParentTransform());
     renderer.pushClip(clip);
     Node::visit(renderer, parentWorld, parentOpacity);
     renderer.popClip();
@@ -131,7 +132,8 @@ void ScrollView::endDrag() {
     const float now = axisValue(inner_->position());
     const float target = std::clamp(now, minOffset(), 0.0f);
     if (target == now) return;
-    auto back = act::easeBackOut(act::moveTo(kSpringBackSeconds, withAxisValue(inner_->position(), target)));
+    auto back = act::easeBackOut(
+        act::moveTo(kSpringBackSeconds, withAxisValue(inner_->position(), target)));
     back->setTag(kBounceActionTag);
     inner_->runAction(std::move(back));
 }

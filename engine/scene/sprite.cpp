@@ -13,13 +13,9 @@ std::unique_ptr<Sprite> Sprite::create(const std::string& file) {
     return sprite;
 }
 
-std::unique_ptr<Sprite> Sprite::create() {
-    return std::make_unique<Sprite>();
-}
+std::unique_ptr<Sprite> Sprite::create() { return std::make_unique<Sprite>(); }
 
-Sprite::Sprite() {
-    setAnchorPoint({0.5f, 0.5f});
-}
+Sprite::Sprite() { setAnchorPoint({0.5f, 0.5f}); }
 
 Sprite::~Sprite() = default;
 

@@ -6,18 +6,18 @@
 // a NaN double), so `sqlite3 store.sqlite "SELECT * FROM kv"` shows the player's state.
 #include "engine/store/key_value_store.h"
 
+#include <fcntl.h>    // AT_FDCWD
 #include <sqlite3.h>  // the database file
-#include <fcntl.h>  // AT_FDCWD
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -50,9 +50,11 @@ std::string formatDouble(double d) {
     // Plain digits for everyday magnitudes (epoch seconds read "1800000000", not "1.8e+09");
     // the shortest form that reads back exactly either way.
     const double magnitude = std::fabs(d);
-    const bool plain = std::isfinite(d) && magnitude < 1e16 && (magnitude == 0.0 || magnitude >= 1e-4);
-    const auto result = plain ? std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed)
-                              : std::to_chars(buffer, buffer + sizeof buffer, d);
+    const bool plain =
+        std::isfinite(d) && magnitude < 1e16 && (magnitude == 0.0 || magnitude >= 1e-4);
+    const auto result =
+        plain ? std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed)
+              : std::to_chars(buffer, buffer + sizeof buffer, d);
     return std::string(buffer, result.ptr);
 }
 
@@ -78,7 +80,8 @@ bool fileExists(const std::string& path) {
 
 // Renames without ever replacing an existing file. False with errno set when it could not.
 bool renameNoReplace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // File systems without RENAME_NOREPLACE: a hard link fails on an existing name as well.
     if (::link(from.c_str(), to.c_str()) != 0) return false;
@@ -187,7 +190,8 @@ std::string KeyValueStore::Impl::tryOpen(int flags, bool& movable) {
     int tables = 0;
     bool hasKv = false;
     sqlite3_stmt* list = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &list, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &list,
+                           nullptr) != SQLITE_OK)
         return sqlite3_errmsg(db);
     while ((rc = sqlite3_step(list)) == SQLITE_ROW) {
         ++tables;
@@ -199,7 +203,8 @@ std::string KeyValueStore::Impl::tryOpen(int flags, bool& movable) {
     if (tables > 0 && !hasKv) return "not a store: it has tables but no table \"kv\"";
     if (hasKv) {
         sqlite3_stmt* info = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('kv') ORDER BY cid", -1, &info, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('kv') ORDER BY cid", -1,
+                               &info, nullptr) != SQLITE_OK)
             return sqlite3_errmsg(db);
         std::string columns;
         while (sqlite3_step(info) == SQLITE_ROW) {
@@ -208,7 +213,8 @@ std::string KeyValueStore::Impl::tryOpen(int flags, bool& movable) {
             columns += name ? reinterpret_cast<const char*>(name) : "";
         }
         sqlite3_finalize(info);
-        if (columns != "key,type,value") return "table \"kv\" has the columns (" + columns + "), not (key,type,value)";
+        if (columns != "key,type,value")
+            return "table \"kv\" has the columns (" + columns + "), not (key,type,value)";
     } else if (!sqlite3_db_readonly(db, "main")) {
         if (sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK) {
             movable = false;
@@ -224,21 +230,24 @@ std::string KeyValueStore::Impl::tryOpen(int flags, bool& movable) {
     sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     if (sqlite3_db_readonly(db, "main"))
-        logWarning(LogCategory::Store, "the store file \"" + path +
-                                           "\" is read-only: its values are read, changes stay in memory");
+        logWarning(LogCategory::Store,
+                   "the store file \"" + path +
+                       "\" is read-only: its values are read, changes stay in memory");
     return {};
 }
 
 std::string KeyValueStore::Impl::loadRows() {
     sqlite3_stmt* select = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT key, type, value FROM kv", -1, &select, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, "SELECT key, type, value FROM kv", -1, &select, nullptr) !=
+        SQLITE_OK)
         return sqlite3_errmsg(db);
     int rc = SQLITE_OK;
     int skipped = 0;
     std::lock_guard<std::mutex> lock(mapMutex);
     while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
         const char* keyBytes = static_cast<const char*>(sqlite3_column_blob(select, 0));
-        std::string key(keyBytes ? keyBytes : "", static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
+        std::string key(keyBytes ? keyBytes : "",
+                        static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
         const unsigned char* typeText = sqlite3_column_text(select, 1);
         const std::optional<Type> type =
             parseTypeName(typeText ? reinterpret_cast<const char*>(typeText) : "");
@@ -255,7 +264,8 @@ std::string KeyValueStore::Impl::loadRows() {
             value = std::numeric_limits<double>::quiet_NaN();
         } else if (type == Type::String && storage == SQLITE_TEXT) {
             const char* text = static_cast<const char*>(sqlite3_column_blob(select, 2));
-            value = std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(select, 2)));
+            value = std::string(text ? text : "",
+                                static_cast<std::size_t>(sqlite3_column_bytes(select, 2)));
         }
         if (!value) {
             // Left in the file untouched; the key reads as its default.
@@ -270,8 +280,9 @@ std::string KeyValueStore::Impl::loadRows() {
         return sqlite3_errmsg(db);
     }
     if (skipped > 0)
-        logWarning(LogCategory::Store, "the store file \"" + path + "\" has " + std::to_string(skipped) +
-                                           " row(s) of an unknown type or value; they read as defaults");
+        logWarning(LogCategory::Store,
+                   "the store file \"" + path + "\" has " + std::to_string(skipped) +
+                       " row(s) of an unknown type or value; they read as defaults");
     return {};
 }
 
@@ -295,7 +306,9 @@ void KeyValueStore::Impl::openFile() {
         if (tryOpen(SQLITE_OPEN_READONLY, readOnlyMovable).empty()) return;
         closeDb();
         // A WAL file in a read-only directory cannot get its shared-memory index.
-        if (!fileExists(path + "-wal") && tryOpen(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, readOnlyMovable).empty()) return;
+        if (!fileExists(path + "-wal") &&
+            tryOpen(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, readOnlyMovable).empty())
+            return;
         closeDb();
     }
     {
@@ -303,8 +316,9 @@ void KeyValueStore::Impl::openFile() {
         values.clear();
     }
     if (!movable) {
-        logWarning(LogCategory::Store, "cannot create the store file \"" + path + "\" (" + reason +
-                                           "); the store lives in memory only and nothing will be saved");
+        logWarning(LogCategory::Store,
+                   "cannot create the store file \"" + path + "\" (" + reason +
+                       "); the store lives in memory only and nothing will be saved");
         path.clear();
         return;
     }
@@ -320,22 +334,25 @@ void KeyValueStore::Impl::openFile() {
         if (errno != EEXIST) break;
     }
     if (aside.empty()) {
-        logWarning(LogCategory::Store, "cannot read the store file \"" + path + "\" (" + reason +
-                                           ") and cannot move it aside (" + std::strerror(errno) +
-                                           "); it is left untouched and the store lives in memory only");
+        logWarning(LogCategory::Store,
+                   "cannot read the store file \"" + path + "\" (" + reason +
+                       ") and cannot move it aside (" + std::strerror(errno) +
+                       "); it is left untouched and the store lives in memory only");
         path.clear();
         return;
     }
     if (fileExists(path + "-wal")) renameNoReplace(path + "-wal", aside + "-wal");
     // The shared-memory index holds nothing of its own; SQLite rebuilds it.
     ::unlink((path + "-shm").c_str());
-    logWarning(LogCategory::Store, "cannot read the store file \"" + path + "\" (" + reason + "); moved it to \"" +
-                                       aside + "\" and started with an empty store");
+    logWarning(LogCategory::Store, "cannot read the store file \"" + path + "\" (" + reason +
+                                       "); moved it to \"" + aside +
+                                       "\" and started with an empty store");
     reason = tryOpen(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, movable);
     if (!reason.empty()) {
         closeDb();
-        logWarning(LogCategory::Store, "cannot create a new store file \"" + path + "\" (" + reason +
-                                           "); the store lives in memory only and nothing will be saved");
+        logWarning(LogCategory::Store,
+                   "cannot create a new store file \"" + path + "\" (" + reason +
+                       "); the store lives in memory only and nothing will be saved");
         path.clear();
     }
 }
@@ -370,14 +387,17 @@ void KeyValueStore::Impl::flush() {
         const Pending& p = pending[i];
         sqlite3_bind_text(upsert, 1, p.key.data(), static_cast<int>(p.key.size()), SQLITE_STATIC);
         sqlite3_bind_text(upsert, 2, typeName(typeOf(p.value)), -1, SQLITE_STATIC);
-        if (const bool* b = std::get_if<bool>(&p.value)) sqlite3_bind_int(upsert, 3, *b ? 1 : 0);
-        else if (const std::int32_t* n = std::get_if<std::int32_t>(&p.value)) sqlite3_bind_int(upsert, 3, *n);
+        if (const bool* b = std::get_if<bool>(&p.value))
+            sqlite3_bind_int(upsert, 3, *b ? 1 : 0);
+        else if (const std::int32_t* n = std::get_if<std::int32_t>(&p.value))
+            sqlite3_bind_int(upsert, 3, *n);
         // SQLite turns a NaN into NULL anyway; NULL under "double" reads back as NaN.
         else if (const double* d = std::get_if<double>(&p.value)) {
-            if (std::isnan(*d)) sqlite3_bind_null(upsert, 3);
-            else sqlite3_bind_double(upsert, 3, *d);
-        }
-        else {
+            if (std::isnan(*d))
+                sqlite3_bind_null(upsert, 3);
+            else
+                sqlite3_bind_double(upsert, 3, *d);
+        } else {
             const std::string& s = std::get<std::string>(p.value);
             sqlite3_bind_text(upsert, 3, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
         }
@@ -390,14 +410,16 @@ void KeyValueStore::Impl::flush() {
         const std::string reason = sqlite3_errmsg(db);
         if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         if (!flushFailing)
-            logWarning(LogCategory::Store, "cannot save " + std::to_string(pending.size()) +
-                                               " change(s) to the store file \"" + path + "\" (" + reason +
-                                               "); they are kept in memory and saved at the next flush");
+            logWarning(LogCategory::Store,
+                       "cannot save " + std::to_string(pending.size()) +
+                           " change(s) to the store file \"" + path + "\" (" + reason +
+                           "); they are kept in memory and saved at the next flush");
         flushFailing = true;
         return;
     }
     if (flushFailing)
-        logWarning(LogCategory::Store, "the store file \"" + path + "\" accepts changes again; all are saved");
+        logWarning(LogCategory::Store,
+                   "the store file \"" + path + "\" accepts changes again; all are saved");
     flushFailing = false;
     std::lock_guard<std::mutex> lock(mapMutex);
     for (const Pending& p : pending) {
@@ -422,7 +444,8 @@ KeyValueStore::~KeyValueStore() {
         }
     }
     if (lost > 0 && impl_->db)
-        logWarning(LogCategory::Store, std::to_string(lost) + " change(s) were never flushed and are not saved (\"" +
+        logWarning(LogCategory::Store, std::to_string(lost) +
+                                           " change(s) were never flushed and are not saved (\"" +
                                            example + "\"" + (lost > 1 ? ", ..." : "") + ")");
 }
 
@@ -464,9 +487,15 @@ std::string KeyValueStore::getString(std::string_view key, const std::string& de
     return v ? *v : defaultValue;
 }
 
-void KeyValueStore::setBool(std::string_view key, bool value) { impl_->set(key, Value(std::in_place_index<0>, value)); }
-void KeyValueStore::setInt(std::string_view key, std::int32_t value) { impl_->set(key, Value(std::in_place_index<1>, value)); }
-void KeyValueStore::setDouble(std::string_view key, double value) { impl_->set(key, Value(std::in_place_index<2>, value)); }
+void KeyValueStore::setBool(std::string_view key, bool value) {
+    impl_->set(key, Value(std::in_place_index<0>, value));
+}
+void KeyValueStore::setInt(std::string_view key, std::int32_t value) {
+    impl_->set(key, Value(std::in_place_index<1>, value));
+}
+void KeyValueStore::setDouble(std::string_view key, double value) {
+    impl_->set(key, Value(std::in_place_index<2>, value));
+}
 void KeyValueStore::setString(std::string_view key, std::string_view value) {
     impl_->set(key, Value(std::in_place_index<3>, std::string(value)));
 }
@@ -485,7 +514,8 @@ std::vector<KeyValueStore::Entry> KeyValueStore::entries() const {
     std::lock_guard<std::mutex> lock(impl_->mapMutex);
     std::vector<Entry> out;
     out.reserve(impl_->values.size());
-    for (const auto& [key, slot] : impl_->values) out.push_back({key, typeOf(slot.value), formatValue(slot.value)});
+    for (const auto& [key, slot] : impl_->values)
+        out.push_back({key, typeOf(slot.value), formatValue(slot.value)});
     return out;
 }
 

@@ -29,9 +29,7 @@ namespace eng {
 namespace {
 
 // Frames a span of time takes, at least one.
-int framesFor(double seconds) {
-    return std::max(1, static_cast<int>(std::lround(seconds * 60.0)));
-}
+int framesFor(double seconds) { return std::max(1, static_cast<int>(std::lround(seconds * 60.0))); }
 
 Vec2 lerp(Vec2 a, Vec2 b, float t) { return a + (b - a) * t; }
 
@@ -45,7 +43,8 @@ void collect(Node* n, const std::function<bool(Node*)>& predicate, std::vector<N
 TestDriver::TestDriver(TestDriverOptions options) : options_(std::move(options)) {
     dataDir_ = options_.dataDir;
     if (dataDir_.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "velmora-test-XXXXXX").string();
         if (::mkdtemp(pattern.data())) {
             dataDir_ = pattern;
             ownsDataDir_ = true;
@@ -67,7 +66,8 @@ TestDriver::~TestDriver() {
 }
 
 void TestDriver::setUp() {
-    setAssetSearchPaths({options_.assetDir.empty() ? std::string(VELMORA_ASSET_DIR) : options_.assetDir});
+    setAssetSearchPaths(
+        {options_.assetDir.empty() ? std::string(VELMORA_ASSET_DIR) : options_.assetDir});
     setStore(nullptr);  // the old store goes first, unflushed, as in a killed process
     setStore(KeyValueStore::open(dataDir_ + "/store.sqlite"));
     setAudio(std::make_unique<RecordingAudio>());
@@ -155,7 +155,8 @@ void TestDriver::drag(Vec2 from, Vec2 to, double seconds) {
 void TestDriver::pinch(Vec2 centre, float d1, float d2, double seconds) {
     const int n = framesFor(seconds);
     auto fingers = [&](float d) {
-        return std::vector<std::pair<int, Vec2>>{{0, centre - Vec2{d / 2, 0}}, {1, centre + Vec2{d / 2, 0}}};
+        return std::vector<std::pair<int, Vec2>>{{0, centre - Vec2{d / 2, 0}},
+                                                 {1, centre + Vec2{d / 2, 0}}};
     };
     for (const auto& [id, p] : fingers(d1)) touchDown(id, p);
     frames(1);

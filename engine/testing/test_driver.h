@@ -21,9 +21,9 @@ class Scene;
 class Sprite;
 
 struct TestDriverOptions {
-    Size window{768, 1366};        // design points; frame pixels are the same
-    std::string dataDir;           // empty: a fresh temporary directory, removed at the end
-    std::string assetDir;          // empty: the build's asset pack (VELMORA_ASSET_DIR)
+    Size window{768, 1366};  // design points; frame pixels are the same
+    std::string dataDir;     // empty: a fresh temporary directory, removed at the end
+    std::string assetDir;    // empty: the build's asset pack (VELMORA_ASSET_DIR)
     std::string deviceLanguage = "en";
     double wallClockNow = 1'800'000'000.0;  // fixed wall clock; tests move it
     std::uint32_t randomSeed = 12345;

@@ -56,7 +56,8 @@ bool AppDelegate::onLaunchFinished() {
     // The music starts on every launch; its switch only sets the volume.
     eng::AudioEngine& audio = eng::audio();
     audio.playBackgroundMusic(kMusic, true);
-    audio.setBackgroundMusicVolume(store.getBool("IS_BackGround_Sound", false) ? kMusicVolume : 0.0f);
+    audio.setBackgroundMusicVolume(store.getBool("IS_BackGround_Sound", false) ? kMusicVolume
+                                                                               : 0.0f);
     audio.setEffectsVolume(store.getBool("IS_VFX_Sound", true) ? kEffectsVolume : 0.0f);
 
     store.setString(themes::kCurrentThemeKey, themes::kLaunchTheme);

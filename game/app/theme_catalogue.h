@@ -18,10 +18,22 @@ inline constexpr const char* kCurrentThemeKey = "Velmora_Theme_NAME";
 
 // The theme strip's order; index 1 is the first tab. Byte-exact: theme 7 carries U+2019.
 inline constexpr std::array<std::string_view, kThemeCount> kPrefixes = {
-    "Market_",         "AntiqueShop_",         "GarageWorkshop_", "Warehouse_",
-    "ArtistStudio_",   "ToyShop_",             "Grandma\xE2\x80\x99sKitchen_", "AnticTreasureRoom_",
-    "MagicShop_",      "TravelSouvenirStore_", "EgyptianTomb_",   "CircusCarnival_",
-    "TimeTraveler_",   "VictorianDetective_",  "AbandonedHospital_", "SteampunkCity_",
+    "Market_",
+    "AntiqueShop_",
+    "GarageWorkshop_",
+    "Warehouse_",
+    "ArtistStudio_",
+    "ToyShop_",
+    "Grandma\xE2\x80\x99sKitchen_",
+    "AnticTreasureRoom_",
+    "MagicShop_",
+    "TravelSouvenirStore_",
+    "EgyptianTomb_",
+    "CircusCarnival_",
+    "TimeTraveler_",
+    "VictorianDetective_",
+    "AbandonedHospital_",
+    "SteampunkCity_",
 };
 
 // Prefix of theme 1..16 (byte-exact; "" outside that range).

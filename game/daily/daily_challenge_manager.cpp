@@ -65,7 +65,8 @@ int DailyChallengeManager::getCurrentDayIndex() const {
     if (installTime_ < 1) return 1;
     // A clock set back before the install moment counts as no time elapsed.
     const std::int64_t elapsed = std::max<std::int64_t>(0, nowSeconds() - installTime_);
-    const std::int32_t days = std::max<std::int32_t>(0, static_cast<std::int32_t>(elapsed / kSecondsPerDay));
+    const std::int32_t days =
+        std::max<std::int32_t>(0, static_cast<std::int32_t>(elapsed / kSecondsPerDay));
     return std::min(days, kDays - 1) + 1;
 }
 
@@ -89,7 +90,9 @@ int DailyChallengeManager::firstUnfinishedLevel(int day) {
 
 DailyChallengeManager::DayState DailyChallengeManager::dayState(int day, int today) {
     if (day == today) return isDayCompleted(day) ? DayState::TodayCompleted : DayState::Today;
-    if (day < today) return dayProgress(day) > kCompletedProgress ? DayState::PastCompleted : DayState::PastMissed;
+    if (day < today)
+        return dayProgress(day) > kCompletedProgress ? DayState::PastCompleted
+                                                     : DayState::PastMissed;
     return DayState::Future;
 }
 

@@ -40,7 +40,8 @@ bool DailyChallenge_Popup::init() {
         return [this, method](eng::Node* sender) { (this->*method)(sender); };
     };
 
-    frameButton_ = addButton("DailyChallenge_Popup.webp", {w / 2, h / 2}, handler(&DailyChallenge_Popup::DailyChallenge_Popup_bg));
+    frameButton_ = addButton("DailyChallenge_Popup.webp", {w / 2, h / 2},
+                             handler(&DailyChallenge_Popup::DailyChallenge_Popup_bg));
     frameMenu_ = menuOf(frameButton_);
 
     for (int d = 1; d <= kDays; ++d) {
@@ -54,7 +55,8 @@ bool DailyChallenge_Popup::init() {
         dayMenus_[i] = menuOf(dayButtons_[i]);
 
         // The number sits on the menu's origin, that is centred on the button.
-        auto number = eng::Label::createWithTTF(std::to_string(d), "Marker Felt.ttf", 50, eng::TextAlignment::Center);
+        auto number = eng::Label::createWithTTF(std::to_string(d), "Marker Felt.ttf", 50,
+                                                eng::TextAlignment::Center);
         number->setTextColor(kBlue);
         number->setScale(1.0f);
         number->setPosition(0, 0);
@@ -79,21 +81,17 @@ bool DailyChallenge_Popup::init() {
     using State = DailyChallengeManager::DayState;
     for (int d = 1; d <= kDays; ++d) {
         switch (DailyChallengeManager::dayState(d, currentDay)) {
-        case State::Today:
-        case State::TodayCompleted:
-            // Today's completion is marked below, after the bar.
-            setDayPicture(d, kTodayPicture);
-            break;
-        case State::PastCompleted:
-            setDayPicture(d, kCompletedPicture);
-            dayLabel(d)->setVisible(false);
-            break;
-        case State::PastMissed:
-            setDayPicture(d, kMissedPicture);
-            break;
-        case State::Future:
-            setDayPicture(d, kDayPicture);
-            break;
+            case State::Today:
+            case State::TodayCompleted:
+                // Today's completion is marked below, after the bar.
+                setDayPicture(d, kTodayPicture);
+                break;
+            case State::PastCompleted:
+                setDayPicture(d, kCompletedPicture);
+                dayLabel(d)->setVisible(false);
+                break;
+            case State::PastMissed: setDayPicture(d, kMissedPicture); break;
+            case State::Future: setDayPicture(d, kDayPicture); break;
         }
     }
 
@@ -101,7 +99,8 @@ bool DailyChallenge_Popup::init() {
     todayBar->setVisible(true);
     progressBack(currentDay)->setVisible(true);
     if (todayBar->percent() <= 90)
-        todayBar->setPercent(todayBar->percent() + static_cast<float>(DailyChallengeManager::dayProgress(currentDay)));
+        todayBar->setPercent(todayBar->percent() +
+                             static_cast<float>(DailyChallengeManager::dayProgress(currentDay)));
 
     DailyChallenge_MAX_Level_No = DailyChallengeManager::lastLevelOfDay(currentDay);
     DailyChallenge_MIN_Level_No = DailyChallengeManager::firstLevelOfDay(currentDay);
@@ -136,14 +135,16 @@ void DailyChallenge_Popup::DailyChallenge_DaysMethod(eng::Node* sender) {
     store.flush();
 
     int next = 0;
-    for (int level = DailyChallenge_MIN_Level_No; level <= DailyChallenge_MAX_Level_No && next == 0; ++level)
+    for (int level = DailyChallenge_MIN_Level_No; level <= DailyChallenge_MAX_Level_No && next == 0;
+         ++level)
         if (!DailyChallengeManager::isLevelCompleted(level)) next = level;
     if (next == 0) {
         AdmobHelper::Toast_Show("Todays Challenge Completed. Come Back Tomorrow!");
         return;
     }
     Level_no = next;
-    eng::Director::get().replaceScene(DailyChallenge_Spot_Diff::createScene(), eng::Transition::fade(0.3f));
+    eng::Director::get().replaceScene(DailyChallenge_Spot_Diff::createScene(),
+                                      eng::Transition::fade(0.3f));
 }
 
 void DailyChallenge_Popup::DailyChallenge_CancelMethod(eng::Node*) {

@@ -25,7 +25,9 @@ std::unique_ptr<DailyChallenge_Spot_Diff> DailyChallenge_Spot_Diff::create() {
 
 // --- What differs from the regular scene -------------------------------------------------------
 
-int DailyChallenge_Spot_Diff::normalisedLevel(int level) const { return level == 0 || level == 91 ? 1 : level; }
+int DailyChallenge_Spot_Diff::normalisedLevel(int level) const {
+    return level == 0 || level == 91 ? 1 : level;
+}
 
 void DailyChallenge_Spot_Diff::positionLevelObjects() {
     CREATE_Diff_Obj(0.0f);
@@ -36,7 +38,8 @@ void DailyChallenge_Spot_Diff::CREATE_Diff_Obj(float) {
     const auto& slots = traySlots();
     for (int k = 1; k <= kObjectCount; ++k) {
         const ObjectOffset& slot = slots[static_cast<std::size_t>(k - 1)];
-        tray_icon[static_cast<std::size_t>(k - 1)]->setPosition(viewSize.width / 2 + slot.dx, viewSize.height / 2 + slot.dy);
+        tray_icon[static_cast<std::size_t>(k - 1)]->setPosition(viewSize.width / 2 + slot.dx,
+                                                                viewSize.height / 2 + slot.dy);
     }
 }
 
@@ -46,8 +49,8 @@ void DailyChallenge_Spot_Diff::Diff_Obj_Position(float) {
     if (record == nullptr) return;
     for (int k = 1; k <= kObjectCount; ++k) {
         const ObjectOffset& at = (*record)[static_cast<std::size_t>(k - 1)];
-        image_pattern_toy[static_cast<std::size_t>(k - 1)]->setPosition(viewSize.width / 2 + at.dx,
-                                                                       viewSize.height / 2 + at.dy);
+        image_pattern_toy[static_cast<std::size_t>(k - 1)]->setPosition(
+            viewSize.width / 2 + at.dx, viewSize.height / 2 + at.dy);
     }
 }
 
@@ -71,7 +74,9 @@ void DailyChallenge_Spot_Diff::onLevelCompleted() {
     ViewComplete_open();
 }
 
-std::unique_ptr<eng::Scene> DailyChallenge_Spot_Diff::createSameKindScene() { return createScene(); }
+std::unique_ptr<eng::Scene> DailyChallenge_Spot_Diff::createSameKindScene() {
+    return createScene();
+}
 
 void DailyChallenge_Spot_Diff::Level_clicked(eng::Node*) {
     // The pause panel's back button sounds whatever the effects switch says.
@@ -91,8 +96,8 @@ void DailyChallenge_Spot_Diff::Create_ViewComplete() {
 
     auto button = [this](const char* file, void (DailyChallenge_Spot_Diff::*handler)(eng::Node*),
                          eng::MenuItemImage*& item, eng::Menu*& menu, eng::Vec2 at) {
-        auto made =
-            eng::MenuItemImage::create(file, file, [this, handler](eng::Node* sender) { (this->*handler)(sender); });
+        auto made = eng::MenuItemImage::create(
+            file, file, [this, handler](eng::Node* sender) { (this->*handler)(sender); });
         item = made.get();
         auto holder = eng::Menu::create(std::move(made));
         holder->setPosition(at);
@@ -100,8 +105,9 @@ void DailyChallenge_Spot_Diff::Create_ViewComplete() {
     };
 
     // The backdrop takes every tap that lands on the panel.
-    button("DailyChallenge_ViewComplete_BG.webp", &DailyChallenge_Spot_Diff::CompleteView_Popup_bg_clicked,
-           ViewComplete_bg, ViewComplete_bg_menu, {w / 2, h / 2});
+    button("DailyChallenge_ViewComplete_BG.webp",
+           &DailyChallenge_Spot_Diff::CompleteView_Popup_bg_clicked, ViewComplete_bg,
+           ViewComplete_bg_menu, {w / 2, h / 2});
     ViewComplete_bg->setScale(w / 768, h / 1024);
     ViewComplete_bg->setOpacity(200);
 
@@ -114,15 +120,18 @@ void DailyChallenge_Spot_Diff::Create_ViewComplete() {
     trophy->setVisible(false);
     ViewComplete_Trophy = ViewComplete_layer->addChild(std::move(trophy), 500);
 
-    button("DailyChallenge_ViewComplete_Next.webp", &DailyChallenge_Spot_Diff::CompleteView_Popup_Next_clicked,
-           ViewComplete_Next, ViewComplete_Next_menu, {w / 2, h / 2 - 300});
-    button("DailyChallenge_ViewComplete_Back.webp", &DailyChallenge_Spot_Diff::CompleteView_Popup_Back_clicked,
-           ViewComplete_Back, ViewComplete_Back_menu, {w / 2, h / 2 - 500});
+    button("DailyChallenge_ViewComplete_Next.webp",
+           &DailyChallenge_Spot_Diff::CompleteView_Popup_Next_clicked, ViewComplete_Next,
+           ViewComplete_Next_menu, {w / 2, h / 2 - 300});
+    button("DailyChallenge_ViewComplete_Back.webp",
+           &DailyChallenge_Spot_Diff::CompleteView_Popup_Back_clicked, ViewComplete_Back,
+           ViewComplete_Back_menu, {w / 2, h / 2 - 500});
 }
 
 void DailyChallenge_Spot_Diff::ViewComplete_open() {
     // At once, without the regular level end's wait.
-    ViewComplete_layer->runAction(eng::act::sequence(eng::act::delay(0.0f), eng::act::scaleTo(0.5f, 1.0f)));
+    ViewComplete_layer->runAction(
+        eng::act::sequence(eng::act::delay(0.0f), eng::act::scaleTo(0.5f, 1.0f)));
     if (!DailyChallengeManager::isLevelCompleted(DailyChallenge_MAX_Level_No)) return;
 
     // The day's third level: only the way back remains, and the day is celebrated.
@@ -142,8 +151,9 @@ void DailyChallenge_Spot_Diff::CompleteView_Popup_Next_clicked(eng::Node*) {
     sound::tap();
     ++Level_no;
     runAction(eng::act::sequence(eng::act::delay(0.5f), eng::act::call([] {
-                                     eng::Director::get().replaceScene(DailyChallenge_Spot_Diff::createScene(),
-                                                                       eng::Transition::fade(0.3f));
+                                     eng::Director::get().replaceScene(
+                                         DailyChallenge_Spot_Diff::createScene(),
+                                         eng::Transition::fade(0.3f));
                                  })));
 }
 

@@ -34,7 +34,9 @@ std::unique_ptr<eng::Label> blueLabel(const std::string& text) {
 
 }  // namespace
 
-std::unique_ptr<DailyReward_Popup> DailyReward_Popup::create() { return eng::createNode<DailyReward_Popup>(); }
+std::unique_ptr<DailyReward_Popup> DailyReward_Popup::create() {
+    return eng::createNode<DailyReward_Popup>();
+}
 
 bool DailyReward_Popup::init() {
     // The frame brings the dim backdrop, the content layer and the touch handling.
@@ -43,7 +45,8 @@ bool DailyReward_Popup::init() {
     const float h = height();
     auto menuOf = [](eng::MenuItemImage* item) { return static_cast<eng::Menu*>(item->parent()); };
 
-    frameButton_ = addButton("DailyReward_Popup.webp", {w / 2, h / 2}, [this](eng::Node* sender) { DailyReward_Popup_bg(sender); });
+    frameButton_ = addButton("DailyReward_Popup.webp", {w / 2, h / 2},
+                             [this](eng::Node* sender) { DailyReward_Popup_bg(sender); });
     frameMenu_ = menuOf(frameButton_);
 
     for (int d = 1; d <= kDays; ++d) {
@@ -62,10 +65,12 @@ bool DailyReward_Popup::init() {
         amount->setPosition(w / 2 - 240 + 130 * k, h / 2 - 40);
         amountLabels_[i] = content()->addChild(std::move(amount), 500);
     }
-    for (eng::Label* amount : amountLabels_) amount->setString(std::to_string(DailyBonusManager::kBonusHints));
+    for (eng::Label* amount : amountLabels_)
+        amount->setString(std::to_string(DailyBonusManager::kBonusHints));
 
     currentDay = DailyBonusManager::getInstance().getCurrentDayIndexUTC();
-    for (int d = 1; d <= kDays; ++d) daySprite(d)->setTexture(d == currentDay ? kHighlighted : kGrey);
+    for (int d = 1; d <= kDays; ++d)
+        daySprite(d)->setTexture(d == currentDay ? kHighlighted : kGrey);
 
     claimButton_ = addButton("DailyReward_Claim_Button.webp", {w / 2, h / 2 - 180},
                              [this](eng::Node* sender) { DailyReward_Popup_CLAIM(sender); });
@@ -78,21 +83,25 @@ void DailyReward_Popup::DailyReward_Popup_CLAIM(eng::Node*) {
     DailyBonusManager& bonus = DailyBonusManager::getInstance();
     const int granted = bonus.claimToday();
     if (granted == 0) {
-        AdmobHelper::Toast_Show(bonus.canClaimToday() ? "Error claiming reward. Please try again."
-                                                      : "Already claimed today. Come back tomorrow!");
+        AdmobHelper::Toast_Show(bonus.canClaimToday()
+                                    ? "Error claiming reward. Please try again."
+                                    : "Already claimed today. Come back tomorrow!");
     } else {
         const int day = bonus.getCurrentDayIndexUTC();
         char message[128];
-        std::snprintf(message, sizeof message, "Day %d Reward: You got %d hints! Total: %d", day, granted,
-                      eng::store().getInt("no_of_hint", 0));
+        std::snprintf(message, sizeof message, "Day %d Reward: You got %d hints! Total: %d", day,
+                      granted, eng::store().getInt("no_of_hint", 0));
         sound::playIfOn("Coin.mp3");
         // Past the fifth day the last label stands for today.
         eng::Label* label = amountLabel(day >= 1 && day <= kDays ? day : kDays);
-        label->runAction(eng::act::sequence(eng::act::jumpBy(0.2f, {0, 10}, 10, 3), eng::act::scaleTo(0.5f, 1.1f)));
+        label->runAction(eng::act::sequence(eng::act::jumpBy(0.2f, {0, 10}, 10, 3),
+                                            eng::act::scaleTo(0.5f, 1.1f)));
         AdmobHelper::Toast_Show(message);
         AdmobHelper::SET_GAME_ANALITICS_METHOD("Daily Reward Claimed");
     }
-    runAction(eng::act::sequence(eng::act::delay(1.0f), eng::act::call([this] { hideAt({kHiddenX, kHiddenY}); })));
+    runAction(eng::act::sequence(eng::act::delay(1.0f), eng::act::call([this] {
+                                     hideAt({kHiddenX, kHiddenY});
+                                 })));
 }
 
 void DailyReward_Popup::DailyReward_Popup_bg(eng::Node*) {}

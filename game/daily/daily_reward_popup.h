@@ -33,7 +33,9 @@ public:
 
     eng::Sprite* daySprite(int day) const { return daySprites_[static_cast<std::size_t>(day - 1)]; }
     eng::Label* dayLabel(int day) const { return dayLabels_[static_cast<std::size_t>(day - 1)]; }
-    eng::Label* amountLabel(int day) const { return amountLabels_[static_cast<std::size_t>(day - 1)]; }
+    eng::Label* amountLabel(int day) const {
+        return amountLabels_[static_cast<std::size_t>(day - 1)];
+    }
     eng::MenuItemImage* claimButton() const { return claimButton_; }
 
     eng::MenuItemImage* frameButton() const { return frameButton_; }

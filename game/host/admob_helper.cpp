@@ -41,7 +41,9 @@ void AdmobHelper::getScale_View() {
 }
 
 void AdmobHelper::Toast_Show(const std::string& message) { callString("Toast_Show", message); }
-void AdmobHelper::SET_GAME_SCREEN_NAME(const std::string& name) { callString("SET_GAME_SCREEN_NAME", name); }
+void AdmobHelper::SET_GAME_SCREEN_NAME(const std::string& name) {
+    callString("SET_GAME_SCREEN_NAME", name);
+}
 void AdmobHelper::SET_GAME_ANALITICS_METHOD(const std::string& event) {
     callString("SET_GAME_ANALITICS_METHOD", event);
 }

@@ -51,5 +51,4 @@ void Java_com_velmora_plumbrook_AppActivity_TimerStart(void*, void*) {}
 void Java_com_velmora_plumbrook_AppActivity_KeybackCalled(void*, void*) {}
 void Java_com_velmora_plumbrook_AppActivity_LevelScreenCalled(void*, void*) {}
 void Java_com_velmora_plumbrook_AppActivity_NextLevelCalled(void*, void*) {}
-
 }

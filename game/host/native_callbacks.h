@@ -17,5 +17,4 @@ void Java_com_velmora_plumbrook_AppActivity_TimerStart(void* env, void* clazz);
 void Java_com_velmora_plumbrook_AppActivity_KeybackCalled(void* env, void* clazz);
 void Java_com_velmora_plumbrook_AppActivity_LevelScreenCalled(void* env, void* clazz);
 void Java_com_velmora_plumbrook_AppActivity_NextLevelCalled(void* env, void* clazz);
-
 }

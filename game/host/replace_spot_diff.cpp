@@ -15,8 +15,10 @@ void AdmobHelper::Replace_Spot_Diff() {
         eng::Scheduler& scheduler = eng::Director::get().scheduler();
         scheduler.schedule(
             [](float) {
-                eng::Director::get().scheduler().unschedule(kReplaceKey, eng::Scheduler::globalTarget());
-                eng::Director::get().replaceScene(Spot_Diff::createScene(), eng::Transition::fade(0.3f));
+                eng::Director::get().scheduler().unschedule(kReplaceKey,
+                                                            eng::Scheduler::globalTarget());
+                eng::Director::get().replaceScene(Spot_Diff::createScene(),
+                                                  eng::Transition::fade(0.3f));
             },
             eng::Scheduler::globalTarget(), 0.0f, 0, 1.0f, false, kReplaceKey);
     });

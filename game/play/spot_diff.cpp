@@ -54,7 +54,8 @@ std::unique_ptr<eng::Action> pulseForever() {
 // One image button (the same picture normal and pressed) in a menu of its own at `position`.
 eng::Menu* addButton(eng::Node* parent, const std::string& picture, eng::Vec2 position, int z,
                      eng::MenuItem::Callback callback, eng::MenuItemImage** itemOut = nullptr) {
-    auto menu = eng::Menu::create(eng::MenuItemImage::create(picture, picture, std::move(callback)));
+    auto menu =
+        eng::Menu::create(eng::MenuItemImage::create(picture, picture, std::move(callback)));
     menu->setPosition(position);
     if (itemOut) *itemOut = static_cast<eng::MenuItemImage*>(menu->item());
     return parent->addChild(std::move(menu), z);
@@ -75,7 +76,8 @@ std::unique_ptr<Spot_Diff> Spot_Diff::create() { return eng::createNode<Spot_Dif
 Spot_Diff::~Spot_Diff() {
     // A scene that goes during the pause after a find must not leave input off for the next one.
     if (inputPaused_) {
-        if (eng::Director* director = eng::Director::peek()) director->eventDispatcher().setEnabled(true);
+        if (eng::Director* director = eng::Director::peek())
+            director->eventDispatcher().setEnabled(true);
     }
 }
 
@@ -95,7 +97,8 @@ bool Spot_Diff::init() {
 
     auto container = eng::Node::create();
     const eng::Size visible = director.visibleSize();
-    container->setPosition(director.visibleOrigin() + eng::Vec2(visible.width / 2, visible.height / 2));
+    container->setPosition(director.visibleOrigin() +
+                           eng::Vec2(visible.width / 2, visible.height / 2));
     zoomContainer = addChild(std::move(container), 0);
 
     auto picture = eng::Sprite::create(themes::levelPicture(theme, level));
@@ -151,12 +154,14 @@ bool Spot_Diff::init() {
     Pause_menu = addButton(this, "Setting_Pause.webp", {W - 100, H / 2 + 597}, kScreenZ,
                            [this](eng::Node* s) { Pause_clicked(s); });
     eng::MenuItemImage* skip = nullptr;
-    SkipLevel_menu = addButton(this, "Skip_Level.webp", skipLevelPosition(), kScreenZ,
-                               [this](eng::Node* s) { SkipLevel_clicked(s); }, &skip);
+    SkipLevel_menu = addButton(
+        this, "Skip_Level.webp", skipLevelPosition(), kScreenZ,
+        [this](eng::Node* s) { SkipLevel_clicked(s); }, &skip);
     skip->runAction(pulseForever());
     eng::MenuItemImage* hint = nullptr;
-    Hint_menu = addButton(this, "Setting_HInt.webp", {W / 2, H / 2 - 623}, kScreenZ,
-                          [this](eng::Node* s) { Hint_clicked(s); }, &hint);
+    Hint_menu = addButton(
+        this, "Setting_HInt.webp", {W / 2, H / 2 - 623}, kScreenZ,
+        [this](eng::Node* s) { Hint_clicked(s); }, &hint);
     hint->runAction(pulseForever());
 
     auto hints = eng::Label::createWithTTF(countText(0), kFont, 40);
@@ -268,7 +273,8 @@ void Spot_Diff::onTouchEnded(eng::Touch& touch) {
     const eng::Rect probe = overlap_probe->boundingBox();
     for (int i = 1; i <= total_objects; ++i) {
         eng::Sprite* object = image_pattern_toy[i - 1];
-        // A found object is still on its way to the tray (or hidden there): it must not count twice.
+        // A found object is still on its way to the tray (or hidden there): it must not count
+        // twice.
         if (object->tag() == kFoundTag) continue;
         const eng::Rect box = object->boundingBox();
         if (box.contains(q) || probe.intersects(box)) {
@@ -341,9 +347,8 @@ void Spot_Diff::Miss(eng::Vec2 q) {
     wrong_spot_marker->setPosition(q);
     wrong_spot_marker->stopAllActions();
     wrong_spot_marker->setScale(0.0f);
-    wrong_spot_marker->runAction(eng::act::sequence(eng::act::scaleTo(0.3f, 1.0f),
-                                                    eng::act::delay(0.2f),
-                                                    eng::act::scaleTo(0.3f, 0.0f)));
+    wrong_spot_marker->runAction(eng::act::sequence(
+        eng::act::scaleTo(0.3f, 1.0f), eng::act::delay(0.2f), eng::act::scaleTo(0.3f, 0.0f)));
 }
 
 // --- [4] zoom and pan ---------------------------------------------------------------------------
@@ -501,13 +506,14 @@ void Spot_Diff::Create_pause() {
     PausePopup_layer = addChild(std::move(root), kPanelZ);
     eng::Node* panel = PausePopup_layer;
 
-    PausePopup_bg_menu = addButton(panel, "black_bg.webp", {W / 2, H / 2}, kScreenZ,
-                                   [this](eng::Node* s) { PausePopup_bg_clicked(s); }, &PausePopup_bg);
+    PausePopup_bg_menu = addButton(
+        panel, "black_bg.webp", {W / 2, H / 2}, kScreenZ,
+        [this](eng::Node* s) { PausePopup_bg_clicked(s); }, &PausePopup_bg);
     PausePopup_bg->setScale(2.0f);
     PausePopup_bg->setOpacity(200);
-    PausePopup_frame_menu = addButton(panel, "Pause_popup.webp", {W / 2, H / 2}, kScreenZ,
-                                      [this](eng::Node* s) { PausePopup_clicked(s); },
-                                      &PausePopup_frame);
+    PausePopup_frame_menu = addButton(
+        panel, "Pause_popup.webp", {W / 2, H / 2}, kScreenZ,
+        [this](eng::Node* s) { PausePopup_clicked(s); }, &PausePopup_frame);
     PausePopup_frame->setScale(1.3f);
 
     auto title = eng::Sprite::create("Game-paused.webp");
@@ -527,13 +533,15 @@ void Spot_Diff::Create_pause() {
     const float linkX = W / 2 - 220, linkY = H / 2 - 200;
     eng::Menu** links[] = {&Game1_menu, &Game2_menu, &Game3_menu, &Game4_menu};
     const char* pictures[] = {"Game_1.webp", "Game_2.webp", "Game_3.webp", "Game_4.webp"};
-    void (Spot_Diff::*handlers[])(eng::Node*) = {&Spot_Diff::Game1_clicked, &Spot_Diff::Game2_clicked,
-                                                 &Spot_Diff::Game3_clicked, &Spot_Diff::Game4_clicked};
+    void (Spot_Diff::*handlers[])(eng::Node*) = {
+        &Spot_Diff::Game1_clicked, &Spot_Diff::Game2_clicked, &Spot_Diff::Game3_clicked,
+        &Spot_Diff::Game4_clicked};
     for (int k = 0; k < 4; ++k) {
         eng::MenuItemImage* item = nullptr;
         auto handler = handlers[k];
-        *links[k] = addButton(panel, pictures[k], {linkX + 150.0f * k, linkY}, kScreenZ,
-                              [this, handler](eng::Node* s) { (this->*handler)(s); }, &item);
+        *links[k] = addButton(
+            panel, pictures[k], {linkX + 150.0f * k, linkY}, kScreenZ,
+            [this, handler](eng::Node* s) { (this->*handler)(s); }, &item);
         item->setScale(0.8f);
     }
 }
@@ -541,9 +549,8 @@ void Spot_Diff::Create_pause() {
 void Spot_Diff::Pause_open() {
     if (found_objects == total_objects) {
         PausePopup_title->setTexture("Level-sompleted.webp");
-        PausePopup_layer->runAction(eng::act::sequence(eng::act::delay(2.0f),
-                                                       eng::act::scaleTo(0.2f, 1.1f),
-                                                       eng::act::scaleTo(0.2f, 1.0f)));
+        PausePopup_layer->runAction(eng::act::sequence(
+            eng::act::delay(2.0f), eng::act::scaleTo(0.2f, 1.1f), eng::act::scaleTo(0.2f, 1.0f)));
     } else {
         PausePopup_layer->runAction(
             eng::act::sequence(eng::act::scaleTo(0.2f, 1.1f), eng::act::scaleTo(0.2f, 1.0f)));
@@ -579,8 +586,9 @@ void Spot_Diff::Next_clicked(eng::Node*) {
     sound::tap();
     Level_no = Level_no.load() + 1;
     runAction(eng::act::sequence(eng::act::delay(0.5f), eng::act::call([this] {
-        eng::Director::get().replaceScene(createSameKindScene(), eng::Transition::fade(0.3f));
-    })));
+                                     eng::Director::get().replaceScene(createSameKindScene(),
+                                                                       eng::Transition::fade(0.3f));
+                                 })));
 }
 
 void Spot_Diff::Level_clicked(eng::Node*) {
@@ -603,8 +611,9 @@ void Spot_Diff::onKeyReleased(eng::KeyCode) {}
 void Spot_Diff::partice(float) {
     static const char* const kParticles[5] = {"yanhua.plist", "dress.plist", "ExplodingRing.plist",
                                               "ExplodingRing.plist", "Tool_Completion.plist"};
-    static const char* const kPraise[7] = {"Fantastic!.mp3", "good.mp3",  "I like it.mp3", "nice.mp3",
-                                           "nice1.mp3",      "ohwow.mp3", "Perfect.mp3"};
+    static const char* const kPraise[7] = {"Fantastic!.mp3", "good.mp3",  "I like it.mp3",
+                                           "nice.mp3",       "nice1.mp3", "ohwow.mp3",
+                                           "Perfect.mp3"};
     eng::audio().stopAllEffects();
     sound::playIfOn("spa_glitter.mp3");
     if (auto burst = eng::ParticleSystem::create(kParticles[eng::random32() % 5])) {

@@ -13,8 +13,8 @@
 
 #include <array>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "engine/base/types.h"

@@ -56,7 +56,8 @@ bool Baby_setting_panel::init() {
 }
 
 eng::Menu* Baby_setting_panel::addButton(Column column, const char* image) {
-    auto item = eng::MenuItemImage::create(image, image, [this](eng::Node* sender) { panel_clicked(sender); });
+    auto item = eng::MenuItemImage::create(image, image,
+                                           [this](eng::Node* sender) { panel_clicked(sender); });
     item->setScale(1.0f);
     item->setTag(column + 1);
     buttons_[column] = item.get();
@@ -75,40 +76,38 @@ void Baby_setting_panel::panel_clicked(eng::Node* sender) {
     eng::KeyValueStore& store = eng::store();
     eng::AudioEngine& audio = eng::audio();
     switch (sender->tag()) {
-    case kSettings + 1:
-        fold(!unfolded_);
-        break;
-    case kEffects + 1: {
-        pressAnimation(sender);
-        const bool wasOn = store.getBool("IS_VFX_Sound", true);
-        store.setBool("IS_VFX_Sound", !wasOn);
-        store.flush();
-        showImage(buttons_[kEffects], effectsImage(!wasOn));
-        audio.setEffectsVolume(wasOn ? 0.0f : kEffectsOnVolume);
-        // Turning effects on confirms itself once they are audible again.
-        if (!wasOn) sound::playAlways("tap_sound.mp3");
-        break;
-    }
-    case kMusic + 1: {
-        pressAnimation(sender);
-        const bool wasOn = store.getBool("IS_BackGround_Sound", false);
-        store.setBool("IS_BackGround_Sound", !wasOn);
-        store.flush();
-        showImage(buttons_[kMusic], musicImage(!wasOn));
-        audio.setBackgroundMusicVolume(wasOn ? 0.0f : kMusicOnVolume);
-        if (!wasOn) sound::playIfOn("tap_sound.mp3");
-        break;
-    }
-    case kMore + 1:
-        pressAnimation(sender);
-        AdmobHelper::moreGames();
-        break;
-    case kShare + 1:
-        sender->runAction(eng::act::sequence(eng::act::scaleTo(0.2f, 0.5f), eng::act::scaleTo(0.2f, 1.0f)));
-        AdmobHelper::shareApp();
-        break;
-    default:
-        break;
+        case kSettings + 1: fold(!unfolded_); break;
+        case kEffects + 1: {
+            pressAnimation(sender);
+            const bool wasOn = store.getBool("IS_VFX_Sound", true);
+            store.setBool("IS_VFX_Sound", !wasOn);
+            store.flush();
+            showImage(buttons_[kEffects], effectsImage(!wasOn));
+            audio.setEffectsVolume(wasOn ? 0.0f : kEffectsOnVolume);
+            // Turning effects on confirms itself once they are audible again.
+            if (!wasOn) sound::playAlways("tap_sound.mp3");
+            break;
+        }
+        case kMusic + 1: {
+            pressAnimation(sender);
+            const bool wasOn = store.getBool("IS_BackGround_Sound", false);
+            store.setBool("IS_BackGround_Sound", !wasOn);
+            store.flush();
+            showImage(buttons_[kMusic], musicImage(!wasOn));
+            audio.setBackgroundMusicVolume(wasOn ? 0.0f : kMusicOnVolume);
+            if (!wasOn) sound::playIfOn("tap_sound.mp3");
+            break;
+        }
+        case kMore + 1:
+            pressAnimation(sender);
+            AdmobHelper::moreGames();
+            break;
+        case kShare + 1:
+            sender->runAction(
+                eng::act::sequence(eng::act::scaleTo(0.2f, 0.5f), eng::act::scaleTo(0.2f, 1.0f)));
+            AdmobHelper::shareApp();
+            break;
+        default: break;
     }
 }
 
@@ -121,13 +120,16 @@ void Baby_setting_panel::fold(bool unfold) {
     // Every move is relative, so overlapping fold and unfold moves still end stacked.
     const float direction = unfold ? -1.0f : 1.0f;
     for (int i = 0; i < buttonCount_; ++i) {
-        const eng::Vec2 delta{0.0f, direction * kColumnStep * static_cast<float>(i) * height_ / 1024};
+        const eng::Vec2 delta{0.0f,
+                              direction * kColumnStep * static_cast<float>(i) * height_ / 1024};
         menus_[i]->runAction(eng::act::sequence(
-            eng::act::delay(0.0f), eng::act::easeBackOut(eng::act::moveBy(0.5f + 0.2f * static_cast<float>(i), delta))));
+            eng::act::delay(0.0f),
+            eng::act::easeBackOut(eng::act::moveBy(0.5f + 0.2f * static_cast<float>(i), delta))));
     }
 }
 
 void Baby_setting_panel::pressAnimation(eng::Node* button) {
-    button->runAction(eng::act::sequence(eng::act::scaleTo(0.3f, 0.5f), eng::act::scaleTo(0.3f, 1.2f),
+    button->runAction(eng::act::sequence(eng::act::scaleTo(0.3f, 0.5f),
+                                         eng::act::scaleTo(0.3f, 1.2f),
                                          eng::act::scaleTo(0.2f, 1.0f)));
 }

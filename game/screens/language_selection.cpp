@@ -17,25 +17,42 @@ namespace {
 
 // The language buttons' places on the panel, in design points, language 1 first: three per row.
 constexpr std::array<eng::Vec2, LanguageSelection::kLanguageCount> kPortraitPlaces{{
-    {180, 740}, {380, 740}, {580, 740},
-    {180, 570}, {380, 570}, {580, 570},
-    {180, 400}, {380, 400}, {580, 400},
-    {180, 235}, {380, 235},
+    {180, 740},
+    {380, 740},
+    {580, 740},
+    {180, 570},
+    {380, 570},
+    {580, 570},
+    {180, 400},
+    {380, 400},
+    {580, 400},
+    {180, 235},
+    {380, 235},
 }};
 constexpr std::array<eng::Vec2, LanguageSelection::kLanguageCount> kLandscapePlaces{{
-    {310, 650}, {510, 650}, {710, 650},
-    {310, 510}, {510, 510}, {710, 510},
-    {310, 340}, {510, 340}, {710, 340},
-    {310, 180}, {510, 180},
+    {310, 650},
+    {510, 650},
+    {710, 650},
+    {310, 510},
+    {510, 510},
+    {710, 510},
+    {310, 340},
+    {510, 340},
+    {710, 340},
+    {310, 180},
+    {510, 180},
 }};
 
 std::unique_ptr<eng::Action> pulse(float first, float second) {
-    return eng::act::repeatForever(eng::act::sequence(eng::act::scaleTo(1.0f, first), eng::act::scaleTo(1.0f, second)));
+    return eng::act::repeatForever(
+        eng::act::sequence(eng::act::scaleTo(1.0f, first), eng::act::scaleTo(1.0f, second)));
 }
 
 }  // namespace
 
-std::unique_ptr<LanguageSelection> LanguageSelection::create() { return eng::createNode<LanguageSelection>(); }
+std::unique_ptr<LanguageSelection> LanguageSelection::create() {
+    return eng::createNode<LanguageSelection>();
+}
 
 bool LanguageSelection::init() {
     eng::Director& director = eng::Director::get();
@@ -81,8 +98,8 @@ bool LanguageSelection::init() {
     auto closeMenu = eng::Menu::create(std::move(close));
     closeMenu->setVisible(false);
     closeMenu->setPosition(point(-closeX, closeY));
-    closeMenu->runAction(eng::act::sequence(eng::act::moveTo(1.0f, point(closeX, closeY)), eng::act::delay(1.0f),
-                                            eng::act::show()));
+    closeMenu->runAction(eng::act::sequence(eng::act::moveTo(1.0f, point(closeX, closeY)),
+                                            eng::act::delay(1.0f), eng::act::show()));
     closeMenu_ = addChild(std::move(closeMenu), 100);
 
     const float sum = fx_ + fy_;

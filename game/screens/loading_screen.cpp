@@ -14,7 +14,9 @@ std::unique_ptr<eng::Scene> Loading_Screen::createScene() {
     return scene;
 }
 
-std::unique_ptr<Loading_Screen> Loading_Screen::create() { return eng::createNode<Loading_Screen>(); }
+std::unique_ptr<Loading_Screen> Loading_Screen::create() {
+    return eng::createNode<Loading_Screen>();
+}
 
 bool Loading_Screen::init() {
     eng::Director& director = eng::Director::get();
@@ -38,7 +40,8 @@ bool Loading_Screen::init() {
     auto emblem = eng::Sprite::create("Loading-1.webp");
     emblem->setPosition(384 * width_ / 768, 180 * height_ / 1024);
     emblem->setScale(0.0f);
-    emblem->runAction(eng::act::sequence(eng::act::delay(0.0f), eng::act::scaleTo(1.0f, emblemScale())));
+    emblem->runAction(
+        eng::act::sequence(eng::act::delay(0.0f), eng::act::scaleTo(1.0f, emblemScale())));
     emblem->runAction(eng::act::repeatForever(eng::act::animate(
         {"Loading-1.webp", "Loading-2.webp", "Loading-3.webp", "Loading-4.webp"}, 0.5f)));
     emblem_ = addChild(std::move(emblem));

@@ -22,8 +22,8 @@ namespace {
 
 // Swings between -deg and +deg, half a period each way, for ever.
 std::unique_ptr<eng::Action> rocking(float seconds, float degrees) {
-    return eng::act::repeatForever(
-        eng::act::sequence(eng::act::rotateTo(seconds, -degrees), eng::act::rotateTo(seconds, degrees)));
+    return eng::act::repeatForever(eng::act::sequence(eng::act::rotateTo(seconds, -degrees),
+                                                      eng::act::rotateTo(seconds, degrees)));
 }
 
 void lockInput() { eng::Director::get().eventDispatcher().setEnabled(false); }
@@ -83,20 +83,25 @@ bool Main_Screen::init() {
         eng::act::sequence(eng::act::scaleTo(1.0f, 0.9f), eng::act::scaleTo(1.0f, 1.0f))));
     play_ = addChild(std::move(play));
 
-    scheduleOnce([this](float dt) { view_complete_SettingOPEN(dt); }, 1.0f, "view_complete_SettingOPEN");
+    scheduleOnce([this](float dt) { view_complete_SettingOPEN(dt); }, 1.0f,
+                 "view_complete_SettingOPEN");
 
-    auto addButton = [this](const char* image, float scale, eng::Vec2 at, void (Main_Screen::*handler)(eng::Node*)) {
-        auto item = eng::MenuItemImage::create(image, image, [this, handler](eng::Node* sender) { (this->*handler)(sender); });
+    auto addButton = [this](const char* image, float scale, eng::Vec2 at,
+                            void (Main_Screen::*handler)(eng::Node*)) {
+        auto item = eng::MenuItemImage::create(
+            image, image, [this, handler](eng::Node* sender) { (this->*handler)(sender); });
         item->setScale(scale);
         auto menu = eng::Menu::create(std::move(item));
         menu->setPosition(at);
         return addChild(std::move(menu), 500);
     };
-    languageMenu_ = addButton("Multi_Button.webp", 1.0f, {width_ - 80, height_ / 2}, &Main_Screen::MultiLang_clicked);
+    languageMenu_ = addButton("Multi_Button.webp", 1.0f, {width_ - 80, height_ / 2},
+                              &Main_Screen::MultiLang_clicked);
     dailyRewardMenu_ = addButton("DailyReward_Button.webp", 0.7f, {width_ / 2, 180 * designY},
                                  &Main_Screen::DailyReward_clicked);
-    dailyChallengeMenu_ = addButton("DailyChallenge_Button.webp", 0.7f, {width_ - 140, 180 * designY},
-                                    &Main_Screen::DailyChallenge_clicked);
+    dailyChallengeMenu_ =
+        addButton("DailyChallenge_Button.webp", 0.7f, {width_ - 140, 180 * designY},
+                  &Main_Screen::DailyChallenge_clicked);
 
     auto touches = eng::TouchOneByOneListener::create();
     touches->onBegan = [this](eng::Touch& touch) { return onTouchBegan(touch.location); };
@@ -113,8 +118,9 @@ bool Main_Screen::init() {
         store.setBool("IS_DailyReward_FirstOpen", true);
         store.flush();
         runAction(eng::act::sequence(eng::act::delay(0.5f), eng::act::call([this]() {
-            if (auto popup = DailyReward_Popup::create()) addChild(std::move(popup), 100000);
-        })));
+                                         if (auto popup = DailyReward_Popup::create())
+                                             addChild(std::move(popup), 100000);
+                                     })));
     }
     return true;
 }
@@ -132,7 +138,9 @@ void Main_Screen::view_complete_SettingOPEN(float) {
 
 void Main_Screen::set_keypad_enable(float) { setKeypadEnabled(true); }
 
-void Main_Screen::set_touch_enable(float) { eng::Director::get().eventDispatcher().setEnabled(true); }
+void Main_Screen::set_touch_enable(float) {
+    eng::Director::get().eventDispatcher().setEnabled(true);
+}
 
 void Main_Screen::spinTitle() {
     lockInput();
@@ -143,7 +151,8 @@ void Main_Screen::spinTitle() {
 bool Main_Screen::onTouchBegan(eng::Vec2 location) {
     if (play_->worldBoundingBox().contains(location)) {
         sound::playIfOn("PLay_button.wav");
-        eng::Director::get().replaceScene(Theme_Screen::createScene(), eng::Transition::radialWipe(1.0f));
+        eng::Director::get().replaceScene(Theme_Screen::createScene(),
+                                          eng::Transition::radialWipe(1.0f));
     } else if (title_->worldBoundingBox().contains(location)) {
         spinTitle();
     }

@@ -69,7 +69,8 @@ void PlayArea_Loading::LoaindBar_Percentage(float) {
     if (bar_->percent() > kFullPercent) {
         unschedule("LoaindBar_Percentage");
         AdmobHelper::Hide_RectAngleBannerAd();
-        if (auto scene = targetScene()) eng::Director::get().replaceScene(std::move(scene), eng::Transition::fade(0.3f));
+        if (auto scene = targetScene())
+            eng::Director::get().replaceScene(std::move(scene), eng::Transition::fade(0.3f));
         return;
     }
     char text[32];
@@ -94,4 +95,6 @@ std::unique_ptr<PlayArea_Exit_Loading> PlayArea_Exit_Loading::create() {
 
 void PlayArea_Exit_Loading::PlayArea_Exit_Loading_bg(eng::Node*) {}
 
-std::unique_ptr<eng::Scene> PlayArea_Exit_Loading::targetScene() const { return Theme_Screen::createScene(); }
+std::unique_ptr<eng::Scene> PlayArea_Exit_Loading::targetScene() const {
+    return Theme_Screen::createScene();
+}

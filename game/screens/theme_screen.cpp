@@ -153,7 +153,8 @@ void Theme_Screen::loadThemeItems(int theme) {
     items_->innerContainer()->removeAllChildren();
     const int count = getItemCountForTheme(theme);
     const int rows = (count + kColumns - 1) / kColumns;
-    const float contentHeight = 205.0f + 350.0f * static_cast<float>(rows) + 50.0f * static_cast<float>(rows - 1);
+    const float contentHeight =
+        205.0f + 350.0f * static_cast<float>(rows) + 50.0f * static_cast<float>(rows - 1);
     items_->setInnerContainerSize({items_->contentSize().width, contentHeight});
     if (count == 0) return;
 
@@ -182,7 +183,8 @@ void Theme_Screen::levelClicked(eng::Node* sender) {
     Level_no = sender->tag();
     sound::playAlways("tap_sound.mp3");
     runAction(eng::act::sequence(eng::act::delay(0.5f), eng::act::call([this]() {
-                                     if (auto overlay = PlayArea_Enter_Loading::create()) addChild(std::move(overlay), 1000000);
+                                     if (auto overlay = PlayArea_Enter_Loading::create())
+                                         addChild(std::move(overlay), 1000000);
                                  })));
 }
 

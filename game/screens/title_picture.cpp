@@ -15,7 +15,14 @@ struct DeviceTitle {
     int title;
 };
 constexpr std::array<DeviceTitle, 8> kDeviceTitles{{
-    {"ar", 1}, {"zh", 2}, {"fr", 4}, {"de", 5}, {"ja", 8}, {"ko", 9}, {"ru", 10}, {"es", 11},
+    {"ar", 1},
+    {"zh", 2},
+    {"fr", 4},
+    {"de", 5},
+    {"ja", 8},
+    {"ko", 9},
+    {"ru", 10},
+    {"es", 11},
 }};
 constexpr int kFallbackTitle = 3;
 

@@ -33,30 +33,23 @@ TEST_P(BadCommandLine, ExitsWithStatus2AndOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadCommandLine,
-    ::testing::Values(BadCase{{"--fullscreen"}, "--fullscreen"},
-                      BadCase{{"-x"}, "'-x'"},
-                      BadCase{{"stray"}, "'stray'"},
-                      BadCase{{"--window", "540"}, "--window"},
-                      BadCase{{"--window", "0x960"}, "0x960"},
-                      BadCase{{"--window", "540x960x2"}, "540x960x2"},
-                      BadCase{{"--window=abcxdef"}, "abcxdef"},
-                      BadCase{{"--view-scale", "fast"}, "fast"},
-                      BadCase{{"--view-scale", "-1"}, "--view-scale"},
-                      BadCase{{"--view-scale", "nan"}, "nan"},
-                      BadCase{{"--now", "yesterday"}, "yesterday"},
-                      BadCase{{"--now", "-5"}, "--now"},
-                      BadCase{{"--lang", "english"}, "english"},
-                      BadCase{{"--lang", "e1"}, "e1"},
-                      BadCase{{"--assets"}, "--assets needs a value"},
-                      BadCase{{"--reset=yes"}, "--reset takes no value"},
-                      BadCase{{"--headless"}, "--script"},
-                      BadCase{{"--script", "x.txt"}, "--headless"}));
+    ::testing::Values(
+        BadCase{{"--fullscreen"}, "--fullscreen"}, BadCase{{"-x"}, "'-x'"},
+        BadCase{{"stray"}, "'stray'"}, BadCase{{"--window", "540"}, "--window"},
+        BadCase{{"--window", "0x960"}, "0x960"}, BadCase{{"--window", "540x960x2"}, "540x960x2"},
+        BadCase{{"--window=abcxdef"}, "abcxdef"}, BadCase{{"--view-scale", "fast"}, "fast"},
+        BadCase{{"--view-scale", "-1"}, "--view-scale"}, BadCase{{"--view-scale", "nan"}, "nan"},
+        BadCase{{"--now", "yesterday"}, "yesterday"}, BadCase{{"--now", "-5"}, "--now"},
+        BadCase{{"--lang", "english"}, "english"}, BadCase{{"--lang", "e1"}, "e1"},
+        BadCase{{"--assets"}, "--assets needs a value"},
+        BadCase{{"--reset=yes"}, "--reset takes no value"}, BadCase{{"--headless"}, "--script"},
+        BadCase{{"--script", "x.txt"}, "--headless"}));
 
 TEST(CommandLine, HelpAndVersionPrintAndSucceed) {
     const e2e::ProgramResult help = runVelmora({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
-    for (const char* flag : {"--assets", "--data-dir", "--lang", "--window", "--view-scale", "--now", "--reset",
-                             "--headless", "--script", "--version"})
+    for (const char* flag : {"--assets", "--data-dir", "--lang", "--window", "--view-scale",
+                             "--now", "--reset", "--headless", "--script", "--version"})
         EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
 
     const e2e::ProgramResult version = runVelmora({"--version"});
@@ -68,7 +61,8 @@ TEST(CommandLine, MissingAssetPackSaysHowToMakeIt) {
     e2e::TempDir data, empty;
     const std::string script = data.write("s.txt", "store\n");
     for (bool headless : {true, false}) {
-        std::vector<std::string> args{"--assets", empty.path() + "/none", "--data-dir", data.path()};
+        std::vector<std::string> args{"--assets", empty.path() + "/none", "--data-dir",
+                                      data.path()};
         if (headless) args.insert(args.end(), {"--headless", "--script", script});
         const e2e::ProgramResult r = runVelmora(args);
         EXPECT_EQ(r.exitStatus, 1) << r.err;

@@ -32,7 +32,8 @@ struct Picture {
 Picture load(const std::string& path) {
     Picture p;
     std::string error;
-    EXPECT_TRUE(eng::decodeImageFile(path, p.width, p.height, p.rgba, &error)) << path << ": " << error;
+    EXPECT_TRUE(eng::decodeImageFile(path, p.width, p.height, p.rgba, &error))
+        << path << ": " << error;
     return p;
 }
 
@@ -49,7 +50,8 @@ TEST(RewardedVideoThreads, LivesVideoPaysThreeLivesAndTheCounterShowsThemOnTheNe
     if (pack.empty()) GTEST_SKIP() << "no asset pack in " << VELMORA_ASSET_DIR;
     e2e::TempDir dir;
     const e2e::ProgramResult r = e2e::runVelmora(
-        {"--assets", pack, "--data-dir", dir.path(), "--now", "1800000000", "--headless", "--script",
+        {"--assets", pack, "--data-dir", dir.path(), "--now", "1800000000", "--headless",
+         "--script",
          std::string(VELMORA_SOURCE_DIR) + "/tests/e2e/data/rewarded_video_for_lives.txt"},
         {}, dir.path());
     ASSERT_EQ(r.exitStatus, 0) << r.err;
@@ -67,8 +69,10 @@ TEST(RewardedVideoThreads, LivesVideoPaysThreeLivesAndTheCounterShowsThemOnTheNe
     ASSERT_EQ(before.height, 1366);
     ASSERT_EQ(after.rgba.size(), before.rgba.size());
     // The lives count sits at (W/2 + 299, H/2 - 623), the hint count at (W/2, H/2 - 643).
-    EXPECT_TRUE(before.differsIn(after, 683 - 40, 1366 - 60 - 30, 80, 60)) << "lives counter unchanged";
-    EXPECT_FALSE(before.differsIn(after, 384 - 40, 1366 - 40 - 30, 80, 60)) << "hint counter changed";
+    EXPECT_TRUE(before.differsIn(after, 683 - 40, 1366 - 60 - 30, 80, 60))
+        << "lives counter unchanged";
+    EXPECT_FALSE(before.differsIn(after, 384 - 40, 1366 - 40 - 30, 80, 60))
+        << "hint counter changed";
 }
 
 }  // namespace

@@ -16,8 +16,9 @@ extern char** environ;
 
 namespace e2e {
 
-ProgramResult runVelmora(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
-                         const std::string& workDir, int timeoutSeconds) {
+ProgramResult runVelmora(const std::vector<std::string>& args,
+                         const std::vector<std::string>& extraEnv, const std::string& workDir,
+                         int timeoutSeconds) {
     ProgramResult r;
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return r;
@@ -66,7 +67,8 @@ ProgramResult runVelmora(const std::vector<std::string>& args, const std::vector
     std::string* sinks[2] = {&r.out, &r.err};
     int open = 2;
     while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             r.timedOut = true;
             kill(pid, SIGKILL);

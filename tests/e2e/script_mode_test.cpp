@@ -24,8 +24,8 @@ protected:
 
     e2e::ProgramResult run(const std::string& script, std::vector<std::string> extra = {}) {
         const std::string file = dir_.write("play.txt", script);
-        std::vector<std::string> args{"--assets", pack_, "--data-dir", data(), "--now", kNow,
-                                      "--headless", "--script", file};
+        std::vector<std::string> args{"--assets", pack_,        "--data-dir", data(), "--now",
+                                      kNow,       "--headless", "--script",   file};
         args.insert(args.end(), extra.begin(), extra.end());
         return e2e::runVelmora(args);
     }
@@ -45,9 +45,10 @@ protected:
 TEST_F(ScriptMode, FirstLaunchPrintsTheStoreWithTheNewPlayersValues) {
     const e2e::ProgramResult r = run("wait 0.5\nstore\n");
     ASSERT_EQ(r.exitStatus, 0) << r.err;
-    for (const char* line : {"temp\tint\t1", "IS_DailyReward_FirstOpen\tbool\tfalse", "no_of_hint\tint\t0",
-                             "Wrong_Spot_Time\tint\t5", "IS_BackGround_Sound\tbool\ttrue",
-                             "IS_VFX_Sound\tbool\ttrue", "Velmora_Theme_NAME\tstring\tSteampunkCity_"})
+    for (const char* line :
+         {"temp\tint\t1", "IS_DailyReward_FirstOpen\tbool\tfalse", "no_of_hint\tint\t0",
+          "Wrong_Spot_Time\tint\t5", "IS_BackGround_Sound\tbool\ttrue", "IS_VFX_Sound\tbool\ttrue",
+          "Velmora_Theme_NAME\tstring\tSteampunkCity_"})
         EXPECT_TRUE(hasLine(r.out, line)) << "missing '" << line << "' in:\n" << r.out;
     EXPECT_TRUE(fs::exists(fs::path(data()) / "store.sqlite"));
 }
@@ -105,7 +106,8 @@ TEST_F(ScriptMode, SceneFollowsTheLoadingScreenToTheMainMenu) {
     std::ifstream log(fs::path(data()) / "analytics.log");
     std::stringstream text;
     text << log.rdbuf();
-    EXPECT_NE(text.str().find("\tSET_GAME_SCREEN_NAME\tVelmora_MainScreen\n"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("\tSET_GAME_SCREEN_NAME\tVelmora_MainScreen\n"), std::string::npos)
+        << text.str();
 }
 
 TEST_F(ScriptMode, NothingMovesWhileTheGameIsInTheBackground) {
@@ -131,14 +133,17 @@ TEST_F(ScriptMode, ViewScaleIsWhatTheHostAnswersTheThemeScreen) {
     };
     for (const Case& c : {Case{"1.0", false}, Case{"0.9", true}}) {
         const e2e::ProgramResult r =
-            run("wait 4\ntap 384 504\nwait 1.2\ntap 394 401\nwait 2.5\nscene\nhost\n", {"--reset", "--view-scale", c.scale});
+            run("wait 4\ntap 384 504\nwait 1.2\ntap 394 401\nwait 2.5\nscene\nhost\n",
+                {"--reset", "--view-scale", c.scale});
         ASSERT_EQ(r.exitStatus, 0) << r.err;
         EXPECT_TRUE(hasLine(r.out, "Theme_Screen")) << r.out;
         std::istringstream out(r.out);
         int asked = 0;
         for (std::string l; std::getline(out, l);) asked += l == "getScaleLevel\t";
-        if (c.askedOnce) EXPECT_EQ(asked, 1) << c.scale;
-        else EXPECT_GT(asked, 30) << c.scale;
+        if (c.askedOnce)
+            EXPECT_EQ(asked, 1) << c.scale;
+        else
+            EXPECT_GT(asked, 30) << c.scale;
     }
 }
 
@@ -191,21 +196,21 @@ TEST_P(BadScriptLine, ExitsWith2NamingTheLineAndRunsNothing) {
     EXPECT_TRUE(r.out.empty()) << r.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BadScriptLine,
-    ::testing::Values(BadLine{"store\nfly 1 2\n", 2, "unknown command 'fly'"},
-                      BadLine{"store\n# a comment\n\ntap 10\n", 4, "tap X Y"},
-                      BadLine{"store\ntap 10 up\n", 2, "'up' is not a number"},
-                      BadLine{"store\nwait -1\n", 2, "wait"},
-                      BadLine{"store\nwait 1 2\n", 2, "wait SECONDS"},
-                      BadLine{"store\npinch 1 2 3 4\n", 2, "pinch CX CY D1 D2 SECONDS"},
-                      BadLine{"store\nscreenshot\n", 2, "screenshot FILE"},
-                      BadLine{"store\nstore please\n", 2, "'please'"},
-                      BadLine{"store\nTAP 1 2\n", 2, "'TAP'"}));
+INSTANTIATE_TEST_SUITE_P(Cases, BadScriptLine,
+                         ::testing::Values(BadLine{"store\nfly 1 2\n", 2, "unknown command 'fly'"},
+                                           BadLine{"store\n# a comment\n\ntap 10\n", 4, "tap X Y"},
+                                           BadLine{"store\ntap 10 up\n", 2, "'up' is not a number"},
+                                           BadLine{"store\nwait -1\n", 2, "wait"},
+                                           BadLine{"store\nwait 1 2\n", 2, "wait SECONDS"},
+                                           BadLine{"store\npinch 1 2 3 4\n", 2,
+                                                   "pinch CX CY D1 D2 SECONDS"},
+                                           BadLine{"store\nscreenshot\n", 2, "screenshot FILE"},
+                                           BadLine{"store\nstore please\n", 2, "'please'"},
+                                           BadLine{"store\nTAP 1 2\n", 2, "'TAP'"}));
 
 TEST_F(ScriptMode, UnreadableScriptIsAClearError) {
-    const e2e::ProgramResult r =
-        e2e::runVelmora({"--assets", pack_, "--data-dir", data(), "--headless", "--script", data() + "/none.txt"});
+    const e2e::ProgramResult r = e2e::runVelmora(
+        {"--assets", pack_, "--data-dir", data(), "--headless", "--script", data() + "/none.txt"});
     EXPECT_EQ(r.exitStatus, 2) << r.err;
     EXPECT_NE(r.err.find("none.txt"), std::string::npos) << r.err;
 }

@@ -52,7 +52,9 @@ public:
         };
         single->onMoved = [this](eng::Touch& t) { probe_.single.push_back({"moved", {t}}); };
         single->onEnded = [this](eng::Touch& t) { probe_.single.push_back({"ended", {t}}); };
-        single->onCancelled = [this](eng::Touch& t) { probe_.single.push_back({"cancelled", {t}}); };
+        single->onCancelled = [this](eng::Touch& t) {
+            probe_.single.push_back({"cancelled", {t}});
+        };
         layer->addEventListener(std::move(single));
         auto multi = eng::TouchAllAtOnceListener::create();
         auto record = [this](const char* phase) {
@@ -96,9 +98,8 @@ protected:
         options.hidden = true;
         options.vsync = false;
         // No drawing is needed to see where input lands.
-        backend_ = std::make_unique<eng::SdlWindowBackend>(options, [](SDL_Renderer*) {
-            return std::unique_ptr<eng::Renderer>();
-        });
+        backend_ = std::make_unique<eng::SdlWindowBackend>(
+            options, [](SDL_Renderer*) { return std::unique_ptr<eng::Renderer>(); });
         app_ = std::make_unique<ProbeApp>(probe_);
         std::string error;
         ASSERT_TRUE(backend_->launch(*app_, &error)) << error;
@@ -158,8 +159,12 @@ protected:
     }
     void frame() { backend_->frame(1.0 / 60); }
 
-    static float distance(const TouchEvent& e) { return e.touches[0].location.distance(e.touches[1].location); }
-    static Vec2 midpoint(const TouchEvent& e) { return (e.touches[0].location + e.touches[1].location) * 0.5f; }
+    static float distance(const TouchEvent& e) {
+        return e.touches[0].location.distance(e.touches[1].location);
+    }
+    static Vec2 midpoint(const TouchEvent& e) {
+        return (e.touches[0].location + e.touches[1].location) * 0.5f;
+    }
 
     Probe probe_;
     std::unique_ptr<ProbeApp> app_;
@@ -181,7 +186,8 @@ TEST_F(SdlWindowBackendTest, AClickIsOneFingerInDesignPointsFromTheBottomLeft) {
         int x, y;
         Vec2 expected;
     };
-    for (const Case& c : {Case{270, 480, {384, 480 * kK}}, Case{0, 960, {0, 0}}, Case{540, 0, {768, 960 * kK}}}) {
+    for (const Case& c :
+         {Case{270, 480, {384, 480 * kK}}, Case{0, 960, {0, 0}}, Case{540, 0, {768, 960 * kK}}}) {
         probe_.single.clear();
         mouseButton(true, c.x, c.y);
         frame();
@@ -216,7 +222,8 @@ TEST_F(SdlWindowBackendTest, WheelIsATwoFingerPinchAroundTheCursor) {
         const TouchEvent& zoom = probe_.multi[2];
         ASSERT_EQ(start.touches.size(), 2u);
         ASSERT_EQ(zoom.touches.size(), 2u);
-        EXPECT_NEAR(distance(zoom) / distance(start), std::pow(eng::SdlInput::kWheelStepFactor, notches), 1e-4);
+        EXPECT_NEAR(distance(zoom) / distance(start),
+                    std::pow(eng::SdlInput::kWheelStepFactor, notches), 1e-4);
         EXPECT_NEAR(midpoint(zoom).x, 384, 0.01);
         EXPECT_NEAR(midpoint(zoom).y, 480 * kK, 0.01);
     }
@@ -265,7 +272,8 @@ TEST_F(SdlWindowBackendTest, EscapeAndTheAndroidBackKeyAreTheBackKey) {
     key(SDLK_a, true);
     key(SDLK_a, false);
     frame();
-    EXPECT_EQ(probe_.keysReleased, (std::vector<eng::KeyCode>{eng::KeyCode::Back, eng::KeyCode::Back}));
+    EXPECT_EQ(probe_.keysReleased,
+              (std::vector<eng::KeyCode>{eng::KeyCode::Back, eng::KeyCode::Back}));
 }
 
 TEST_F(SdlWindowBackendTest, MinimisingIsBackgroundAndRestoringForegroundOnceEach) {

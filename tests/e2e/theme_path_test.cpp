@@ -23,7 +23,8 @@ std::vector<std::string> scenes(const std::string& out) {
 // How often a store line appears.
 int count(const std::string& out, const std::string& line) {
     int n = 0;
-    for (std::size_t at = out.find(line + "\n"); at != std::string::npos; at = out.find(line + "\n", at + 1))
+    for (std::size_t at = out.find(line + "\n"); at != std::string::npos;
+         at = out.find(line + "\n", at + 1))
         if (at == 0 || out[at - 1] == '\n') ++n;
     return n;
 }
@@ -33,18 +34,20 @@ TEST(ThemePath, LaunchToALevelAndBackToTheThemes) {
     if (pack.empty()) GTEST_SKIP() << "no asset pack in " << VELMORA_ASSET_DIR;
     e2e::TempDir dir;
     const e2e::ProgramResult r = e2e::runVelmora(
-        {"--assets", pack, "--data-dir", dir.path(), "--now", "1800000000", "--headless", "--script",
-         std::string(VELMORA_SOURCE_DIR) + "/tests/e2e/data/theme_path.txt"},
+        {"--assets", pack, "--data-dir", dir.path(), "--now", "1800000000", "--headless",
+         "--script", std::string(VELMORA_SOURCE_DIR) + "/tests/e2e/data/theme_path.txt"},
         {}, dir.path());
     ASSERT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(scenes(r.out), (std::vector<std::string>{"Main_Screen", "Theme_Screen", "Spot_Diff", "Theme_Screen"}));
+    EXPECT_EQ(scenes(r.out), (std::vector<std::string>{"Main_Screen", "Theme_Screen", "Spot_Diff",
+                                                       "Theme_Screen"}));
     // The reward was claimed; the tab chose the theme; the level's end unlocked the next one;
     // the new theme screen is back on theme 1.
     EXPECT_EQ(count(r.out, "no_of_hint\tint\t5"), 3);
     EXPECT_EQ(count(r.out, "Velmora_Theme_NAME\tstring\tAntiqueShop_"), 2);
     EXPECT_EQ(count(r.out, "AntiqueShop_level_open[2]\tint\t2"), 2);
     EXPECT_EQ(count(r.out, "Velmora_Theme_NAME\tstring\tMarket_"), 1);
-    for (const char* shot : {"theme_path_entry.png", "theme_path_level_end.png", "theme_path_exit.png", "theme_path_themes.png"})
+    for (const char* shot : {"theme_path_entry.png", "theme_path_level_end.png",
+                             "theme_path_exit.png", "theme_path_themes.png"})
         EXPECT_TRUE(std::filesystem::exists(dir.path() + "/" + shot)) << shot;
 }
 

@@ -22,18 +22,18 @@ constexpr int kDays = 30;
 
 // Levels played per day in the script; the rest of the days are skipped. Day 15's third level is
 // finished after the day boundary and still counts for day 15.
-const std::map<int, int> kPlayed = {{1, 3}, {2, 3}, {4, 3}, {5, 1},  {7, 3},  {8, 2},  {10, 3},
+const std::map<int, int> kPlayed = {{1, 3},  {2, 3},  {4, 3},  {5, 1},  {7, 3},  {8, 2}, {10, 3},
                                     {12, 2}, {15, 3}, {20, 3}, {22, 1}, {29, 3}, {30, 3}};
 
 enum class Look { Today, Completed, Missed, Future, Unknown };
 
 const char* name(Look look) {
     switch (look) {
-    case Look::Today: return "today";
-    case Look::Completed: return "completed";
-    case Look::Missed: return "missed";
-    case Look::Future: return "future";
-    case Look::Unknown: break;
+        case Look::Today: return "today";
+        case Look::Completed: return "completed";
+        case Look::Missed: return "missed";
+        case Look::Future: return "future";
+        case Look::Unknown: break;
     }
     return "unknown";
 }
@@ -65,12 +65,14 @@ protected:
 
     // The script with its screenshot written into the test's directory.
     std::string scriptInTempDir() const {
-        const std::string text = readFile(std::string(VELMORA_SOURCE_DIR) + "/tests/e2e/data/thirty_days.txt");
+        const std::string text =
+            readFile(std::string(VELMORA_SOURCE_DIR) + "/tests/e2e/data/thirty_days.txt");
         if (text.empty()) return {};
         std::istringstream in(text);
         std::string out;
         for (std::string line; std::getline(in, line);) {
-            if (line.rfind("screenshot ", 0) == 0) line = "screenshot " + dir_.path() + "/" + line.substr(11);
+            if (line.rfind("screenshot ", 0) == 0)
+                line = "screenshot " + dir_.path() + "/" + line.substr(11);
             out += line + "\n";
         }
         return dir_.write("thirty_days.txt", out);
@@ -83,8 +85,9 @@ protected:
 TEST_F(ThirtyDays, StoredProgressAndTheCalendarFollowWhatWasPlayed) {
     const std::string script = scriptInTempDir();
     ASSERT_FALSE(script.empty()) << "cannot read tests/e2e/data/thirty_days.txt";
-    const e2e::ProgramResult r = e2e::runVelmora(
-        {"--assets", pack_, "--data-dir", dir_.path() + "/data", "--reset", "--now", kNow, "--headless", "--script", script});
+    const e2e::ProgramResult r =
+        e2e::runVelmora({"--assets", pack_, "--data-dir", dir_.path() + "/data", "--reset", "--now",
+                         kNow, "--headless", "--script", script});
     ASSERT_FALSE(r.timedOut);
     ASSERT_EQ(r.exitStatus, 0) << r.err;
 
@@ -110,22 +113,25 @@ TEST_F(ThirtyDays, StoredProgressAndTheCalendarFollowWhatWasPlayed) {
     // What was played is what is stored.
     for (int d = 1; d <= kDays; ++d) {
         const int played = kPlayed.count(d) ? kPlayed.at(d) : 0;
-        EXPECT_EQ(stored("LoadingBarVALUE_" + std::to_string(d)), played ? std::to_string(33 * played) : "(absent)")
+        EXPECT_EQ(stored("LoadingBarVALUE_" + std::to_string(d)),
+                  played ? std::to_string(33 * played) : "(absent)")
             << "day " << d << " (taps that miss? after a change of the daily layout table run "
             << "tests/e2e/data/make_thirty_days.py again)";
         for (int k = 0; k < 3; ++k) {
             const int level = 3 * d - 2 + k;
-            EXPECT_EQ(stored("IS_DailyChallenge_LEVEL_Completed_" + std::to_string(level)), k < played ? "true" : "(absent)")
+            EXPECT_EQ(stored("IS_DailyChallenge_LEVEL_Completed_" + std::to_string(level)),
+                      k < played ? "true" : "(absent)")
                 << "daily level " << level;
         }
     }
     // Daily rewards on days 1 to 3, a second claim on day 3, and day 30's completed toast last.
     EXPECT_EQ(stored("no_of_hint"), "15");
-    EXPECT_EQ(toasts, (std::vector<std::string>{"Day 1 Reward: You got 5 hints! Total: 5",
-                                                "Day 2 Reward: You got 5 hints! Total: 10",
-                                                "Day 3 Reward: You got 5 hints! Total: 15",
-                                                "Already claimed today. Come back tomorrow!",
-                                                "Todays Challenge Completed. Come Back Tomorrow!"}));
+    EXPECT_EQ(toasts,
+              (std::vector<std::string>{"Day 1 Reward: You got 5 hints! Total: 5",
+                                        "Day 2 Reward: You got 5 hints! Total: 10",
+                                        "Day 3 Reward: You got 5 hints! Total: 15",
+                                        "Already claimed today. Come back tomorrow!",
+                                        "Todays Challenge Completed. Come Back Tomorrow!"}));
 
     // The calendar on day 30: every day's picture against the stored progress.
     eng::setAssetSearchPaths({dir_.path()});
@@ -143,7 +149,8 @@ TEST_F(ThirtyDays, StoredProgressAndTheCalendarFollowWhatWasPlayed) {
                                  : 0;
         bool allThree = true;
         for (int level = 3 * d - 2; level <= 3 * d; ++level)
-            allThree = allThree && stored("IS_DailyChallenge_LEVEL_Completed_" + std::to_string(level)) == "true";
+            allThree = allThree && stored("IS_DailyChallenge_LEVEL_Completed_" +
+                                          std::to_string(level)) == "true";
         const Look expected = d == kDays ? (allThree ? Look::Completed : Look::Today)
                                          : (progress > 90 ? Look::Completed : Look::Missed);
         // The calendar is scaled 1.2 about the window's centre. Three points of the button's body
@@ -152,12 +159,14 @@ TEST_F(ThirtyDays, StoredProgressAndTheCalendarFollowWhatWasPlayed) {
         const float cx = 384.0f + 1.2f * (-235.0f + 94.0f * static_cast<float>(c));
         const float cy = designHeight / 2 + 1.2f * (130.0f - 94.0f * static_cast<float>(row));
         std::map<Look, int> votes;
-        for (const auto& [dx, dy] : {std::pair{-44.0f, 0.0f}, std::pair{-42.0f, -28.0f}, std::pair{42.0f, -28.0f}}) {
+        for (const auto& [dx, dy] :
+             {std::pair{-44.0f, 0.0f}, std::pair{-42.0f, -28.0f}, std::pair{42.0f, -28.0f}}) {
             const int px = static_cast<int>((cx + dx) * k);
             const int py = static_cast<int>((designHeight - (cy + dy)) * k);
             ASSERT_TRUE(px >= 0 && px < width && py >= 0 && py < height) << "day " << d;
-            const std::size_t at =
-                (static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px)) * 4;
+            const std::size_t at = (static_cast<std::size_t>(py) * static_cast<std::size_t>(width) +
+                                    static_cast<std::size_t>(px)) *
+                                   4;
             ++votes[lookOf(pixels[at], pixels[at + 1], pixels[at + 2])];
         }
         Look seen = Look::Unknown;

@@ -30,8 +30,8 @@ protected:
     }
     e2e::ProgramResult run(const std::string& script) {
         const std::string file = dir_.write("window.txt", script);
-        return e2e::runVelmora({"--assets", pack_, "--data-dir", dir_.path(), "--now", "1800000000", "--window",
-                                "540x960", "--window-script", file},
+        return e2e::runVelmora({"--assets", pack_, "--data-dir", dir_.path(), "--now", "1800000000",
+                                "--window", "540x960", "--window-script", file},
                                {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, dir_.path());
     }
     std::string pack_;
@@ -41,9 +41,13 @@ protected:
 TEST_F(WindowHost, BackOnTheMainMenuAsksToQuitCancelStaysQuitEnds) {
     const e2e::ProgramResult r = run(std::string(kToMainMenu) +
                                      "back\nwait 0.5\nhost\nscreenshot dialog.png\n"
-                                     "tap " + kRightButton + "\nwait 0.5\nscene\n"  // Cancel
+                                     "tap " +
+                                     kRightButton +
+                                     "\nwait 0.5\nscene\n"  // Cancel
                                      "back\nwait 0.5\n"
-                                     "tap " + kLeftButton + "\nwait 0.5\n"  // Quit
+                                     "tap " +
+                                     kLeftButton +
+                                     "\nwait 0.5\n"  // Quit
                                      "scene\n");
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_NE(r.out.find("extiDialog\t\n"), std::string::npos) << r.out;
@@ -68,12 +72,12 @@ TEST_F(WindowHost, BackOnTheMainMenuAsksToQuitCancelStaysQuitEnds) {
 
 TEST_F(WindowHost, SkipVideoThreadsCountDownThenTheHostThreadOpensTheNextLevel) {
     const e2e::ProgramResult r = run(std::string(kToMainMenu) +
-                                     "tap 394 401\nwait 2.5\n"   // Play
-                                     "tap 210 886\nwait 9\n"      // level 1
+                                     "tap 394 401\nwait 2.5\n"  // Play
+                                     "tap 210 886\nwait 9\n"    // level 1
                                      "scene\nhost\n"
-                                     "tap 155 1280\nwait 1\n"     // skip-level: the video starts
+                                     "tap 155 1280\nwait 1\n"  // skip-level: the video starts
                                      "store\n"
-                                     "wait 4\n"                 // 3 s of video, 1 s to the next level
+                                     "wait 4\n"  // 3 s of video, 1 s to the next level
                                      "store\nhost\n");
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     const std::size_t during = r.out.find("Market_level_open[1]");
@@ -81,10 +85,13 @@ TEST_F(WindowHost, SkipVideoThreadsCountDownThenTheHostThreadOpensTheNextLevel) 
     const std::size_t after = r.out.find("Market_level_open[1]", during + 1);
     ASSERT_NE(after, std::string::npos) << r.out;
     // While the countdown runs nothing is paid; when it ends level 2 is open and being played.
-    EXPECT_EQ(r.out.substr(during, after - during).find("Market_level_open[2]"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(during, after - during).find("Market_level_open[2]"), std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("Market_level_open[2]\tint\t2", after), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("callRewardedVideo\t\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("SET_GAME_SCREEN_NAME\tMarket__Spot_Diff_LevelNo=2", after), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("SET_GAME_SCREEN_NAME\tMarket__Spot_Diff_LevelNo=2", after),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(WindowHost, RatingDialogThreadsRateStoresTheRatingFromTheHostThread) {

@@ -44,37 +44,68 @@ TEST_F(ActionTest, EachKindEndsOnTheFirstFrameItsDurationHasElapsedExactlyAtItsE
     };
     const Case cases[] = {
         {"moveTo 0.7 s", [](Node& n) { n.setPosition(0.1f, 0.2f); },
-         [] { return act::moveTo(0.7f, {100.3f, 200.7f}); }, 42,
-         [](const Node& n) { EXPECT_EQ(n.position(), (Vec2{100.3f, 200.7f})); }},
+         [] {
+             return act::moveTo(0.7f, {100.3f, 200.7f});
+         },
+         42,
+         [](const Node& n) {
+             EXPECT_EQ(n.position(), (Vec2{100.3f, 200.7f}));
+         }},
         {"moveBy 1.0 s", [](Node& n) { n.setPosition(5, 5); },
-         [] { return act::moveBy(1.0f, {30, -10}); }, 60,
-         [](const Node& n) { EXPECT_EQ(n.position(), (Vec2{35, -5})); }},
+         [] {
+             return act::moveBy(1.0f, {30, -10});
+         },
+         60,
+         [](const Node& n) {
+             EXPECT_EQ(n.position(), (Vec2{35, -5}));
+         }},
         {"scaleTo uniform", [](Node&) {}, [] { return act::scaleTo(0.5f, 2.0f); }, 30,
-         [](const Node& n) { EXPECT_EQ(n.scaleX(), 2.0f); EXPECT_EQ(n.scaleY(), 2.0f); }},
+         [](const Node& n) {
+             EXPECT_EQ(n.scaleX(), 2.0f);
+             EXPECT_EQ(n.scaleY(), 2.0f);
+         }},
         {"scaleTo per axis", [](Node&) {}, [] { return act::scaleTo(0.2f, 1.0f, 0.5f); }, 12,
-         [](const Node& n) { EXPECT_EQ(n.scaleX(), 1.0f); EXPECT_EQ(n.scaleY(), 0.5f); }},
+         [](const Node& n) {
+             EXPECT_EQ(n.scaleX(), 1.0f);
+             EXPECT_EQ(n.scaleY(), 0.5f);
+         }},
         {"rotateTo the short way", [](Node& n) { n.setRotation(350); },
          [] { return act::rotateTo(0.3f, 10); }, 18,
          [](const Node& n) { EXPECT_EQ(n.rotation(), 10.0f); }},
         {"rotateBy two turns", [](Node&) {}, [] { return act::rotateBy(1.0f, 720); }, 60,
          [](const Node& n) { EXPECT_EQ(n.rotation(), 720.0f); }},
         {"jumpBy lands on its delta", [](Node& n) { n.setPosition(10, 10); },
-         [] { return act::jumpBy(0.4f, {100, 0}, 50, 2); }, 24,
-         [](const Node& n) { EXPECT_EQ(n.position(), (Vec2{110, 10})); }},
+         [] {
+             return act::jumpBy(0.4f, {100, 0}, 50, 2);
+         },
+         24,
+         [](const Node& n) {
+             EXPECT_EQ(n.position(), (Vec2{110, 10}));
+         }},
         {"delay", [](Node&) {}, [] { return act::delay(0.7f); }, 42, [](const Node&) {}},
         {"hide", [](Node&) {}, [] { return act::hide(); }, 1,
          [](const Node& n) { EXPECT_FALSE(n.isVisible()); }},
         {"show", [](Node& n) { n.setVisible(false); }, [] { return act::show(); }, 1,
          [](const Node& n) { EXPECT_TRUE(n.isVisible()); }},
         {"sequence carries leftover time", [](Node&) {},
-         [] { return act::sequence(act::delay(0.7f), act::moveBy(0.3f, {60, 0})); }, 60,
-         [](const Node& n) { EXPECT_EQ(n.position(), (Vec2{60, 0})); }},
+         [] {
+             return act::sequence(act::delay(0.7f), act::moveBy(0.3f, {60, 0}));
+         },
+         60,
+         [](const Node& n) {
+             EXPECT_EQ(n.position(), (Vec2{60, 0}));
+         }},
         {"sequence of instants", [](Node&) {},
          [] { return act::sequence(act::hide(), act::show(), act::hide()); }, 1,
          [](const Node& n) { EXPECT_FALSE(n.isVisible()); }},
         {"back-out ends exactly", [](Node&) {},
-         [] { return act::easeBackOut(act::moveTo(1.0f, {100, 0})); }, 60,
-         [](const Node& n) { EXPECT_EQ(n.position(), (Vec2{100, 0})); }},
+         [] {
+             return act::easeBackOut(act::moveTo(1.0f, {100, 0}));
+         },
+         60,
+         [](const Node& n) {
+             EXPECT_EQ(n.position(), (Vec2{100, 0}));
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,7 +143,8 @@ TEST(EasingTest, BackOutOvershootsAndSettles) {
     struct Case {
         float t, expected;
     };
-    const Case cases[] = {{0.0f, 0.0f}, {0.25f, 0.8174f}, {0.5f, 1.0877f}, {0.8f, 1.0465f}, {1.0f, 1.0f}};
+    const Case cases[] = {
+        {0.0f, 0.0f}, {0.25f, 0.8174f}, {0.5f, 1.0877f}, {0.8f, 1.0465f}, {1.0f, 1.0f}};
     for (const auto& c : cases) EXPECT_NEAR(easing::backOut(c.t), c.expected, 1e-3) << c.t;
     float peak = 0;
     for (int i = 0; i <= 1000; ++i) peak = std::max(peak, easing::backOut(i / 1000.0f));
@@ -133,7 +165,8 @@ TEST_F(ActionTest, BackOutMovesPastTheTargetBeforeSettling) {
 
 TEST_F(ActionTest, RepeatForeverKeepsTimeWithoutDrift) {
     int calls = 0;
-    node->runAction(act::repeatForever(act::sequence(act::delay(0.2f), act::call([&] { ++calls; }))));
+    node->runAction(
+        act::repeatForever(act::sequence(act::delay(0.2f), act::call([&] { ++calls; }))));
     frames(11);
     EXPECT_EQ(calls, 0);
     frames(1);
@@ -142,8 +175,8 @@ TEST_F(ActionTest, RepeatForeverKeepsTimeWithoutDrift) {
     EXPECT_EQ(calls, 10);
 
     node->stopAllActions();
-    node->runAction(act::repeatForever(
-        act::sequence(act::moveBy(0.5f, {10, 0}), act::moveBy(0.5f, {-10, 0}))));
+    node->runAction(
+        act::repeatForever(act::sequence(act::moveBy(0.5f, {10, 0}), act::moveBy(0.5f, {-10, 0}))));
     frames(30);
     EXPECT_NEAR(node->position().x, 10, 1e-3);
     frames(600 - 30);
@@ -153,7 +186,11 @@ TEST_F(ActionTest, RepeatForeverKeepsTimeWithoutDrift) {
 
 TEST_F(ActionTest, StartedDuringAFrameTakesItsFirstStepInTheNext) {
     // From a timer (step 3) of frame 1: a 3-frame move is untouched in frame 1, done in frame 4.
-    node->scheduleOnce([&](float) { node->runAction(act::moveBy(3 * testing::kFrame, {30, 0})); }, 0, "go");
+    node->scheduleOnce(
+        [&](float) {
+            node->runAction(act::moveBy(3 * testing::kFrame, {30, 0}));
+        },
+        0, "go");
     frames(1);
     EXPECT_EQ(node->position().x, 0);
     EXPECT_EQ(node->numberOfRunningActions(), 1u);
@@ -166,7 +203,8 @@ TEST_F(ActionTest, StartedDuringAFrameTakesItsFirstStepInTheNext) {
     // From an action's callback (step 4) the same holds.
     int frameOfCall = -1;
     node->runAction(act::call([&] {
-        node->runAction(act::call([&] { frameOfCall = static_cast<int>(Director::get().frameCount()); }));
+        node->runAction(
+            act::call([&] { frameOfCall = static_cast<int>(Director::get().frameCount()); }));
     }));
     const auto start = Director::get().frameCount();
     frames(2);
@@ -197,7 +235,8 @@ TEST_F(ActionTest, TagsStopAndStopAll) {
 
 TEST_F(ActionTest, ACallbackMayStopItsOwnActionsOrRemoveItsNode) {
     // Stopping every action from inside a sequence: nothing after the call runs.
-    node->runAction(act::sequence(act::call([&] { node->stopAllActions(); }), act::moveBy(0.1f, {50, 0})));
+    node->runAction(
+        act::sequence(act::call([&] { node->stopAllActions(); }), act::moveBy(0.1f, {50, 0})));
     frames(20);
     EXPECT_EQ(node->position().x, 0);
     EXPECT_EQ(node->numberOfRunningActions(), 0u);

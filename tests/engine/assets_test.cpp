@@ -56,12 +56,13 @@ TEST_F(AssetPathsTest, TheFirstDirectoryHoldingTheNameWins) {
         {"Tap.mp3", pack_ + "/Tap.mp3"},
         {"only_extra.plist", extra_ + "only_extra.plist"},
         {"fonts/Marker Felt.ttf", pack_ + "/fonts/Marker Felt.ttf"},
-        {"Grandma\u2019sKitchen_Velmora_LEVEL_BG_1.webp", pack_ + "/Grandma\u2019sKitchen_Velmora_LEVEL_BG_1.webp"},
+        {"Grandma\u2019sKitchen_Velmora_LEVEL_BG_1.webp",
+         pack_ + "/Grandma\u2019sKitchen_Velmora_LEVEL_BG_1.webp"},
         {"a..b.png", pack_ + "/a..b.png"},
         {"./Tap.mp3", pack_ + "/./Tap.mp3"},
         {"missing.webp", ""},
-        {"tap.mp3", ""},       // names are case-sensitive
-        {"sub.webp", ""},      // directories are not assets
+        {"tap.mp3", ""},   // names are case-sensitive
+        {"sub.webp", ""},  // directories are not assets
         {"fonts", ""},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,8 @@
 // Audio: the recording engine's state and the volumes stamped on each call; the SDL2_mixer engine
 // on SDL's dummy driver (plays, missing and broken files are silent and warned once, no device is
 // not a failure, the effect cache stays bounded).
-#include <gtest/gtest.h>
 #include <SDL.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -98,7 +98,8 @@ TEST(RecordingAudioTest, MusicStateFollowsPlayPauseResumeStop) {
     }
 }
 
-// --- SdlMixerAudio --------------------------------------------------------------------------------
+// --- SdlMixerAudio
+// --------------------------------------------------------------------------------
 
 // A mono 16-bit WAV of a sine tone.
 void writeWav(const std::string& path, double seconds, int rate = 22050) {
@@ -119,7 +120,8 @@ void writeWav(const std::string& path, double seconds, int rate = 22050) {
     out.write("data", 4);
     u32(samples * 2);
     for (std::uint32_t i = 0; i < samples; ++i)
-        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 440.0 * 2 * M_PI / rate))));
+        u16(static_cast<std::uint16_t>(
+            static_cast<std::int16_t>(8000 * std::sin(i * 440.0 * 2 * M_PI / rate))));
 }
 
 class SdlMixerAudioTest : public ::testing::Test {
@@ -170,7 +172,8 @@ TEST_F(SdlMixerAudioTest, PlaysEffectsAndMusicOnTheDummyDevice) {
 TEST_F(SdlMixerAudioTest, PlaysMp3MusicAndEffects) {
     const std::string mp3 = dir_ + "/tone.mp3";
     const std::string command = "lame --quiet " + dir_ + "/tone.wav " + mp3 + " 2>/dev/null";
-    if (std::system(command.c_str()) != 0 || !fs::exists(mp3)) GTEST_SKIP() << "no lame to make an mp3";
+    if (std::system(command.c_str()) != 0 || !fs::exists(mp3))
+        GTEST_SKIP() << "no lame to make an mp3";
     auto audio = eng::SdlMixerAudio::create();
     ASSERT_TRUE(audio->hasDevice());
     testing::internal::CaptureStderr();
@@ -202,9 +205,10 @@ TEST_F(SdlMixerAudioTest, MissingAndBrokenFilesAreSilentAndWarnedOncePerFile) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(audio->playingEffects(), 0);
     EXPECT_EQ(audio->cachedEffects(), 0u);
-    for (const char* expected : {"velmora: audio: cannot find the sound \"missing.mp3\"",
-                                 "velmora: audio: cannot decode the sound", "velmora: audio: cannot decode the music",
-                                 "velmora: audio: cannot find the music \"no_music.mp3\""}) {
+    for (const char* expected :
+         {"velmora: audio: cannot find the sound \"missing.mp3\"",
+          "velmora: audio: cannot decode the sound", "velmora: audio: cannot decode the music",
+          "velmora: audio: cannot find the music \"no_music.mp3\""}) {
         const auto first = err.find(expected);
         EXPECT_NE(first, std::string::npos) << expected << "\n" << err;
         EXPECT_EQ(err.find(expected, first + 1), std::string::npos) << "twice: " << expected;
@@ -230,7 +234,8 @@ TEST_F(SdlMixerAudioTest, TheEffectCacheStaysBounded) {
 }
 
 TEST_F(SdlMixerAudioTest, NoAudioDeviceIsSilenceNotAFailure) {
-    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) GTEST_SKIP() << "SDL audio already started in this process";
+    if (SDL_WasInit(SDL_INIT_AUDIO) != 0)
+        GTEST_SKIP() << "SDL audio already started in this process";
     ::setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
     testing::internal::CaptureStderr();
     auto audio = eng::SdlMixerAudio::create();

@@ -66,10 +66,12 @@ TEST_F(DirectorTest, RunWithSceneAndTheLastReplacementOfAFrameWins) {
     d.runWithScene(make("first"));
     EXPECT_EQ(log, "first:enter ");
     log.clear();
-    d.runningScene()->scheduleOnce([&](float) {
-        d.replaceScene(make("a"));
-        d.replaceScene(make("b"));
-    }, 0, "swap");
+    d.runningScene()->scheduleOnce(
+        [&](float) {
+            d.replaceScene(make("a"));
+            d.replaceScene(make("b"));
+        },
+        0, "swap");
     frames(1);
     EXPECT_EQ(log, "first:exit b:enter a:destroyed first:destroyed ");
 }
@@ -89,13 +91,15 @@ TEST_F(DirectorTest, FadeRunsBothScenesBlocksInputAndEndsAfterItsDuration) {
     };
     old->addEventListener(tapCounter(&oldTaps));
     log.clear();
-    old->scheduleOnce([&](float) {
-        auto next = make("new");
-        next->addEventListener(tapCounter(&newTaps));
-        // Counted from construction: fires halfway through the transition.
-        next->scheduleOnce([&](float) { ++newTimer; }, 0.5f, "half");
-        d.replaceScene(std::move(next), Transition::fade(1.0f));
-    }, 0, "go");
+    old->scheduleOnce(
+        [&](float) {
+            auto next = make("new");
+            next->addEventListener(tapCounter(&newTaps));
+            // Counted from construction: fires halfway through the transition.
+            next->scheduleOnce([&](float) { ++newTimer; }, 0.5f, "half");
+            d.replaceScene(std::move(next), Transition::fade(1.0f));
+        },
+        0, "go");
     frames(1);
     EXPECT_EQ(log, "new:enter ");
     EXPECT_TRUE(d.isInTransition());
@@ -146,7 +150,8 @@ TEST_F(DirectorTest, AReplacementDuringATransitionEndsTheFirstAtOnce) {
     d.runWithScene(make("a"));
     d.replaceScene(make("b"), Transition::fade(1.0f));
     frames(10);
-    d.runningScene()->scheduleOnce([&](float) { d.replaceScene(make("c"), Transition::fade(1.0f)); }, 0, "x");
+    d.runningScene()->scheduleOnce(
+        [&](float) { d.replaceScene(make("c"), Transition::fade(1.0f)); }, 0, "x");
     frames(1);
     EXPECT_EQ(log, "a:enter b:enter a:exit c:enter a:destroyed ");
     frames(60);

@@ -57,7 +57,8 @@ namespace eng::testing {
 class RecordingRenderer : public Renderer {
 public:
     struct Op {
-        std::string what;  // "quad", "image", "clip", "unclip", "begin-off", "end-off", "off", "pie"
+        std::string
+            what;  // "quad", "image", "clip", "unclip", "begin-off", "end-off", "off", "pie"
         Quad quad{};
         Color4B color{};
         Rect clip{};

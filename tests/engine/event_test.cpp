@@ -19,7 +19,8 @@ protected:
         scene = runScene();
     }
     // A one-by-one listener on `node` that logs "<name>:<phase>" and claims when asked.
-    TouchOneByOneListener* oneByOne(Node* node, const std::string& name, bool claim, bool swallow = false) {
+    TouchOneByOneListener* oneByOne(Node* node, const std::string& name, bool claim,
+                                    bool swallow = false) {
         auto l = TouchOneByOneListener::create();
         l->swallowTouches = swallow;
         l->onBegan = [this, name, claim](Touch&) {

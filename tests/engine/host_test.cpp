@@ -18,9 +18,11 @@ class HostBridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         eng::resetWarnOnce();
-        bridge.registerMethod(kClass, "hideBannerAd", "()V", eng::HostBridge::VoidFn([this] { ++voidCalls; }));
-        bridge.registerMethod(kClass, "Toast_Show", "(Ljava/lang/String;)V",
-                              eng::HostBridge::StringFn([this](const std::string& s) { strings.push_back(s); }));
+        bridge.registerMethod(kClass, "hideBannerAd", "()V",
+                              eng::HostBridge::VoidFn([this] { ++voidCalls; }));
+        bridge.registerMethod(
+            kClass, "Toast_Show", "(Ljava/lang/String;)V",
+            eng::HostBridge::StringFn([this](const std::string& s) { strings.push_back(s); }));
         bridge.registerMethod(kClass, "getScaleLevel", "()F", eng::HostBridge::FloatFn([this] {
                                   ++floatCalls;
                                   return 0.9f;
@@ -44,12 +46,12 @@ TEST_F(HostBridgeTest, AMethodIsFoundOnlyByItsExactClassNameAndDescriptor) {
         {kClass, "hideBannerAd", "()V", true},
         {kClass, "Toast_Show", "(Ljava/lang/String;)V", true},
         {kClass, "getScaleLevel", "()F", true},
-        {"com/velmora/plumbrook/Other", "hideBannerAd", "()V", false},     // class
+        {"com/velmora/plumbrook/Other", "hideBannerAd", "()V", false},        // class
         {"com.velmora.plumbrook.AppActivity", "hideBannerAd", "()V", false},  // dotted class name
-        {kClass, "hidebannerad", "()V", false},                             // name, by case
-        {kClass, "hideBannerAd ", "()V", false},                            // trailing space
-        {kClass, "hideBannerAd", "()F", false},                             // descriptor
-        {kClass, "Toast_Show", "()V", false},                               // descriptor of another shape
+        {kClass, "hidebannerad", "()V", false},                               // name, by case
+        {kClass, "hideBannerAd ", "()V", false},                              // trailing space
+        {kClass, "hideBannerAd", "()F", false},                               // descriptor
+        {kClass, "Toast_Show", "()V", false},  // descriptor of another shape
         {kClass, "getScaleLevel", "()V", false},
         {"", "", "", false},
     };
@@ -88,10 +90,13 @@ TEST_F(HostBridgeTest, EachShapeCallsThroughAndOtherShapesAreIgnored) {
     EXPECT_EQ(voidCalls, 1);
     EXPECT_EQ(strings.size(), 1u);
     EXPECT_EQ(floatCalls, 1);
-    EXPECT_NE(err.find("velmora: host: host method " + std::string(kClass) + ".getScaleLevel()F called as ()V"),
+    EXPECT_NE(err.find("velmora: host: host method " + std::string(kClass) +
+                       ".getScaleLevel()F called as ()V"),
               std::string::npos)
         << err;
-    EXPECT_EQ(err.find("getScaleLevel()F called as ()V", err.find("getScaleLevel()F called as ()V") + 1), std::string::npos)
+    EXPECT_EQ(
+        err.find("getScaleLevel()F called as ()V", err.find("getScaleLevel()F called as ()V") + 1),
+        std::string::npos)
         << err;
 }
 
@@ -100,7 +105,8 @@ TEST(HostBridgeLambdaTest, APlainLambdaTakesTheShapeOfItsSignature) {
     int calls = 0;
     std::string text;
     bridge.registerMethod(kClass, "moreGames", "()V", [&calls] { ++calls; });
-    bridge.registerMethod(kClass, "Toast_Show", "(Ljava/lang/String;)V", [&text](const std::string& s) { text = s; });
+    bridge.registerMethod(kClass, "Toast_Show", "(Ljava/lang/String;)V",
+                          [&text](const std::string& s) { text = s; });
     bridge.registerMethod(kClass, "getScaleLevel", "()F", [] { return 0.75f; });
     bridge.findStaticMethod(kClass, "moreGames", "()V")->callVoid();
     bridge.findStaticMethod(kClass, "Toast_Show", "(Ljava/lang/String;)V")->callVoid("hi");
@@ -111,7 +117,8 @@ TEST(HostBridgeLambdaTest, APlainLambdaTakesTheShapeOfItsSignature) {
 
 TEST_F(HostBridgeTest, ReplacingAndRemovingMethods) {
     int replaced = 0;
-    bridge.registerMethod(kClass, "hideBannerAd", "()V", eng::HostBridge::VoidFn([&replaced] { ++replaced; }));
+    bridge.registerMethod(kClass, "hideBannerAd", "()V",
+                          eng::HostBridge::VoidFn([&replaced] { ++replaced; }));
     bridge.findStaticMethod(kClass, "hideBannerAd", "()V")->callVoid();
     EXPECT_EQ(voidCalls, 0);
     EXPECT_EQ(replaced, 1);
@@ -135,7 +142,8 @@ TEST(RecordingHostTest, RecordsEveryShapeWithItsArgumentByteForByte) {
     host.recordMethod(kClass, "getScaleLevel", "()F");
 
     const std::string screen = "Grandma\u2019sKitchen__Spot_Diff_LevelNo=3 \u221e \xf0\x9f\x8e\x81";
-    bridge.findStaticMethod(kClass, "SET_GAME_SCREEN_NAME", "(Ljava/lang/String;)V")->callVoid(screen);
+    bridge.findStaticMethod(kClass, "SET_GAME_SCREEN_NAME", "(Ljava/lang/String;)V")
+        ->callVoid(screen);
     bridge.findStaticMethod(kClass, "hideBannerAd", "()V")->callVoid();
     EXPECT_FLOAT_EQ(bridge.findStaticMethod(kClass, "getScaleLevel", "()F")->callFloat(), 1.0f);
     host.setFloatResult("getScaleLevel", 0.85f);
@@ -186,8 +194,10 @@ TEST(RecordingHostTest, CallsFromTwoThreadsKeepEachThreadsOrder) {
     int nextMain = 0;
     int nextHost = 0;
     for (const auto& c : calls) {
-        if (c.argument.rfind("main:", 0) == 0) EXPECT_EQ(c.argument, "main:" + std::to_string(nextMain++));
-        else EXPECT_EQ(c.argument, "host:" + std::to_string(nextHost++));
+        if (c.argument.rfind("main:", 0) == 0)
+            EXPECT_EQ(c.argument, "main:" + std::to_string(nextMain++));
+        else
+            EXPECT_EQ(c.argument, "host:" + std::to_string(nextHost++));
     }
     EXPECT_EQ(nextMain, kEach);
     EXPECT_EQ(nextHost, kEach);

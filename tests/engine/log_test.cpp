@@ -11,8 +11,9 @@ class LogTest : public ::testing::Test {
 protected:
     void SetUp() override { eng::resetWarnOnce(); }
     void TearDown() override {
-        for (auto c : {eng::LogCategory::General, eng::LogCategory::Assets, eng::LogCategory::Store, eng::LogCategory::Audio,
-                       eng::LogCategory::Host, eng::LogCategory::Particles, eng::LogCategory::Script})
+        for (auto c : {eng::LogCategory::General, eng::LogCategory::Assets, eng::LogCategory::Store,
+                       eng::LogCategory::Audio, eng::LogCategory::Host, eng::LogCategory::Particles,
+                       eng::LogCategory::Script})
             eng::setWarningsSilenced(c, false);
         eng::resetWarnOnce();
     }
@@ -24,9 +25,12 @@ TEST_F(LogTest, EachCategoryPrintsItsNameAndCanBeSilencedAlone) {
         const char* line;
     };
     const Case cases[] = {
-        {eng::LogCategory::General, "velmora: general: m\n"},     {eng::LogCategory::Assets, "velmora: assets: m\n"},
-        {eng::LogCategory::Store, "velmora: store: m\n"},         {eng::LogCategory::Audio, "velmora: audio: m\n"},
-        {eng::LogCategory::Host, "velmora: host: m\n"},           {eng::LogCategory::Particles, "velmora: particles: m\n"},
+        {eng::LogCategory::General, "velmora: general: m\n"},
+        {eng::LogCategory::Assets, "velmora: assets: m\n"},
+        {eng::LogCategory::Store, "velmora: store: m\n"},
+        {eng::LogCategory::Audio, "velmora: audio: m\n"},
+        {eng::LogCategory::Host, "velmora: host: m\n"},
+        {eng::LogCategory::Particles, "velmora: particles: m\n"},
         {eng::LogCategory::Script, "velmora: script: m\n"},
     };
     for (const Case& c : cases) {
@@ -38,7 +42,9 @@ TEST_F(LogTest, EachCategoryPrintsItsNameAndCanBeSilencedAlone) {
         eng::setWarningsSilenced(c.category, true);
         testing::internal::CaptureStderr();
         eng::logWarning(c.category, "m");
-        eng::logWarning(c.category == eng::LogCategory::Audio ? eng::LogCategory::Assets : eng::LogCategory::Audio, "other");
+        eng::logWarning(c.category == eng::LogCategory::Audio ? eng::LogCategory::Assets
+                                                              : eng::LogCategory::Audio,
+                        "other");
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err.find(c.line), std::string::npos);
         EXPECT_NE(err.find("other"), std::string::npos);
@@ -53,7 +59,8 @@ TEST_F(LogTest, WarnOncePrintsOncePerKeyAndCategory) {
     eng::warnOnce(eng::LogCategory::Audio, "a.webp", "audio a.webp");  // same key, other category
     eng::warnOnce(eng::LogCategory::Assets, "b.webp", "cannot find b.webp");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "velmora: assets: cannot find a.webp\nvelmora: audio: audio a.webp\nvelmora: assets: cannot find b.webp\n");
+              "velmora: assets: cannot find a.webp\nvelmora: audio: audio a.webp\nvelmora: assets: "
+              "cannot find b.webp\n");
 
     // A silenced warning still counts as given.
     eng::setWarningsSilenced(eng::LogCategory::Assets, true);

@@ -31,32 +31,77 @@ struct ConversionCase {
 
 TEST_F(NodeTest, ConvertsKnownPointsThroughScaledRotatedAndMirroredParents) {
     const ConversionCase cases[] = {
-        {"plain node at its position", [](Node&, Node& c) { c.setPosition(100, 50); }, {0, 0}, {100, 50}},
-        {"scaled parent", [](Node& p, Node& c) { p.setPosition(100, 100); p.setScale(2); c.setPosition(10, 10); },
-         {0, 0}, {120, 120}},
-        {"parent rotated 90 clockwise", [](Node& p, Node& c) { p.setRotation(90); c.setPosition(10, 0); },
-         {0, 0}, {0, -10}},
-        {"mirrored parent", [](Node& p, Node& c) { p.setPosition(200, 0); p.setScaleX(-1); c.setPosition(10, 5); },
-         {0, 0}, {190, 5}},
+        {"plain node at its position",
+         [](Node&, Node& c) { c.setPosition(100, 50); },
+         {0, 0},
+         {100, 50}},
+        {"scaled parent",
+         [](Node& p, Node& c) {
+             p.setPosition(100, 100);
+             p.setScale(2);
+             c.setPosition(10, 10);
+         },
+         {0, 0},
+         {120, 120}},
+        {"parent rotated 90 clockwise",
+         [](Node& p, Node& c) {
+             p.setRotation(90);
+             c.setPosition(10, 0);
+         },
+         {0, 0},
+         {0, -10}},
+        {"mirrored parent",
+         [](Node& p, Node& c) {
+             p.setPosition(200, 0);
+             p.setScaleX(-1);
+             c.setPosition(10, 5);
+         },
+         {0, 0},
+         {190, 5}},
         {"centred anchor, bottom-left corner",
-         [](Node&, Node& c) { c.setAnchorPoint({0.5f, 0.5f}); c.setContentSize({100, 50}); c.setPosition(300, 300); },
-         {0, 0}, {250, 275}},
+         [](Node&, Node& c) {
+             c.setAnchorPoint({0.5f, 0.5f});
+             c.setContentSize({100, 50});
+             c.setPosition(300, 300);
+         },
+         {0, 0},
+         {250, 275}},
         {"centred anchor, top-right corner",
-         [](Node&, Node& c) { c.setAnchorPoint({0.5f, 0.5f}); c.setContentSize({100, 50}); c.setPosition(300, 300); },
-         {100, 50}, {350, 325}},
+         [](Node&, Node& c) {
+             c.setAnchorPoint({0.5f, 0.5f});
+             c.setContentSize({100, 50});
+             c.setPosition(300, 300);
+         },
+         {100, 50},
+         {350, 325}},
         {"child rotated about its centre",
          [](Node&, Node& c) {
-             c.setAnchorPoint({0.5f, 0.5f}); c.setContentSize({100, 50}); c.setPosition(300, 300); c.setRotation(90);
+             c.setAnchorPoint({0.5f, 0.5f});
+             c.setContentSize({100, 50});
+             c.setPosition(300, 300);
+             c.setRotation(90);
          },
-         {100, 25}, {300, 250}},
+         {100, 25},
+         {300, 250}},
         {"mirrored child with centred anchor",
          [](Node&, Node& c) {
-             c.setAnchorPoint({0.5f, 0.5f}); c.setContentSize({100, 50}); c.setPosition(300, 300); c.setScaleX(-1);
+             c.setAnchorPoint({0.5f, 0.5f});
+             c.setContentSize({100, 50});
+             c.setPosition(300, 300);
+             c.setScaleX(-1);
          },
-         {0, 0}, {350, 275}},
+         {0, 0},
+         {350, 275}},
         {"rotated and scaled parent, scaled child",
-         [](Node& p, Node& c) { p.setPosition(50, 50); p.setRotation(-90); p.setScale(2); c.setPosition(10, 0); c.setScale(3); },
-         {1, 0}, {50, 76}},
+         [](Node& p, Node& c) {
+             p.setPosition(50, 50);
+             p.setRotation(-90);
+             p.setScale(2);
+             c.setPosition(10, 0);
+             c.setScale(3);
+         },
+         {1, 0},
+         {50, 76}},
     };
     for (const auto& tc : cases) {
         auto parent = Node::create();
@@ -215,12 +260,14 @@ TEST_F(NodeTest, RemovalLeavesAtOnceAndDestroysAtTheEndOfTheFrame) {
     ASSERT_TRUE(node->isRunning());
 
     // A timer of the node removes the node itself: it must still be alive after the call.
-    node->scheduleOnce([&, node](float) {
-        node->removeFromParent();
-        EXPECT_EQ(node->exits, 1);
-        EXPECT_FALSE(node->isRunning());
-        EXPECT_EQ(destroyed, 0);
-    }, 0, "remove");
+    node->scheduleOnce(
+        [&, node](float) {
+            node->removeFromParent();
+            EXPECT_EQ(node->exits, 1);
+            EXPECT_FALSE(node->isRunning());
+            EXPECT_EQ(destroyed, 0);
+        },
+        0, "remove");
     frames(1);
     EXPECT_EQ(destroyed, 1);
     EXPECT_TRUE(scene->children().empty());

@@ -126,11 +126,13 @@ TEST_F(SchedulerTest, GlobalOneShotThatUnschedulesItselfAndReplacesTheScene) {
 
 TEST_F(SchedulerTest, UnscheduleInsideItsOwnCallbackAndOfALaterTimer) {
     int self = 0, victim = 0;
-    scene->schedule([&](float) {
-        ++self;
-        scene->unschedule("self");
-        scene->unschedule("victim");
-    }, "self");
+    scene->schedule(
+        [&](float) {
+            ++self;
+            scene->unschedule("self");
+            scene->unschedule("victim");
+        },
+        "self");
     scene->schedule([&](float) { ++victim; }, "victim");
     frames(5);
     EXPECT_EQ(self, 1);
@@ -139,9 +141,13 @@ TEST_F(SchedulerTest, UnscheduleInsideItsOwnCallbackAndOfALaterTimer) {
 
 TEST_F(SchedulerTest, ATimerScheduledByACallbackCountsFromTheNextFrame) {
     std::vector<int> at;
-    scene->scheduleOnce([&](float) {
-        scene->schedule([&](float) { at.push_back(static_cast<int>(Director::get().frameCount())); }, "inner");
-    }, 0, "outer");
+    scene->scheduleOnce(
+        [&](float) {
+            scene->schedule(
+                [&](float) { at.push_back(static_cast<int>(Director::get().frameCount())); },
+                "inner");
+        },
+        0, "outer");
     const int start = static_cast<int>(Director::get().frameCount());
     frames(3);
     EXPECT_EQ(at, (std::vector<int>{start + 2, start + 3}));
@@ -169,8 +175,8 @@ TEST_F(SchedulerTest, ANodeDestroyedBeforeItsTimerFiresTakesTheTimerWithIt) {
 
 TEST_F(SchedulerTest, GlobalTimersSurviveSceneChanges) {
     int fired = 0;
-    sched().schedule([&](float) { ++fired; }, Scheduler::globalTarget(), 0, kRepeatForever, 0, false,
-                     "g");
+    sched().schedule([&](float) { ++fired; }, Scheduler::globalTarget(), 0, kRepeatForever, 0,
+                     false, "g");
     frames(1);
     Director::get().replaceScene(Scene::create());
     frames(2);

@@ -66,8 +66,10 @@ std::string runUnprivileged(const std::function<std::string()>& body) {
     if (child == 0) {
         ::close(pipeFds[0]);
         std::string result;
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) result = "cannot drop privileges";
-        else result = body();
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            result = "cannot drop privileges";
+        else
+            result = body();
         if (::write(pipeFds[1], result.data(), result.size()) < 0) _exit(3);
         _exit(result.empty() ? 0 : 1);
     }
@@ -75,7 +77,8 @@ std::string runUnprivileged(const std::function<std::string()>& body) {
     std::string result;
     char buffer[512];
     ssize_t got = 0;
-    while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) result.append(buffer, static_cast<std::size_t>(got));
+    while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        result.append(buffer, static_cast<std::size_t>(got));
     ::close(pipeFds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -89,7 +92,8 @@ std::vector<std::string> rawKeys(const std::string& path) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT key FROM kv ORDER BY key", -1, &st, nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(db, "SELECT key FROM kv ORDER BY key", -1, &st, nullptr) ==
+            SQLITE_OK) {
             while (sqlite3_step(st) == SQLITE_ROW)
                 keys.emplace_back(static_cast<const char*>(sqlite3_column_blob(st, 0)),
                                   static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
@@ -117,37 +121,56 @@ std::vector<TypedCase> typedCases() {
     const std::string big(100000, 'x');
     return {
         {"bool true", [](KeyValueStore& s) { s.setBool("b1", true); },
-         [](const KeyValueStore& s) { EXPECT_TRUE(s.getBool("b1", false)); }, KeyValueStore::Type::Bool, "true"},
+         [](const KeyValueStore& s) { EXPECT_TRUE(s.getBool("b1", false)); },
+         KeyValueStore::Type::Bool, "true"},
         {"bool false", [](KeyValueStore& s) { s.setBool("b0", false); },
-         [](const KeyValueStore& s) { EXPECT_FALSE(s.getBool("b0", true)); }, KeyValueStore::Type::Bool, "false"},
+         [](const KeyValueStore& s) { EXPECT_FALSE(s.getBool("b0", true)); },
+         KeyValueStore::Type::Bool, "false"},
         {"int max", [](KeyValueStore& s) { s.setInt("imax", INT32_MAX); },
-         [](const KeyValueStore& s) { EXPECT_EQ(s.getInt("imax", 0), INT32_MAX); }, KeyValueStore::Type::Int, "2147483647"},
+         [](const KeyValueStore& s) { EXPECT_EQ(s.getInt("imax", 0), INT32_MAX); },
+         KeyValueStore::Type::Int, "2147483647"},
         {"int min", [](KeyValueStore& s) { s.setInt("imin", INT32_MIN); },
-         [](const KeyValueStore& s) { EXPECT_EQ(s.getInt("imin", 0), INT32_MIN); }, KeyValueStore::Type::Int, "-2147483648"},
+         [](const KeyValueStore& s) { EXPECT_EQ(s.getInt("imin", 0), INT32_MIN); },
+         KeyValueStore::Type::Int, "-2147483648"},
         {"int zero", [](KeyValueStore& s) { s.setInt("izero", 0); },
-         [](const KeyValueStore& s) { EXPECT_EQ(s.getInt("izero", 7), 0); }, KeyValueStore::Type::Int, "0"},
+         [](const KeyValueStore& s) { EXPECT_EQ(s.getInt("izero", 7), 0); },
+         KeyValueStore::Type::Int, "0"},
         {"double epoch", [](KeyValueStore& s) { s.setDouble("depoch", 1800000000.0); },
-         [](const KeyValueStore& s) { EXPECT_EQ(s.getDouble("depoch", 0), 1800000000.0); }, KeyValueStore::Type::Double, "1800000000"},
+         [](const KeyValueStore& s) { EXPECT_EQ(s.getDouble("depoch", 0), 1800000000.0); },
+         KeyValueStore::Type::Double, "1800000000"},
         {"double exact bits", [](KeyValueStore& s) { s.setDouble("dthird", 1.0 / 3.0); },
-         [](const KeyValueStore& s) { EXPECT_EQ(s.getDouble("dthird", 0), 1.0 / 3.0); }, KeyValueStore::Type::Double, "0.3333333333333333"},
+         [](const KeyValueStore& s) { EXPECT_EQ(s.getDouble("dthird", 0), 1.0 / 3.0); },
+         KeyValueStore::Type::Double, "0.3333333333333333"},
         {"double tiny", [](KeyValueStore& s) { s.setDouble("dtiny", 5e-324); },
-         [](const KeyValueStore& s) { EXPECT_EQ(s.getDouble("dtiny", 0), 5e-324); }, KeyValueStore::Type::Double, "5e-324"},
+         [](const KeyValueStore& s) { EXPECT_EQ(s.getDouble("dtiny", 0), 5e-324); },
+         KeyValueStore::Type::Double, "5e-324"},
         {"double negative zero", [](KeyValueStore& s) { s.setDouble("dnegzero", -0.0); },
-         [](const KeyValueStore& s) { EXPECT_TRUE(std::signbit(s.getDouble("dnegzero", 1))); }, KeyValueStore::Type::Double, "-0"},
+         [](const KeyValueStore& s) { EXPECT_TRUE(std::signbit(s.getDouble("dnegzero", 1))); },
+         KeyValueStore::Type::Double, "-0"},
         {"double infinity", [inf](KeyValueStore& s) { s.setDouble("dinf", inf); },
-         [inf](const KeyValueStore& s) { EXPECT_EQ(s.getDouble("dinf", 0), inf); }, KeyValueStore::Type::Double, "inf"},
+         [inf](const KeyValueStore& s) { EXPECT_EQ(s.getDouble("dinf", 0), inf); },
+         KeyValueStore::Type::Double, "inf"},
         {"double nan", [nan](KeyValueStore& s) { s.setDouble("dnan", nan); },
-         [](const KeyValueStore& s) { EXPECT_TRUE(std::isnan(s.getDouble("dnan", 0))); }, KeyValueStore::Type::Double, "nan"},
+         [](const KeyValueStore& s) { EXPECT_TRUE(std::isnan(s.getDouble("dnan", 0))); },
+         KeyValueStore::Type::Double, "nan"},
         {"string theme", [](KeyValueStore& s) { s.setString("stheme", "SteampunkCity_"); },
-         [](const KeyValueStore& s) { EXPECT_EQ(s.getString("stheme", ""), "SteampunkCity_"); }, KeyValueStore::Type::String, "SteampunkCity_"},
+         [](const KeyValueStore& s) { EXPECT_EQ(s.getString("stheme", ""), "SteampunkCity_"); },
+         KeyValueStore::Type::String, "SteampunkCity_"},
         {"string empty", [](KeyValueStore& s) { s.setString("sempty", ""); },
-         [](const KeyValueStore& s) { EXPECT_EQ(s.getString("sempty", "default"), ""); }, KeyValueStore::Type::String, ""},
-        {"string utf8", [](KeyValueStore& s) { s.setString("sutf8", "Grandma\u2019sKitchen_ \u221e"); },
-         [](const KeyValueStore& s) { EXPECT_EQ(s.getString("sutf8", ""), "Grandma\u2019sKitchen_ \u221e"); }, KeyValueStore::Type::String, "Grandma\u2019sKitchen_ \u221e"},
+         [](const KeyValueStore& s) { EXPECT_EQ(s.getString("sempty", "default"), ""); },
+         KeyValueStore::Type::String, ""},
+        {"string utf8",
+         [](KeyValueStore& s) { s.setString("sutf8", "Grandma\u2019sKitchen_ \u221e"); },
+         [](const KeyValueStore& s) {
+             EXPECT_EQ(s.getString("sutf8", ""), "Grandma\u2019sKitchen_ \u221e");
+         },
+         KeyValueStore::Type::String, "Grandma\u2019sKitchen_ \u221e"},
         {"string with NUL", [withNul](KeyValueStore& s) { s.setString("snul", withNul); },
-         [withNul](const KeyValueStore& s) { EXPECT_EQ(s.getString("snul", ""), withNul); }, KeyValueStore::Type::String, nullptr},
+         [withNul](const KeyValueStore& s) { EXPECT_EQ(s.getString("snul", ""), withNul); },
+         KeyValueStore::Type::String, nullptr},
         {"string large", [big](KeyValueStore& s) { s.setString("sbig", big); },
-         [big](const KeyValueStore& s) { EXPECT_EQ(s.getString("sbig", ""), big); }, KeyValueStore::Type::String, nullptr},
+         [big](const KeyValueStore& s) { EXPECT_EQ(s.getString("sbig", ""), big); },
+         KeyValueStore::Type::String, nullptr},
     };
 }
 
@@ -235,10 +258,8 @@ TEST_F(StoreTest, AReadUnderAnotherTypeOrOfAMissingKeyGivesTheDefault) {
     };
     // Defaults used below: bool true, int -7, double 2.5, string "dflt".
     const Case cases[] = {
-        {nullptr, true, -7, 2.5, "dflt"},
-        {"bool", false, -7, 2.5, "dflt"},
-        {"int", true, 0, 2.5, "dflt"},
-        {"double", true, -7, 0.0, "dflt"},
+        {nullptr, true, -7, 2.5, "dflt"}, {"bool", false, -7, 2.5, "dflt"},
+        {"int", true, 0, 2.5, "dflt"},    {"double", true, -7, 0.0, "dflt"},
         {"string", true, -7, 2.5, "0"},
     };
     for (const Case& c : cases) {
@@ -266,22 +287,24 @@ TEST_F(StoreTest, AReadUnderAnotherTypeOrOfAMissingKeyGivesTheDefault) {
 
 TEST_F(StoreTest, KeysRoundTripByteForByte) {
     const std::vector<std::string> keys = {
-        "Grandma\u2019sKitchen_level_open[1]",          // U+2019 in a theme prefix
-        "Grandma'sKitchen_level_open[1]",               // the ASCII apostrophe is another key
-        "k'; DROP TABLE kv; --",                        // quotes are data, never SQL
-        std::string("a\0b", 3),                         // NUL inside
-        "a",                                            // and its prefix
-        "\xf0\x9f\x8e\x81 gift",                        // four-byte UTF-8
-        "caf\xc3\xa9",                                  // NFC
-        "cafe\xcc\x81",                                 // NFD: not normalised into the NFC key
+        "Grandma\u2019sKitchen_level_open[1]",  // U+2019 in a theme prefix
+        "Grandma'sKitchen_level_open[1]",       // the ASCII apostrophe is another key
+        "k'; DROP TABLE kv; --",                // quotes are data, never SQL
+        std::string("a\0b", 3),                 // NUL inside
+        "a",                                    // and its prefix
+        "\xf0\x9f\x8e\x81 gift",                // four-byte UTF-8
+        "caf\xc3\xa9",                          // NFC
+        "cafe\xcc\x81",                         // NFD: not normalised into the NFC key
     };
     {
         auto store = KeyValueStore::open(path_);
-        for (std::size_t i = 0; i < keys.size(); ++i) store->setInt(keys[i], static_cast<std::int32_t>(i + 1));
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            store->setInt(keys[i], static_cast<std::int32_t>(i + 1));
         store->flush();
     }
     auto store = KeyValueStore::open(path_);
-    for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(store->getInt(keys[i], 0), static_cast<std::int32_t>(i + 1)) << i;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(store->getInt(keys[i], 0), static_cast<std::int32_t>(i + 1)) << i;
     std::vector<std::string> sorted = keys;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(rawKeys(path_), sorted);
@@ -345,25 +368,34 @@ TEST_F(StoreTest, AnUnreadableFileIsMovedAsideAndTheStoreStartsEmpty) {
         std::function<void(const std::string&)> make;
     };
     const Case cases[] = {
-        {"garbage bytes", [](const std::string& p) {
+        {"garbage bytes",
+         [](const std::string& p) {
              std::string junk;
              for (int i = 0; i < 5000; ++i) junk += static_cast<char>((i * 7919) & 0xff);
              writeBytes(p, junk);
          }},
-        {"text file", [](const std::string& p) { writeBytes(p, "no_of_hint=3\nWrong_Spot_Time=5\n"); }},
-        {"truncated database", [](const std::string& p) {
+        {"text file",
+         [](const std::string& p) { writeBytes(p, "no_of_hint=3\nWrong_Spot_Time=5\n"); }},
+        {"truncated database",
+         [](const std::string& p) {
              {
                  auto store = KeyValueStore::open(p);
-                 for (int i = 0; i < 2000; ++i) store->setString("key" + std::to_string(i), std::string(100, 'v'));
+                 for (int i = 0; i < 2000; ++i)
+                     store->setString("key" + std::to_string(i), std::string(100, 'v'));
                  store->checkpoint();
              }
              fs::resize_file(p, fs::file_size(p) / 2);
          }},
-        {"database of another schema", [](const std::string& p) {
-             makeDatabase(p, "CREATE TABLE settings (name TEXT, value TEXT); INSERT INTO settings VALUES ('a', 'b');");
+        {"database of another schema",
+         [](const std::string& p) {
+             makeDatabase(p,
+                          "CREATE TABLE settings (name TEXT, value TEXT); INSERT INTO settings "
+                          "VALUES ('a', 'b');");
          }},
-        {"kv table with other columns", [](const std::string& p) {
-             makeDatabase(p, "CREATE TABLE kv (k TEXT, v TEXT); INSERT INTO kv VALUES ('no_of_hint', '3');");
+        {"kv table with other columns",
+         [](const std::string& p) {
+             makeDatabase(
+                 p, "CREATE TABLE kv (k TEXT, v TEXT); INSERT INTO kv VALUES ('no_of_hint', '3');");
          }},
         {"a directory", [](const std::string& p) { fs::create_directory(p); }},
     };
@@ -382,11 +414,16 @@ TEST_F(StoreTest, AnUnreadableFileIsMovedAsideAndTheStoreStartsEmpty) {
         const std::string err = testing::internal::GetCapturedStderr();
 
         const std::string aside = path_ + ".unreadable-2";
-        EXPECT_NE(err.find("velmora: store: cannot read the store file \"" + path_ + "\""), std::string::npos) << err;
+        EXPECT_NE(err.find("velmora: store: cannot read the store file \"" + path_ + "\""),
+                  std::string::npos)
+            << err;
         EXPECT_NE(err.find("moved it to \"" + aside + "\""), std::string::npos) << err;
         EXPECT_EQ(readBytes(path_ + ".unreadable-1"), "earlier");
-        if (wasDirectory) EXPECT_TRUE(fs::is_directory(aside));
-        else EXPECT_TRUE(readBytes(aside) == original) << "the moved-aside file differs from the original";
+        if (wasDirectory)
+            EXPECT_TRUE(fs::is_directory(aside));
+        else
+            EXPECT_TRUE(readBytes(aside) == original)
+                << "the moved-aside file differs from the original";
 
         // Defaults, and a working store at the original path.
         EXPECT_TRUE(store->entries().empty());
@@ -418,7 +455,9 @@ TEST_F(StoreTest, RowsOfAnUnknownTypeReadAsDefaultsAndStayInTheFile) {
         store->setInt("good", 1);
         store->flush();
     }
-    makeDatabase(path_, "INSERT INTO kv VALUES ('odd', 'colour', 'red'), ('big', 'int', 5000000000), ('mixed', 'int', 'x');");
+    makeDatabase(path_,
+                 "INSERT INTO kv VALUES ('odd', 'colour', 'red'), ('big', 'int', 5000000000), "
+                 "('mixed', 'int', 'x');");
     testing::internal::CaptureStderr();
     {
         auto store = KeyValueStore::open(path_);
@@ -432,7 +471,8 @@ TEST_F(StoreTest, RowsOfAnUnknownTypeReadAsDefaultsAndStayInTheFile) {
     EXPECT_EQ(rawKeys(path_).size(), 4u);
 }
 
-// --- Places that cannot be written ----------------------------------------------------------------
+// --- Places that cannot be written
+// ----------------------------------------------------------------
 
 TEST_F(StoreTest, MissingDirectoriesAreMade) {
     const std::string deep = dir_ + "/xdg/velmora/store.sqlite";
@@ -527,7 +567,8 @@ TEST_F(StoreTest, AFailedFlushWarnsOnceKeepsTheValuesAndIsRetried) {
     EXPECT_EQ(reopened->getInt("no_of_hint", 0), 3);
 }
 
-// --- Durability -----------------------------------------------------------------------------------
+// --- Durability
+// -----------------------------------------------------------------------------------
 
 TEST_F(StoreTest, AFlushSurvivesAProcessKilledWithoutClosingTheStore) {
     const pid_t child = ::fork();
@@ -563,7 +604,8 @@ TEST_F(StoreTest, CheckpointMovesTheLogIntoTheDatabaseFile) {
     EXPECT_EQ(KeyValueStore::open(copy)->getInt("temp", 0), 1);
 }
 
-// --- Services -------------------------------------------------------------------------------------
+// --- Services
+// -------------------------------------------------------------------------------------
 
 TEST(ServicesTest, DefaultsUntilSetAndAgainAfterReset) {
     eng::resetServices();

@@ -31,8 +31,11 @@ protected:
         int w = 0, h = 0;
         EXPECT_TRUE(backend.renderFrame(rgba, w, h));
         const int px = static_cast<int>(x * static_cast<float>(w) / 768.0f);
-        const int py = h - 1 - static_cast<int>(y * static_cast<float>(h) / Director::get().winSize().height);
-        const std::size_t i = (static_cast<std::size_t>(py) * static_cast<std::size_t>(w) + static_cast<std::size_t>(px)) * 4;
+        const int py =
+            h - 1 - static_cast<int>(y * static_cast<float>(h) / Director::get().winSize().height);
+        const std::size_t i = (static_cast<std::size_t>(py) * static_cast<std::size_t>(w) +
+                               static_cast<std::size_t>(px)) *
+                              4;
         return {rgba[i], rgba[i + 1], rgba[i + 2]};
     }
     HeadlessBackend backend{{200, 200}};

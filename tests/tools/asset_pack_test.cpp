@@ -162,7 +162,7 @@ Picture decode(const std::string& name) {
 }
 
 class AssetPack : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(fs::exists(fs::path(kPack) / ".complete"))
             << "no complete asset pack in " << kPack
@@ -404,7 +404,7 @@ TEST_F(AssetPack, ParticleDescriptionsParseWithTheirTextures) {
 }
 
 class AudioPack : public AssetPack {
-  protected:
+protected:
     void SetUp() override {
         SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
         ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();

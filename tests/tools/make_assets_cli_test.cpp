@@ -39,7 +39,7 @@ std::string readText(const fs::path& path) {
 }
 
 class MakeAssetsCli : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("make_assets_cli_" +

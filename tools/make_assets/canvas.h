@@ -14,7 +14,7 @@ namespace assets {
 
 // An ARGB picture with its drawing context; frees both when it goes.
 class Canvas {
-  public:
+public:
     Canvas(int width, int height);
     ~Canvas();
     Canvas(const Canvas&) = delete;
@@ -25,7 +25,7 @@ class Canvas {
     int width() const { return width_; }
     int height() const { return height_; }
 
-  private:
+private:
     int width_;
     int height_;
     cairo_surface_t* surface_;

@@ -60,7 +60,7 @@ struct Job {
 
 // A bar on a terminal, a line per tenth otherwise (logs of the build stay short).
 class Progress {
-  public:
+public:
     explicit Progress(std::size_t total) : total_(total), tty_(isatty(STDERR_FILENO) != 0) {}
     void step() {
         const std::size_t done = ++done_;
@@ -81,7 +81,7 @@ class Progress {
         }
     }
 
-  private:
+private:
     std::size_t total_;
     bool tty_;
     std::atomic<std::size_t> done_{0};

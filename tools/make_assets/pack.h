@@ -14,7 +14,7 @@ namespace assets {
 inline constexpr std::uint64_t kSeed = 0x56454C4D4F5241ull;  // "VELMORA"
 
 class Pack {
-  public:
+public:
     explicit Pack(std::string dir) : dir_(std::move(dir)) {}
     // Writes one file of the pack; false (with the reason kept) when it cannot be written.
     bool write(std::string_view name, const std::vector<unsigned char>& bytes);
@@ -22,7 +22,7 @@ class Pack {
     const std::string& dir() const { return dir_; }
     std::vector<std::string> names() const;
 
-  private:
+private:
     std::string dir_;
     mutable std::mutex mutex_;
     std::vector<std::string> names_;

@@ -8,7 +8,7 @@
 namespace assets {
 
 class Rng {
-  public:
+public:
     explicit Rng(std::uint64_t seed) : state_(seed) {}
     // Derives an independent stream, so one level's drawing never shifts another's.
     static Rng forKey(std::uint64_t seed, std::uint64_t a, std::uint64_t b = 0,
@@ -36,7 +36,7 @@ class Rng {
     double real(double lo, double hi) { return lo + (hi - lo) * unit(); }
     bool chance(double p) { return unit() < p; }
 
-  private:
+private:
     std::uint64_t state_;
 };
 

@@ -39,12 +39,8 @@ void shapePath(cairo_t* cr, Shape shape, double x, double y, double w, double h)
             cairo_new_sub_path(cr);
             cairo_arc(cr, x + w / 2, y + h / 2, std::min(w, h) / 2, 0, 2 * M_PI);
             break;
-        case Shape::Pill:
-            roundedRect(cr, x, y, w, h, h / 2);
-            break;
-        case Shape::Rounded:
-            roundedRect(cr, x, y, w, h, std::min(w, h) * 0.22);
-            break;
+        case Shape::Pill: roundedRect(cr, x, y, w, h, h / 2); break;
+        case Shape::Rounded: roundedRect(cr, x, y, w, h, std::min(w, h) * 0.22); break;
     }
 }
 

@@ -276,9 +276,7 @@ void note(std::vector<float>& buf, int rate, double t0, double freq, double amp,
     }
 }
 
-double midi(int m) {
-    return 440.0 * std::pow(2.0, (m - 69) / 12.0);
-}
+double midi(int m) { return 440.0 * std::pow(2.0, (m - 69) / 12.0); }
 
 }  // namespace
 

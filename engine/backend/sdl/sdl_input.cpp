@@ -99,19 +99,13 @@ bool SdlInput::handle(const SDL_Event& e) {
             if (e.wheel.which == SDL_TOUCH_MOUSEID) return true;
             onWheel(e);
             return true;
-        case SDL_MULTIGESTURE:
-            onGesture(e);
-            return true;
+        case SDL_MULTIGESTURE: onGesture(e); return true;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
-        case SDL_FINGERUP:
-            onFinger(e);
-            return true;
+        case SDL_FINGERUP: onFinger(e); return true;
         case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            return onKey(e);
-        default:
-            return false;
+        case SDL_KEYUP: return onKey(e);
+        default: return false;
     }
 }
 
@@ -207,8 +201,8 @@ void SdlInput::onGesture(const SDL_Event& e) {
 void SdlInput::onFinger(const SDL_Event& e) {
     // Trackpad fingers move the pointer; they are not touches on the picture.
     if (SDL_GetTouchDeviceType(e.tfinger.touchId) != SDL_TOUCH_DEVICE_DIRECT) return;
-    const Vec2 at = toDesign(e.tfinger.x * static_cast<float>(winW_),
-                             e.tfinger.y * static_cast<float>(winH_));
+    const Vec2 at =
+        toDesign(e.tfinger.x * static_cast<float>(winW_), e.tfinger.y * static_cast<float>(winH_));
     const std::int64_t sdlId = static_cast<std::int64_t>(e.tfinger.fingerId);
     auto it = touchFingers_.find(sdlId);
     if (e.type == SDL_FINGERDOWN) {
@@ -240,25 +234,18 @@ bool SdlInput::onKey(const SDL_Event& e) {
     KeyCode key;
     switch (sym) {
         case SDLK_ESCAPE:
-        case SDLK_AC_BACK:
-            key = KeyCode::Back;
-            break;
+        case SDLK_AC_BACK: key = KeyCode::Back; break;
         case SDLK_MENU:
-        case SDLK_APPLICATION:
-            key = KeyCode::Menu;
-            break;
+        case SDLK_APPLICATION: key = KeyCode::Menu; break;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            key = KeyCode::Enter;
-            break;
-        case SDLK_SPACE:
-            key = KeyCode::Space;
-            break;
-        default:
-            return false;  // the game listens for no other key
+        case SDLK_KP_ENTER: key = KeyCode::Enter; break;
+        case SDLK_SPACE: key = KeyCode::Space; break;
+        default: return false;  // the game listens for no other key
     }
-    if (e.type == SDL_KEYDOWN) out().queueKeyPressed(key);
-    else out().queueKeyReleased(key);
+    if (e.type == SDL_KEYDOWN)
+        out().queueKeyPressed(key);
+    else
+        out().queueKeyReleased(key);
     return true;
 }
 

@@ -43,12 +43,15 @@ struct SdlMixerAudio::Impl {
     std::vector<float> channelGain;
     // Most recently played first.
     std::list<std::pair<std::string, Mix_Chunk*>> chunks;
-    std::unordered_map<std::string, std::list<std::pair<std::string, Mix_Chunk*>>::iterator> chunkIndex;
+    std::unordered_map<std::string, std::list<std::pair<std::string, Mix_Chunk*>>::iterator>
+        chunkIndex;
     std::set<std::string> failed;
 
     std::optional<std::string> resolve(const std::string& file, const char* what) {
         std::optional<std::string> path = resolveAsset(file);
-        if (!path) warnOnce(LogCategory::Audio, file, std::string("cannot find the ") + what + " \"" + file + "\"; it stays silent");
+        if (!path)
+            warnOnce(LogCategory::Audio, file,
+                     std::string("cannot find the ") + what + " \"" + file + "\"; it stays silent");
         return path;
     }
 
@@ -92,7 +95,9 @@ struct SdlMixerAudio::Impl {
         }
         Mix_Chunk* chunk = Mix_LoadWAV(path->c_str());
         if (!chunk) {
-            warnOnce(LogCategory::Audio, file, "cannot decode the sound \"" + *path + "\" (" + Mix_GetError() + "); it stays silent");
+            warnOnce(LogCategory::Audio, file,
+                     "cannot decode the sound \"" + *path + "\" (" + Mix_GetError() +
+                         "); it stays silent");
             failed.insert(file);
             return nullptr;
         }
@@ -122,15 +127,21 @@ std::unique_ptr<SdlMixerAudio> SdlMixerAudio::create() {
     Impl& d = *audio->impl_;
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            warnOnce(LogCategory::Audio, "no-device", std::string("no audio device (") + SDL_GetError() + "); the game plays silently");
+            warnOnce(
+                LogCategory::Audio, "no-device",
+                std::string("no audio device (") + SDL_GetError() + "); the game plays silently");
             return audio;
         }
         d.startedAudioSubsystem = true;
     }
     if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0)
-        warnOnce(LogCategory::Audio, "no-mp3", std::string("SDL_mixer cannot decode mp3 (") + Mix_GetError() + "); mp3 files stay silent");
+        warnOnce(LogCategory::Audio, "no-mp3",
+                 std::string("SDL_mixer cannot decode mp3 (") + Mix_GetError() +
+                     "); mp3 files stay silent");
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        warnOnce(LogCategory::Audio, "no-device", std::string("cannot open the audio device (") + Mix_GetError() + "); the game plays silently");
+        warnOnce(LogCategory::Audio, "no-device",
+                 std::string("cannot open the audio device (") + Mix_GetError() +
+                     "); the game plays silently");
         Mix_Quit();
         if (d.startedAudioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         d.startedAudioSubsystem = false;
@@ -167,13 +178,16 @@ void SdlMixerAudio::playBackgroundMusic(const std::string& file, bool loop) {
     if (!path || !d.device) return;
     d.music = Mix_LoadMUS(path->c_str());
     if (!d.music) {
-        warnOnce(LogCategory::Audio, file, "cannot decode the music \"" + *path + "\" (" + Mix_GetError() + "); it stays silent");
+        warnOnce(
+            LogCategory::Audio, file,
+            "cannot decode the music \"" + *path + "\" (" + Mix_GetError() + "); it stays silent");
         return;
     }
     Mix_VolumeMusic(mixerVolume(d.musicVolume));
     // Mixer loops: -1 forever, 0 plays once.
     if (Mix_PlayMusic(d.music, loop ? -1 : 0) != 0)
-        warnOnce(LogCategory::Audio, "play:" + file, "cannot play the music \"" + file + "\" (" + Mix_GetError() + ")");
+        warnOnce(LogCategory::Audio, "play:" + file,
+                 "cannot play the music \"" + file + "\" (" + Mix_GetError() + ")");
 }
 
 void SdlMixerAudio::pauseBackgroundMusic() {
@@ -217,7 +231,8 @@ float SdlMixerAudio::backgroundMusicVolume() const {
     return impl_->musicVolume;
 }
 
-void SdlMixerAudio::playEffect(const std::string& file, bool loop, float /*pitch*/, float pan, float gain) {
+void SdlMixerAudio::playEffect(const std::string& file, bool loop, float /*pitch*/, float pan,
+                               float gain) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     Impl& d = *impl_;
     if (!d.device) {
@@ -231,7 +246,8 @@ void SdlMixerAudio::playEffect(const std::string& file, bool loop, float /*pitch
     if (!chunk) return;
     const int channel = d.playChunk(chunk, loop);
     if (channel < 0) {
-        warnOnce(LogCategory::Audio, "busy", std::string("too many sounds at once; some are dropped (") + Mix_GetError() + ")");
+        warnOnce(LogCategory::Audio, "busy",
+                 std::string("too many sounds at once; some are dropped (") + Mix_GetError() + ")");
         return;
     }
     d.channelGain[static_cast<std::size_t>(channel)] = std::max(gain, 0.0f);

@@ -30,8 +30,8 @@ public:
     bool isBackgroundMusicPlaying() const override;
     void setBackgroundMusicVolume(float volume) override;
     float backgroundMusicVolume() const override;
-    void playEffect(const std::string& file, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
-                    float gain = 1.0f) override;
+    void playEffect(const std::string& file, bool loop = false, float pitch = 1.0f,
+                    float pan = 0.0f, float gain = 1.0f) override;
     void stopAllEffects() override;
     void setEffectsVolume(float volume) override;
     float effectsVolume() const override;

@@ -21,8 +21,7 @@ double nowSeconds() {
 }  // namespace
 
 SdlWindowBackend::SdlWindowBackend(SdlWindowOptions options, RendererFactory makeRenderer)
-    : options_(options),
-      makeRenderer_(std::move(makeRenderer)) {}
+    : options_(options), makeRenderer_(std::move(makeRenderer)) {}
 
 SdlWindowBackend::~SdlWindowBackend() {
     Director::get().setSurfaceFactory(nullptr);
@@ -52,8 +51,9 @@ bool SdlWindowBackend::launch(Application& app, std::string* error) {
     if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
         !(asked && SDL_strcasecmp(asked, driver) == 0)) {
         if (error)
-            *error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); "
-                     "start a virtual one with: Xvfb :99 -screen 0 1080x1920x24 & export DISPLAY=:99";
+            *error =
+                "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); "
+                "start a virtual one with: Xvfb :99 -screen 0 1080x1920x24 & export DISPLAY=:99";
         return false;
     }
 
@@ -111,7 +111,8 @@ bool SdlWindowBackend::createWindow(const std::string& title, std::string* error
     if (options_.vsync) rflags |= SDL_RENDERER_PRESENTVSYNC;
     sdlRenderer_ = SDL_CreateRenderer(window_, -1, rflags);
     if (!sdlRenderer_) {
-        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+        sdlRenderer_ =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
         software_ = true;
     }
     if (!sdlRenderer_) {
@@ -163,40 +164,23 @@ void SdlWindowBackend::enterForeground() {
 
 void SdlWindowBackend::handleEvent(const SDL_Event& e) {
     switch (e.type) {
-        case SDL_QUIT:
-            quit_ = true;
-            return;
-        case SDL_APP_WILLENTERBACKGROUND:
-            enterBackground();
-            return;
-        case SDL_APP_DIDENTERFOREGROUND:
-            enterForeground();
-            return;
+        case SDL_QUIT: quit_ = true; return;
+        case SDL_APP_WILLENTERBACKGROUND: enterBackground(); return;
+        case SDL_APP_DIDENTERFOREGROUND: enterForeground(); return;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_CLOSE:
-                    quit_ = true;
-                    break;
+                case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
                 case SDL_WINDOWEVENT_MINIMIZED:
-                case SDL_WINDOWEVENT_HIDDEN:
-                    enterBackground();
-                    break;
+                case SDL_WINDOWEVENT_HIDDEN: enterBackground(); break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_MAXIMIZED:
-                    enterForeground();
-                    break;
+                case SDL_WINDOWEVENT_MAXIMIZED: enterForeground(); break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                case SDL_WINDOWEVENT_RESIZED:
-                    syncSizes();
-                    break;
-                default:
-                    break;
+                case SDL_WINDOWEVENT_RESIZED: syncSizes(); break;
+                default: break;
             }
             return;
-        default:
-            input_.handle(e);
-            return;
+        default: input_.handle(e); return;
     }
 }
 
@@ -216,7 +200,8 @@ bool SdlWindowBackend::saveFrame(const std::string& pngPath, std::string* error)
     SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
     bool ok = shot &&
-              SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, shot->pixels, shot->pitch) == 0 &&
+              SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, shot->pixels,
+                                   shot->pitch) == 0 &&
               IMG_SavePNG(shot, pngPath.c_str()) == 0;
     if (!ok && error) *error = "cannot save " + pngPath + ": " + SDL_GetError();
     if (shot) SDL_FreeSurface(shot);

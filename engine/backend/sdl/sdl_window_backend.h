@@ -27,7 +27,7 @@ class Application;
 class Renderer;
 
 struct SdlWindowOptions {
-    int width = 540;   // window size in screen coordinates: portrait 9:16
+    int width = 540;  // window size in screen coordinates: portrait 9:16
     int height = 960;
     bool hidden = false;  // tests: never shown
     bool vsync = true;

@@ -21,12 +21,24 @@ TEST_F(ThemeCatalogueTest, PrefixesByIndex) {
         int index;
         const char* prefix;
     } cases[] = {
-        {1, "Market_"},           {2, "AntiqueShop_"},          {3, "GarageWorkshop_"},
-        {4, "Warehouse_"},        {5, "ArtistStudio_"},         {6, "ToyShop_"},
-        {7, "Grandma\xE2\x80\x99sKitchen_"}, {8, "AnticTreasureRoom_"}, {9, "MagicShop_"},
-        {10, "TravelSouvenirStore_"}, {11, "EgyptianTomb_"},    {12, "CircusCarnival_"},
-        {13, "TimeTraveler_"},    {14, "VictorianDetective_"},  {15, "AbandonedHospital_"},
-        {16, "SteampunkCity_"},   {0, ""},                      {17, ""},
+        {1, "Market_"},
+        {2, "AntiqueShop_"},
+        {3, "GarageWorkshop_"},
+        {4, "Warehouse_"},
+        {5, "ArtistStudio_"},
+        {6, "ToyShop_"},
+        {7, "Grandma\xE2\x80\x99sKitchen_"},
+        {8, "AnticTreasureRoom_"},
+        {9, "MagicShop_"},
+        {10, "TravelSouvenirStore_"},
+        {11, "EgyptianTomb_"},
+        {12, "CircusCarnival_"},
+        {13, "TimeTraveler_"},
+        {14, "VictorianDetective_"},
+        {15, "AbandonedHospital_"},
+        {16, "SteampunkCity_"},
+        {0, ""},
+        {17, ""},
         {-1, ""},
     };
     for (const auto& c : cases) {
@@ -43,7 +55,8 @@ TEST_F(ThemeCatalogueTest, PictureAndProgressNames) {
     EXPECT_EQ(themes::objectPicture("Market_", 3, 10), "Market_Velmora_LEVEL_BG_3_OBJECTS_10.webp");
     EXPECT_EQ(themes::progressKey("Market_", 3), "Market_level_open[3]");
     EXPECT_EQ(themes::progressKey(themes::kDailyPrefix, 90), "DailyChallenge_level_open[90]");
-    EXPECT_EQ(themes::progressKey(themes::prefix(7), 1), "Grandma\xE2\x80\x99sKitchen_level_open[1]");
+    EXPECT_EQ(themes::progressKey(themes::prefix(7), 1),
+              "Grandma\xE2\x80\x99sKitchen_level_open[1]");
 }
 
 TEST_F(ThemeCatalogueTest, OpeningAThemeUnlocksItsFirstLevelOnly) {

@@ -40,8 +40,12 @@ protected:
         openerScene_ = driver.scene();
     }
     void setToday(int day) { eng::setWallClockNow(kInstall + (day - 1) * kDay + 100); }
-    void complete(int level) { driver.store().setBool("IS_DailyChallenge_LEVEL_Completed_" + std::to_string(level), true); }
-    void setProgress(int day, int value) { driver.store().setInt("LoadingBarVALUE_" + std::to_string(day), value); }
+    void complete(int level) {
+        driver.store().setBool("IS_DailyChallenge_LEVEL_Completed_" + std::to_string(level), true);
+    }
+    void setProgress(int day, int value) {
+        driver.store().setInt("LoadingBarVALUE_" + std::to_string(day), value);
+    }
     DailyChallenge_Popup* open() {
         DailyChallenge_Popup* popup = opener_->addChild(DailyChallenge_Popup::create(), 100000);
         driver.frames(1);
@@ -122,7 +126,9 @@ TEST_F(DailyChallengePopupTest, TodaysBarShowsTheStoredProgress) {
     for (int value : {0, 33, 66, 99, 132}) {
         setProgress(2, value);
         DailyChallenge_Popup* popup = open();
-        EXPECT_FLOAT_EQ(popup->progressBar(2)->percent(), value > 100 ? 100.0f : static_cast<float>(value)) << value;
+        EXPECT_FLOAT_EQ(popup->progressBar(2)->percent(),
+                        value > 100 ? 100.0f : static_cast<float>(value))
+            << value;
         EXPECT_TRUE(popup->progressBar(2)->isVisible());
         EXPECT_FALSE(popup->progressBar(1)->isVisible());
     }
@@ -160,7 +166,8 @@ TEST_F(DailyChallengePopupTest, TodayOrAnEarlierDayStartsTodaysFirstUnfinishedLe
         setToday(4);
         setProgress(1, 99);
         for (int level = 1; level <= 12; ++level)
-            driver.store().setBool("IS_DailyChallenge_LEVEL_Completed_" + std::to_string(level), false);
+            driver.store().setBool("IS_DailyChallenge_LEVEL_Completed_" + std::to_string(level),
+                                   false);
         for (int level : c.done) complete(level);
         DailyChallenge_Popup* popup = open();
         tapNode(popup->dayButton(c.tapped));
@@ -184,7 +191,8 @@ TEST_F(DailyChallengePopupTest, AllThreeDoneShowsCompletedAndTheToastOnce) {
     Level_no = 17;
     tapNode(popup->dayButton(2));
     driver.advance(1.0);
-    EXPECT_EQ(toasts(), std::vector<std::string>{"Todays Challenge Completed. Come Back Tomorrow!"});
+    EXPECT_EQ(toasts(),
+              std::vector<std::string>{"Todays Challenge Completed. Come Back Tomorrow!"});
     EXPECT_EQ(Level_no, 17);
     EXPECT_EQ(driver.scene(), openerScene_);
     EXPECT_EQ(storeString("Velmora_Theme_NAME"), "DailyChallenge_");

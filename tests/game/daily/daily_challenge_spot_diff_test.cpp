@@ -67,7 +67,9 @@ protected:
         EXPECT_FLOAT_EQ(node->position().x, x);
         EXPECT_FLOAT_EQ(node->position().y, y);
     }
-    static std::string flagKey(int level) { return "IS_DailyChallenge_LEVEL_Completed_" + std::to_string(level); }
+    static std::string flagKey(int level) {
+        return "IS_DailyChallenge_LEVEL_Completed_" + std::to_string(level);
+    }
     eng::Size win() const { return eng::Director::get().winSize(); }
 };
 
@@ -79,14 +81,16 @@ TEST_F(DailyPlayTest, ObjectsFromTheDailyTableDrawnSmallerAndHalfTransparent) {
     ASSERT_NE(record, nullptr);
     for (int k = 1; k <= Spot_Diff::kObjectCount; ++k) {
         const eng::Sprite* object = play->object(k);
-        EXPECT_EQ(object->file(), "DailyChallenge_Velmora_LEVEL_BG_5_OBJECTS_" + std::to_string(k) + ".webp");
+        EXPECT_EQ(object->file(),
+                  "DailyChallenge_Velmora_LEVEL_BG_5_OBJECTS_" + std::to_string(k) + ".webp");
         EXPECT_FLOAT_EQ(object->scaleX(), 0.7f) << k;
         EXPECT_FLOAT_EQ(object->scaleY(), 0.7f) << k;
         EXPECT_EQ(object->opacity(), 150) << k;
         EXPECT_EQ(object->localZOrder(), 500) << k;
         expectAt(object, (*record)[k - 1].dx, (*record)[k - 1].dy);
         // The tray keeps its slots.
-        expectAt(play->trayIcon(k), win().width / 2 + traySlots()[k - 1].dx, win().height / 2 + traySlots()[k - 1].dy);
+        expectAt(play->trayIcon(k), win().width / 2 + traySlots()[k - 1].dx,
+                 win().height / 2 + traySlots()[k - 1].dy);
     }
     std::vector<std::string> screenNames;
     for (const auto& c : hostCalls())
@@ -130,7 +134,8 @@ TEST_F(DailyPlayTest, FirstAndSecondLevelsOfADayLeadToTheNext) {
         EXPECT_EQ(Level_no, level + 1);
         driver.advance(1.0);
         ASSERT_NE(scene(), nullptr);
-        EXPECT_EQ(scene()->picture()->file(), "DailyChallenge_Velmora_LEVEL_BG_" + std::to_string(level + 1) + ".webp");
+        EXPECT_EQ(scene()->picture()->file(),
+                  "DailyChallenge_Velmora_LEVEL_BG_" + std::to_string(level + 1) + ".webp");
     }
     EXPECT_EQ(storeInt("LoadingBarVALUE_2"), 66);
 }
@@ -158,7 +163,8 @@ TEST_F(DailyPlayTest, ThirdLevelCompletesTheDay) {
     driver.advance(0.6);
 
     EXPECT_EQ(storeInt("LoadingBarVALUE_2"), 99);
-    expectAt(play->viewCompleteNextMenu(), DailyChallenge_Spot_Diff::kNextAwayX, DailyChallenge_Spot_Diff::kNextAwayY);
+    expectAt(play->viewCompleteNextMenu(), DailyChallenge_Spot_Diff::kNextAwayX,
+             DailyChallenge_Spot_Diff::kNextAwayY);
     EXPECT_TRUE(play->trophy()->isVisible());
     const auto audible = driver.audio().audibleEffects();
     EXPECT_EQ(std::count(audible.begin(), audible.end(), "DailyChallenge_CrowdCheering.mp3"), 1);

@@ -42,7 +42,8 @@ protected:
         return out;
     }
     static bool hidden(const DailyReward_Popup* popup) {
-        return popup->position().x == DailyReward_Popup::kHiddenX && popup->position().y == DailyReward_Popup::kHiddenY;
+        return popup->position().x == DailyReward_Popup::kHiddenX &&
+               popup->position().y == DailyReward_Popup::kHiddenY;
     }
     eng::Layer* opener_ = nullptr;
 };
@@ -57,8 +58,9 @@ TEST_F(DailyRewardPopupTest, DayHighlightFollowsTheBonusDay) {
         DailyReward_Popup* popup = open();
         EXPECT_EQ(currentDay, c.dayIndex);
         for (int d = 1; d <= DailyReward_Popup::kDays; ++d) {
-            EXPECT_EQ(popup->daySprite(d)->file(),
-                      d == c.highlighted ? "DailyReward_Day_1.webp" : "DailyReward_Day_grayscale.webp")
+            EXPECT_EQ(popup->daySprite(d)->file(), d == c.highlighted
+                                                       ? "DailyReward_Day_1.webp"
+                                                       : "DailyReward_Day_grayscale.webp")
                 << "day index " << c.dayIndex << ", day " << d;
             EXPECT_EQ(popup->dayLabel(d)->string(), std::to_string(d));
             EXPECT_EQ(popup->amountLabel(d)->string(), "5");

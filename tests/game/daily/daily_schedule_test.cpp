@@ -81,8 +81,10 @@ TEST_F(DailyScheduleTest, StoredInstallTimesAtTheNextLaunch) {
         EXPECT_EQ(storeDouble("daily_ch_install_time_v1"), c.challengeAfter) << c.stored;
         EXPECT_EQ(storeDouble("daily_bonus_install_time"), c.bonusAfter) << c.stored;
         // The members hold whole seconds.
-        EXPECT_EQ(challenge().installTime(), static_cast<std::int64_t>(c.challengeAfter)) << c.stored;
-        EXPECT_EQ(challenge().getCurrentDayIndex(), c.challengeAfter == c.stored ? 30 : 1) << c.stored;
+        EXPECT_EQ(challenge().installTime(), static_cast<std::int64_t>(c.challengeAfter))
+            << c.stored;
+        EXPECT_EQ(challenge().getCurrentDayIndex(), c.challengeAfter == c.stored ? 30 : 1)
+            << c.stored;
     }
 }
 
@@ -202,9 +204,7 @@ TEST_F(DailyScheduleTest, LevelsOfADay) {
 TEST_F(DailyScheduleTest, RecordingProgressAndJudgingDays) {
     ASSERT_TRUE(launchGame());
     // Day 1 fully played, day 2 two levels, day 3 one level, day 4 nothing.
-    const struct {
-        int level, day;
-    } finished[] = {{1, 1}, {2, 1}, {3, 1}, {4, 2}, {6, 2}, {7, 3}};
+    const struct { int level, day; } finished[] = {{1, 1}, {2, 1}, {3, 1}, {4, 2}, {6, 2}, {7, 3}};
     for (const auto& f : finished) {
         DailyChallengeManager::markLevelCompleted(f.level);
         DailyChallengeManager::addDayProgress(f.day);
@@ -227,7 +227,8 @@ TEST_F(DailyScheduleTest, RecordingProgressAndJudgingDays) {
         {4, 5, S::PastMissed},     {6, 5, S::Future},     {30, 29, S::Future},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DailyChallengeManager::dayState(c.day, c.today), c.state) << c.day << " on " << c.today;
+        EXPECT_EQ(DailyChallengeManager::dayState(c.day, c.today), c.state)
+            << c.day << " on " << c.today;
 
     // A past day is judged by its progress, not by the flags: 91 shows completed.
     driver.store().setInt("LoadingBarVALUE_4", 91);

@@ -22,18 +22,29 @@ struct Operation {
 const std::vector<Operation>& operations() {
     static const std::vector<Operation> table = {
         {"hideBannerAd", AdmobHelper::hideBannerAd, "hideBannerAd", "()V", ""},
-        {"Hide_RectAngleBannerAd", AdmobHelper::Hide_RectAngleBannerAd, "hide_RectAngle_BannerAd", "()V", ""},
-        {"keybackNativeAdDialog", AdmobHelper::keybackNativeAdDialog, "keybackNativeAdDialog", "()V", ""},
+        {"Hide_RectAngleBannerAd", AdmobHelper::Hide_RectAngleBannerAd, "hide_RectAngle_BannerAd",
+         "()V", ""},
+        {"keybackNativeAdDialog", AdmobHelper::keybackNativeAdDialog, "keybackNativeAdDialog",
+         "()V", ""},
         {"exitDialog", AdmobHelper::exitDialog, "extiDialog", "()V", ""},
         {"showRatingBarDialog", AdmobHelper::showRatingBarDialog, "showRatingBarDialog", "()V", ""},
         {"hint_rewarded", AdmobHelper::hint_rewarded, "callRewardedVideo", "()V", ""},
         {"getScale_View", AdmobHelper::getScale_View, "getScaleLevel", "()F", ""},
-        {"Toast_Show", [] { AdmobHelper::Toast_Show("Come back tomorrow \xE2\x80\x94 \xC3\xA9t\xC3\xA9 \xE2\x88\x9E"); },
-         "Toast_Show", "(Ljava/lang/String;)V", "Come back tomorrow \xE2\x80\x94 \xC3\xA9t\xC3\xA9 \xE2\x88\x9E"},
+        {"Toast_Show",
+         [] {
+             AdmobHelper::Toast_Show(
+                 "Come back tomorrow \xE2\x80\x94 \xC3\xA9t\xC3\xA9 \xE2\x88\x9E");
+         },
+         "Toast_Show", "(Ljava/lang/String;)V",
+         "Come back tomorrow \xE2\x80\x94 \xC3\xA9t\xC3\xA9 \xE2\x88\x9E"},
         {"SET_GAME_SCREEN_NAME",
-         [] { AdmobHelper::SET_GAME_SCREEN_NAME("Grandma\xE2\x80\x99sKitchen__Spot_Diff_LevelNo=7"); },
-         "SET_GAME_SCREEN_NAME", "(Ljava/lang/String;)V", "Grandma\xE2\x80\x99sKitchen__Spot_Diff_LevelNo=7"},
-        {"SET_GAME_ANALITICS_METHOD", [] { AdmobHelper::SET_GAME_ANALITICS_METHOD("Daily Reward Claimed"); },
+         [] {
+             AdmobHelper::SET_GAME_SCREEN_NAME("Grandma\xE2\x80\x99sKitchen__Spot_Diff_LevelNo=7");
+         },
+         "SET_GAME_SCREEN_NAME", "(Ljava/lang/String;)V",
+         "Grandma\xE2\x80\x99sKitchen__Spot_Diff_LevelNo=7"},
+        {"SET_GAME_ANALITICS_METHOD",
+         [] { AdmobHelper::SET_GAME_ANALITICS_METHOD("Daily Reward Claimed"); },
          "SET_GAME_ANALITICS_METHOD", "(Ljava/lang/String;)V", "Daily Reward Claimed"},
         {"isDataConnection", AdmobHelper::isDataConnection, "isDataConnection", "()V", ""},
         {"moreGames", AdmobHelper::moreGames, "moreGames", "()V", ""},
@@ -76,15 +87,19 @@ TEST_F(AdmobHelperTest, LookupNeedsNameAndDescriptorTogether) {
     eng::hostBridge().clear();
     int wrongShapeCalls = 0;
     // Right names, other descriptors: never called.
-    eng::hostBridge().registerMethod(AdmobHelper::kHostClass, "hideBannerAd", "()Z", [&] { ++wrongShapeCalls; });
-    eng::hostBridge().registerMethod(AdmobHelper::kHostClass, "Toast_Show", "(Ljava/lang/CharSequence;)V",
+    eng::hostBridge().registerMethod(AdmobHelper::kHostClass, "hideBannerAd", "()Z",
+                                     [&] { ++wrongShapeCalls; });
+    eng::hostBridge().registerMethod(AdmobHelper::kHostClass, "Toast_Show",
+                                     "(Ljava/lang/CharSequence;)V",
                                      [&](const std::string&) { ++wrongShapeCalls; });
-    eng::hostBridge().registerMethod(AdmobHelper::kHostClass, "getScaleLevel", "()D", eng::HostBridge::FloatFn([&] {
-        ++wrongShapeCalls;
-        return 0.5f;
-    }));
+    eng::hostBridge().registerMethod(AdmobHelper::kHostClass, "getScaleLevel", "()D",
+                                     eng::HostBridge::FloatFn([&] {
+                                         ++wrongShapeCalls;
+                                         return 0.5f;
+                                     }));
     // Right method, another class.
-    eng::hostBridge().registerMethod("com/velmora/plumbrook/Other", "shareApp", "()V", [&] { ++wrongShapeCalls; });
+    eng::hostBridge().registerMethod("com/velmora/plumbrook/Other", "shareApp", "()V",
+                                     [&] { ++wrongShapeCalls; });
     AdmobHelper::hideBannerAd();
     AdmobHelper::Toast_Show("x");
     AdmobHelper::getScale_View();

@@ -50,7 +50,9 @@ protected:
         }
         return -1;
     }
-    bool noFlagSet() const { return !Is_WrongTap_Over_Reward && !Is_Get_Hints_Inapp_Reward && !Is_Skip_Level_Reward; }
+    bool noFlagSet() const {
+        return !Is_WrongTap_Over_Reward && !Is_Get_Hints_Inapp_Reward && !Is_Skip_Level_Reward;
+    }
 };
 
 TEST_F(SettlementTest, PaysWhatWasRequested) {
@@ -152,7 +154,8 @@ TEST_F(SettlementTest, TwoCallbacksAfterOneSkipReplaceTheSceneOnceOneSecondLater
     EXPECT_GE(frames, 60);
     EXPECT_LE(frames, 61);
     EXPECT_TRUE(eng::Director::get().isInTransition() || playSceneShown());
-    EXPECT_FALSE(eng::Director::get().scheduler().isScheduled("ReplaceSpotDiffKey", eng::Scheduler::globalTarget()));
+    EXPECT_FALSE(eng::Director::get().scheduler().isScheduled("ReplaceSpotDiffKey",
+                                                              eng::Scheduler::globalTarget()));
     driver.advance(0.5);
     EXPECT_TRUE(playSceneShown());
     EXPECT_EQ(framesUntilSceneChange(180), -1);

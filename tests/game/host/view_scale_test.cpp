@@ -1,9 +1,9 @@
 // View-scale adaptation on a test layer that uses the same three operations as the theme
 // selection screen.
+#include "game/host/view_scale.h"
 #include "engine/core/director.h"
 #include "engine/scene/layer.h"
 #include "game/app/shared_state.h"
-#include "game/host/view_scale.h"
 #include "game/screens/theme_screen.h"
 #include "tests/game/support/game_test.h"
 

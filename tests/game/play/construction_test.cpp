@@ -9,14 +9,13 @@ namespace {
 class ConstructionTest : public PlayTest {};
 
 TEST_F(ConstructionTest, StoredLevelNumberPicksTheLevel) {
-    const struct {
-        int stored, played;
-    } cases[] = {{0, 1}, {1, 1}, {17, 17}, {30, 30}, {31, 1}};
+    const struct { int stored, played; } cases[] = {{0, 1}, {1, 1}, {17, 17}, {30, 30}, {31, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         Spot_Diff* scene = openLevel(c.stored);
         EXPECT_EQ(Level_no.load(), c.played);
-        EXPECT_EQ(scene->picture()->file(), "Market_Velmora_LEVEL_BG_" + std::to_string(c.played) + ".webp");
+        EXPECT_EQ(scene->picture()->file(),
+                  "Market_Velmora_LEVEL_BG_" + std::to_string(c.played) + ".webp");
         EXPECT_EQ(scene->object(7)->file(),
                   "Market_Velmora_LEVEL_BG_" + std::to_string(c.played) + "_OBJECTS_7.webp");
         EXPECT_EQ(scene->trayIcon(7)->file(), scene->object(7)->file());

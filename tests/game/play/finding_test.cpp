@@ -141,7 +141,11 @@ TEST_F(FindingTest, TenthFindCompletesTheLevel) {
         int level;
         bool rated;
         bool ratingAsked;
-    } cases[] = {{1, false, false}, {2, false, false}, {3, false, true}, {3, true, false}, {30, false, true}};
+    } cases[] = {{1, false, false},
+                 {2, false, false},
+                 {3, false, true},
+                 {3, true, false},
+                 {30, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "level " << c.level << (c.rated ? " rated" : ""));
         driver.store().setBool("Rate_Once", c.rated);
@@ -174,7 +178,8 @@ TEST_F(FindingTest, LevelEndPanelShowsNextAtTheCentreAndNoResume) {
     findAll();
     driver.frames(150);
     // Next stands where resume stood, 50 higher; resume is out of reach.
-    EXPECT_EQ(eng::TestDriver::windowCentre(scene->nextMenu()->item()), eng::Vec2(W() / 2, H() / 2));
+    EXPECT_EQ(eng::TestDriver::windowCentre(scene->nextMenu()->item()),
+              eng::Vec2(W() / 2, H() / 2));
     EXPECT_GT(eng::TestDriver::windowCentre(scene->playMenu()->item()).x, W() * 1000);
     tapAt({W() / 2, H() / 2});
     EXPECT_EQ(Level_no.load(), 2);

@@ -160,8 +160,8 @@ TEST_F(PanelTest, GameLinksCallTheirHostMethods) {
     driver.audio().clear();
     clearHostCalls();
     for (int k = 1; k <= 4; ++k) tapNode(scene->gameMenu(k)->item());
-    EXPECT_EQ(hostCallNames(),
-              (std::vector<std::string>{"Game_1_clicked", "Game_2_clicked", "Game_3_clicked", "Game_4_clicked"}));
+    EXPECT_EQ(hostCallNames(), (std::vector<std::string>{"Game_1_clicked", "Game_2_clicked",
+                                                         "Game_3_clicked", "Game_4_clicked"}));
     EXPECT_TRUE(effects().empty());
 }
 

@@ -9,8 +9,8 @@
 #include "engine/audio/recording_audio.h"
 #include "engine/core/director.h"
 #include "engine/core/event_dispatcher.h"
-#include "engine/scene/layer.h"
 #include "engine/scene/label.h"
+#include "engine/scene/layer.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
@@ -28,7 +28,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(launchGame()); }
 
     // Shows a new play scene (no transition) for `level` of `theme` and runs one frame.
-    Spot_Diff* openLevel(int level, const std::string& theme = "Market_", int lives = 5, int hints = 0) {
+    Spot_Diff* openLevel(int level, const std::string& theme = "Market_", int lives = 5,
+                         int hints = 0) {
         eng::KeyValueStore& store = driver.store();
         store.setString("Velmora_Theme_NAME", theme);
         store.setInt("Wrong_Spot_Time", lives);

@@ -21,7 +21,9 @@ struct Rgba {
 
 class PlayPicturesTest : public PlayTest {
 protected:
-    void shoot(const std::string& name) { EXPECT_TRUE(driver.screenshot("/tmp/velmora_play_" + name + ".png")); }
+    void shoot(const std::string& name) {
+        EXPECT_TRUE(driver.screenshot("/tmp/velmora_play_" + name + ".png"));
+    }
 
     bool grabFrame() { return driver.backend().renderFrame(frame_, frameW_, frameH_); }
     // The frame's pixel under window point p (y up).
@@ -39,7 +41,8 @@ protected:
         const std::string file = play()->object(k)->file();
         int w = 0, h = 0;
         std::vector<std::uint8_t> px;
-        EXPECT_TRUE(eng::decodeImageFile(std::string(VELMORA_ASSET_DIR) + "/" + file, w, h, px, nullptr));
+        EXPECT_TRUE(
+            eng::decodeImageFile(std::string(VELMORA_ASSET_DIR) + "/" + file, w, h, px, nullptr));
         auto at = [&](int x, int y) {
             const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 4;
             return Rgba{px[i], px[i + 1], px[i + 2], px[i + 3]};
@@ -53,11 +56,14 @@ protected:
                 for (int dy = -2; dy <= 2 && uniform; ++dy)
                     for (int dx = -2; dx <= 2 && uniform; ++dx) {
                         const Rgba n = at(x + dx, y + dy);
-                        uniform = n.a == 255 && std::abs(n.r - c.r) + std::abs(n.g - c.g) + std::abs(n.b - c.b) < 20;
+                        uniform =
+                            n.a == 255 &&
+                            std::abs(n.r - c.r) + std::abs(n.g - c.g) + std::abs(n.b - c.b) < 20;
                     }
                 if (!uniform) continue;
                 const eng::Vec2 local{x + 0.5f - w / 2.0f, h / 2.0f - y - 0.5f};
-                const eng::Vec2 window = play()->zoom()->convertToWorldSpace(centre + local) + shift;
+                const eng::Vec2 window =
+                    play()->zoom()->convertToWorldSpace(centre + local) + shift;
                 const Rgba f = frameAt(window);
                 // Parts drawn beyond the window's edge (zoomed in) are not on the frame.
                 if (f.a < 0) continue;
@@ -90,7 +96,8 @@ TEST_F(PlayPicturesTest, ObjectsAreDrawnAtTheirTableOffsetsFromThePictureCentre)
             EXPECT_GT(matchShare(k, {0, 0}, &samples), 0.9);
             EXPECT_GT(samples, 15);
             // The same samples one object-width aside show something else.
-            EXPECT_LT(matchShare(k, {scene->object(k)->contentSize().width * zoom, 0}, &samples), 0.5);
+            EXPECT_LT(matchShare(k, {scene->object(k)->contentSize().width * zoom, 0}, &samples),
+                      0.5);
         }
     }
 }

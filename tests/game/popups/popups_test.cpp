@@ -58,12 +58,12 @@ TEST_F(PopupsTest, TapsOnDimAreaPanelAndTitleDoNothingAndReachNothingBeneath) {
         clearHostCalls();
         driver.audio().clear();
         const eng::Vec2 spots[] = {
-            {W() / 2, H() / 2 - 623},        // dim area over the hint button
-            {W() - 100, H() / 2 + 597},      // dim area over the pause button
-            {W() / 2 + 200, H() / 2 + 50},   // panel
-            {W() / 2, H() / 2 + 200},        // title
-            drawnAt(4),                      // panel over an object
-            drawnAt(1),                      // dim area over an object
+            {W() / 2, H() / 2 - 623},       // dim area over the hint button
+            {W() - 100, H() / 2 + 597},     // dim area over the pause button
+            {W() / 2 + 200, H() / 2 + 50},  // panel
+            {W() / 2, H() / 2 + 200},       // title
+            drawnAt(4),                     // panel over an object
+            drawnAt(1),                     // dim area over an object
         };
         for (eng::Vec2 p : spots) tapAt(p);
         driver.frames(30);
@@ -87,8 +87,9 @@ TEST_F(PopupsTest, VideoButtonsSetExactlyTheirFlagAndAskForAVideo) {
         Is_Skip_Level_Reward = true;
         clearHostCalls();
         driver.audio().clear();
-        eng::MenuItemImage* video = kind == Kind::Lives ? static_cast<WrongTap_Over*>(popup)->videoButton()
-                                                        : static_cast<Get_Hints_Inapp*>(popup)->videoButton();
+        eng::MenuItemImage* video = kind == Kind::Lives
+                                        ? static_cast<WrongTap_Over*>(popup)->videoButton()
+                                        : static_cast<Get_Hints_Inapp*>(popup)->videoButton();
         tapNode(video);
         EXPECT_EQ(Is_WrongTap_Over_Reward.load(), kind == Kind::Lives);
         EXPECT_EQ(Is_Get_Hints_Inapp_Reward.load(), kind == Kind::Hints);
@@ -112,9 +113,12 @@ TEST_F(PopupsTest, AfterHidingTapsReachTheSceneAgain) {
         PopupLayer* popup = open(c.kind);
         ASSERT_NE(popup, nullptr);
         eng::MenuItemImage* button = nullptr;
-        if (c.kind == Kind::Lives) button = static_cast<WrongTap_Over*>(popup)->videoButton();
-        else if (c.close) button = static_cast<Get_Hints_Inapp*>(popup)->closeButton();
-        else button = static_cast<Get_Hints_Inapp*>(popup)->videoButton();
+        if (c.kind == Kind::Lives)
+            button = static_cast<WrongTap_Over*>(popup)->videoButton();
+        else if (c.close)
+            button = static_cast<Get_Hints_Inapp*>(popup)->closeButton();
+        else
+            button = static_cast<Get_Hints_Inapp*>(popup)->videoButton();
         clearHostCalls();
         tapNode(button);
         EXPECT_EQ(hostCallCount("callRewardedVideo"), c.close ? 0 : 1);

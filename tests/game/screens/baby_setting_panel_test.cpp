@@ -1,9 +1,9 @@
 // The settings column: the two switches with their sounds, volumes and stored values, the 1.0 s
 // lock of all five buttons, and fold and unfold moves that overlap.
+#include "game/screens/baby_setting_panel.h"
 #include "engine/core/services.h"
 #include "engine/scene/menu.h"
 #include "engine/store/key_value_store.h"
-#include "game/screens/baby_setting_panel.h"
 #include "game/screens/main_screen.h"
 #include "tests/game/screens/screens_fixture.h"
 
@@ -37,7 +37,8 @@ protected:
             else if (e.kind == Event::SetEffectsVolume)
                 log.push_back("effects " + std::to_string(static_cast<int>(e.effectsVolume * 10)));
             else if (e.kind == Event::SetMusicVolume)
-                log.push_back("music " + std::to_string(static_cast<int>(e.musicVolume * 10 + 0.5f)));
+                log.push_back("music " +
+                              std::to_string(static_cast<int>(e.musicVolume * 10 + 0.5f)));
         }
         return log;
     }
@@ -110,7 +111,8 @@ TEST_F(SettingPanelTest, ColumnEndsStackedWhenFoldAndUnfoldOverlap) {
     at(2.6);
     std::vector<eng::Vec2> unfolded;
     for (int i = 0; i < Baby_setting_panel::kButtonCount; ++i)
-        unfolded.push_back(panel->buttonMenu(static_cast<Baby_setting_panel::Column>(i))->position());
+        unfolded.push_back(
+            panel->buttonMenu(static_cast<Baby_setting_panel::Column>(i))->position());
     press(Baby_setting_panel::kSettings);
     const double folded = clock();
     // Unfold again while the lowest buttons are still on their way up (their move lasts 1.3 s).
@@ -119,7 +121,8 @@ TEST_F(SettingPanelTest, ColumnEndsStackedWhenFoldAndUnfoldOverlap) {
     ASSERT_TRUE(panel->isUnfolded());
     at(clock() + 1.5);
     for (int i = 0; i < Baby_setting_panel::kButtonCount; ++i) {
-        const eng::Vec2 p = panel->buttonMenu(static_cast<Baby_setting_panel::Column>(i))->position();
+        const eng::Vec2 p =
+            panel->buttonMenu(static_cast<Baby_setting_panel::Column>(i))->position();
         EXPECT_NEAR(p.x, unfolded[static_cast<std::size_t>(i)].x, 0.01f) << "column " << i;
         EXPECT_NEAR(p.y, unfolded[static_cast<std::size_t>(i)].y, 0.01f) << "column " << i;
     }
@@ -144,7 +147,8 @@ struct SwitchCase {
     float musicVolume;
 };
 
-class SettingSwitchTest : public SettingPanelTest, public ::testing::WithParamInterface<SwitchCase> {};
+class SettingSwitchTest : public SettingPanelTest,
+                          public ::testing::WithParamInterface<SwitchCase> {};
 
 TEST_P(SettingSwitchTest, PicturesAndVolumesMatchTheStoreAndStayInStepWhenPressed) {
     const SwitchCase& c = GetParam();
@@ -176,10 +180,11 @@ TEST_P(SettingSwitchTest, PicturesAndVolumesMatchTheStoreAndStayInStepWhenPresse
 
 INSTANTIATE_TEST_SUITE_P(
     StoredValues, SettingSwitchTest,
-    ::testing::Values(SwitchCase{-1, -1, "Setting_VFX-On.webp", "Setting_Sound-Off.webp", 1.0f, 0.0f},
-                      SwitchCase{1, 1, "Setting_VFX-On.webp", "Setting_Sound-On.webp", 1.0f, 0.3f},
-                      SwitchCase{0, 0, "Setting_VFX-Off.webp", "Setting_Sound-Off.webp", 0.0f, 0.0f},
-                      SwitchCase{0, -1, "Setting_VFX-Off.webp", "Setting_Sound-Off.webp", 0.0f, 0.0f},
-                      SwitchCase{-1, 1, "Setting_VFX-On.webp", "Setting_Sound-On.webp", 1.0f, 0.3f}));
+    ::testing::Values(
+        SwitchCase{-1, -1, "Setting_VFX-On.webp", "Setting_Sound-Off.webp", 1.0f, 0.0f},
+        SwitchCase{1, 1, "Setting_VFX-On.webp", "Setting_Sound-On.webp", 1.0f, 0.3f},
+        SwitchCase{0, 0, "Setting_VFX-Off.webp", "Setting_Sound-Off.webp", 0.0f, 0.0f},
+        SwitchCase{0, -1, "Setting_VFX-Off.webp", "Setting_Sound-Off.webp", 0.0f, 0.0f},
+        SwitchCase{-1, 1, "Setting_VFX-On.webp", "Setting_Sound-On.webp", 1.0f, 0.3f}));
 
 }  // namespace

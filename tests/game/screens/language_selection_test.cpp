@@ -1,9 +1,9 @@
 // The language popup: the background that only sounds, the close and language buttons' delays,
 // a choice rebuilding the menu, and popups parked rather than removed.
+#include "game/screens/language_selection.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/sprite.h"
 #include "game/screens/baby_setting_panel.h"
-#include "game/screens/language_selection.h"
 #include "game/screens/main_screen.h"
 #include "game/screens/play_area_loading.h"
 #include "tests/game/screens/screens_fixture.h"
@@ -125,7 +125,8 @@ TEST_F(LanguageSelectionTest, ASecondPopupAfterClosingOneLeavesTheFirstParked) {
 
 TEST_F(LanguageSelectionTest, ElevenButtonsWithTheirPicturesAndTags) {
     for (int k = 1; k <= LanguageSelection::kLanguageCount; ++k) {
-        EXPECT_EQ(popup->languageButton(k)->normalImage(), "Language_" + std::to_string(k) + ".webp");
+        EXPECT_EQ(popup->languageButton(k)->normalImage(),
+                  "Language_" + std::to_string(k) + ".webp");
         EXPECT_EQ(popup->languageButton(k)->tag(), k - 1);
     }
     EXPECT_EQ(popup->closeButton()->tag(), LanguageSelection::kCloseTag);

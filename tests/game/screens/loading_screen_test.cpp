@@ -1,6 +1,6 @@
 // The splash: no input, the emblem growing to its full size, the main menu after 1.0 s.
-#include "engine/scene/sprite.h"
 #include "game/screens/loading_screen.h"
+#include "engine/scene/sprite.h"
 #include "game/screens/main_screen.h"
 #include "tests/game/screens/screens_fixture.h"
 
@@ -62,7 +62,8 @@ struct EmblemCase {
     float emblemScale;
 };
 
-class LoadingScreenWindowTest : public ScreensTest, public ::testing::WithParamInterface<EmblemCase> {
+class LoadingScreenWindowTest : public ScreensTest,
+                                public ::testing::WithParamInterface<EmblemCase> {
 protected:
     LoadingScreenWindowTest() : ScreensTest(options()) {}
     static eng::TestDriverOptions options() {

@@ -1,5 +1,6 @@
 // The main menu: its title by language, the first-visit flag, the input lock from 1.0 s to 2.5 s,
 // the back key, Play and the title spin.
+#include "game/screens/main_screen.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
@@ -8,7 +9,6 @@
 #include "game/daily/daily_reward_popup.h"
 #include "game/screens/baby_setting_panel.h"
 #include "game/screens/language_selection.h"
-#include "game/screens/main_screen.h"
 #include "game/screens/theme_screen.h"
 #include "game/screens/title_picture.h"
 #include "tests/game/screens/screens_fixture.h"
@@ -32,7 +32,8 @@ struct TitleCase {
     const char* title;
 };
 
-class MainScreenTitleTest : public MainScreenTest, public ::testing::WithParamInterface<TitleCase> {};
+class MainScreenTitleTest : public MainScreenTest,
+                            public ::testing::WithParamInterface<TitleCase> {};
 
 TEST_P(MainScreenTitleTest, TitleFollowsTheChoiceOrTheDeviceLanguage) {
     const TitleCase& c = GetParam();
@@ -45,24 +46,19 @@ TEST_P(MainScreenTitleTest, TitleFollowsTheChoiceOrTheDeviceLanguage) {
     EXPECT_TRUE(rebuilt->title()->hasPicture());
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, MainScreenTitleTest,
-                         ::testing::Values(TitleCase{0, "en", "Language_title_3.webp"},
-                                           TitleCase{0, "ar", "Language_title_1.webp"},
-                                           TitleCase{0, "zh", "Language_title_2.webp"},
-                                           TitleCase{0, "fr", "Language_title_4.webp"},
-                                           TitleCase{0, "de", "Language_title_5.webp"},
-                                           TitleCase{0, "ja", "Language_title_8.webp"},
-                                           TitleCase{0, "ko", "Language_title_9.webp"},
-                                           TitleCase{0, "ru", "Language_title_10.webp"},
-                                           TitleCase{0, "es", "Language_title_11.webp"},
-                                           TitleCase{0, "pt", "Language_title_3.webp"},
-                                           TitleCase{12, "de", "Language_title_5.webp"},
-                                           TitleCase{-1, "ko", "Language_title_9.webp"},
-                                           // 6 and 7 exist only as a choice.
-                                           TitleCase{6, "fr", "Language_title_6.webp"},
-                                           TitleCase{7, "en", "Language_title_7.webp"},
-                                           TitleCase{1, "es", "Language_title_1.webp"},
-                                           TitleCase{11, "en", "Language_title_11.webp"}));
+INSTANTIATE_TEST_SUITE_P(
+    Languages, MainScreenTitleTest,
+    ::testing::Values(
+        TitleCase{0, "en", "Language_title_3.webp"}, TitleCase{0, "ar", "Language_title_1.webp"},
+        TitleCase{0, "zh", "Language_title_2.webp"}, TitleCase{0, "fr", "Language_title_4.webp"},
+        TitleCase{0, "de", "Language_title_5.webp"}, TitleCase{0, "ja", "Language_title_8.webp"},
+        TitleCase{0, "ko", "Language_title_9.webp"}, TitleCase{0, "ru", "Language_title_10.webp"},
+        TitleCase{0, "es", "Language_title_11.webp"}, TitleCase{0, "pt", "Language_title_3.webp"},
+        TitleCase{12, "de", "Language_title_5.webp"}, TitleCase{-1, "ko", "Language_title_9.webp"},
+        // 6 and 7 exist only as a choice.
+        TitleCase{6, "fr", "Language_title_6.webp"}, TitleCase{7, "en", "Language_title_7.webp"},
+        TitleCase{1, "es", "Language_title_1.webp"},
+        TitleCase{11, "en", "Language_title_11.webp"}));
 
 class MainScreenFirstVisitTest : public ScreensTest {};
 
@@ -131,7 +127,8 @@ TEST_F(MainScreenTest, BackKeyCountsOnlyFromTwoAndAHalfSeconds) {
 TEST_F(MainScreenTest, PlayInsideTheTitlesBoxStartsTheGameWithoutASpin) {
     at(2.6);
     menu->title()->setPosition(menu->playButton()->position());
-    ASSERT_TRUE(menu->title()->worldBoundingBox().contains(eng::TestDriver::windowCentre(menu->playButton())));
+    ASSERT_TRUE(menu->title()->worldBoundingBox().contains(
+        eng::TestDriver::windowCentre(menu->playButton())));
     tapPlay();
     EXPECT_NE(screen<Theme_Screen>(), nullptr);
     EXPECT_TRUE(inputEnabled());
@@ -166,7 +163,8 @@ TEST_F(MainScreenTest, SettingsColumnUnfoldsByItselfAtOneSecond) {
     const float top = panel->buttonMenu(Baby_setting_panel::kSettings)->position().y;
     for (int i = 1; i < Baby_setting_panel::kButtonCount; ++i) {
         const auto column = static_cast<Baby_setting_panel::Column>(i);
-        EXPECT_NEAR(panel->buttonMenu(column)->position().y, top - 100.0f * static_cast<float>(i) * h / 1024, 0.01f)
+        EXPECT_NEAR(panel->buttonMenu(column)->position().y,
+                    top - 100.0f * static_cast<float>(i) * h / 1024, 0.01f)
             << "column " << i;
     }
 }

@@ -10,8 +10,8 @@
 #include "engine/audio/recording_audio.h"
 #include "engine/core/director.h"
 #include "engine/core/event_dispatcher.h"
-#include "engine/store/key_value_store.h"
 #include "engine/scene/layer.h"
+#include "engine/store/key_value_store.h"
 #include "tests/game/support/game_test.h"
 
 class ScreensTest : public GameTest {
@@ -49,7 +49,9 @@ protected:
         const auto target = zeroFrame_ + static_cast<std::uint64_t>(seconds * 60.0 + 0.5);
         while (eng::Director::get().frameCount() < target) driver.frames(1);
     }
-    double clock() const { return static_cast<double>(eng::Director::get().frameCount() - zeroFrame_) / 60.0; }
+    double clock() const {
+        return static_cast<double>(eng::Director::get().frameCount() - zeroFrame_) / 60.0;
+    }
 
     eng::RecordingAudio& audio() { return driver.audio(); }
 

@@ -22,8 +22,12 @@ protected:
         std::vector<std::uint32_t> seen;
         for (int y = 0; y < height; y += height / 16)
             for (int x = 0; x < width; x += width / 16) {
-                const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
-                const std::uint32_t c = static_cast<std::uint32_t>(rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2]);
+                const std::size_t i =
+                    (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                     static_cast<std::size_t>(x)) *
+                    4;
+                const std::uint32_t c =
+                    static_cast<std::uint32_t>(rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2]);
                 bool known = false;
                 for (std::uint32_t s : seen) known = known || s == c;
                 if (!known) seen.push_back(c);

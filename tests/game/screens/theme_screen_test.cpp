@@ -61,7 +61,8 @@ protected:
         eng::ScrollView* strip = themeScreen->tabStrip();
         eng::Button* button = tab(i);
         ASSERT_NE(button, nullptr);
-        strip->setInnerContainerPosition({strip->contentSize().width / 2 - button->position().x, 0});
+        strip->setInnerContainerPosition(
+            {strip->contentSize().width / 2 - button->position().x, 0});
         tapNode(button);
     }
 
@@ -192,7 +193,8 @@ TEST_F(ThemeScreenTest, TellsTheHostItsNameAndChecksTheConnection) {
     EXPECT_EQ(std::count(names.begin(), names.end(), "isDataConnection"), 1);
     bool named = false;
     for (const auto& call : hostCalls())
-        if (call.method == "SET_GAME_SCREEN_NAME") named = call.argument == "Tarrowind_Theme_Screen";
+        if (call.method == "SET_GAME_SCREEN_NAME")
+            named = call.argument == "Tarrowind_Theme_Screen";
     EXPECT_TRUE(named);
 }
 
@@ -240,7 +242,8 @@ TEST_F(ThemeScreenTest, CheapLevelPicturesLookTheSameAsFullSizeOnes) {
         // The buttons in the window are drawn.
         const float window = themeScreen->itemsArea()->contentSize().height;
         for (eng::Node* child : themeScreen->itemsArea()->innerContainer()->children()) {
-            const float y = child->position().y + themeScreen->itemsArea()->innerContainerPosition().y;
+            const float y =
+                child->position().y + themeScreen->itemsArea()->innerContainerPosition().y;
             if (y > 0 && y < window) {
                 EXPECT_TRUE(child->isVisible()) << "level " << child->tag();
             }

@@ -25,7 +25,8 @@ GameTest::GameTest() : GameTest(eng::TestDriverOptions{}) {}
 
 GameTest::GameTest(eng::TestDriverOptions options) : driver(std::move(options)) {
     resetProcessState();
-    for (const HostMethodEntry& m : hostMethodTable()) host.recordMethod(AdmobHelper::kHostClass, m.method, m.descriptor);
+    for (const HostMethodEntry& m : hostMethodTable())
+        host.recordMethod(AdmobHelper::kHostClass, m.method, m.descriptor);
 }
 
 GameTest::~GameTest() { resetProcessState(); }
@@ -85,11 +86,16 @@ std::vector<std::string> GameTest::hostCallNames() const {
 
 void GameTest::removeHostMethod(const std::string& method) {
     for (const HostMethodEntry& m : hostMethodTable())
-        if (method == m.method) eng::hostBridge().unregisterMethod(AdmobHelper::kHostClass, m.method, m.descriptor);
+        if (method == m.method)
+            eng::hostBridge().unregisterMethod(AdmobHelper::kHostClass, m.method, m.descriptor);
 }
 
-int GameTest::storeInt(const std::string& key, int defaultValue) { return eng::store().getInt(key, defaultValue); }
-bool GameTest::storeBool(const std::string& key, bool defaultValue) { return eng::store().getBool(key, defaultValue); }
+int GameTest::storeInt(const std::string& key, int defaultValue) {
+    return eng::store().getInt(key, defaultValue);
+}
+bool GameTest::storeBool(const std::string& key, bool defaultValue) {
+    return eng::store().getBool(key, defaultValue);
+}
 double GameTest::storeDouble(const std::string& key, double defaultValue) {
     return eng::store().getDouble(key, defaultValue);
 }
