@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "engine/assets/asset_paths.h"
+#include "engine/backend/sdl/sdl_renderer.h"
 #include "engine/base/random.h"
 #include "engine/core/director.h"
-#include "engine/render/sdl_renderer.h"
+#include "engine/core/frame_driver.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/sprite.h"
 
@@ -109,13 +110,13 @@ void BM_EngineSprites(benchmark::State& state) {
         scene->addChild(std::move(sprite));
     }
     director.runWithScene(std::move(scene));
-    director.stepFrame(1.0f / 60.0f);
+    eng::FrameDriver::step(1.0f / 60.0f);
     Target target;
     eng::SdlRenderer renderer(target.renderer);
-    director.drawFrame(renderer);  // textures made outside the timing
+    eng::FrameDriver::draw(renderer);  // textures made outside the timing
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        director.drawFrame(renderer);
+        eng::FrameDriver::draw(renderer);
         SDL_RenderFlush(target.renderer);
     }
     engineSeconds =

@@ -6,6 +6,7 @@
 
 #include "engine/actions/action.h"
 #include "engine/core/director.h"
+#include "engine/core/frame_driver.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/node.h"
 
@@ -26,14 +27,13 @@ void buildScene(int count) {
     }
     d.runWithScene(std::move(scene));
     // Past the first frame, so every action is in its steady state.
-    d.stepFrame(1.0f / 60.0f);
+    FrameDriver::step(1.0f / 60.0f);
 }
 
 void BM_StepFrame(benchmark::State& state) {
     buildScene(static_cast<int>(state.range(0)));
-    eng::Director& d = eng::Director::get();
     for (auto _ : state) {
-        d.stepFrame(1.0f / 60.0f);
+        eng::FrameDriver::step(1.0f / 60.0f);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["nodes"] = static_cast<double>(state.range(0));

@@ -21,18 +21,20 @@ public:
     void add(Node* target, Action* action);
     void remove(Action* action);
     void removeAllForTarget(Node* target);
-    // Steps every action whose node is running, except those added during the current frame.
-    void update(float dt);
-
-    // Frame bracket set by the director: actions added between beginFrame and endFrame take
-    // their first step in the next frame.
-    void beginFrame(std::uint64_t frame);
-    void endFrame();
     // Keeps a released action alive until the current update ends (it may be the one running).
     void retire(std::unique_ptr<Action> action);
     std::size_t size() const { return entries_.size() - removed_; }
 
 private:
+    friend class Director;
+    // Frame step 4: steps every action whose node is running, except those added during the
+    // current frame.
+    void update(float dt);
+    // Frame bracket: actions added between beginFrame and endFrame take their first step in the
+    // next frame.
+    void beginFrame(std::uint64_t frame);
+    void endFrame();
+
     struct Entry {
         Node* target;
         Action* action;

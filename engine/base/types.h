@@ -7,6 +7,9 @@
 
 namespace eng {
 
+// A repeat count for timers and actions that never ends.
+inline constexpr unsigned kRepeatForever = 0xffffffffu;
+
 struct Vec2 {
     float x = 0.0f;
     float y = 0.0f;

@@ -6,6 +6,7 @@
 
 #include "engine/actions/action_manager.h"
 #include "engine/core/event_dispatcher.h"
+#include "engine/core/main_thread.h"
 #include "engine/core/scheduler.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/layer.h"
@@ -54,6 +55,7 @@ void Director::reset() {
     if (!instance) return;
     instance->destroyNodes();
     instance.reset();
+    detail::discardPostedFunctions();
 }
 
 void Director::destroyNodes() {
@@ -122,7 +124,7 @@ void Director::stepFrame(float dt) {
     // 1. Input. The transition cuts off both scenes; the notification node always listens.
     d.dispatcher.dispatchQueued(d.notification.get(), d.running.get(), d.outgoing != nullptr);
     // 2. Functions posted from other threads.
-    d.scheduler.runPostedFunctions();
+    detail::runPostedFunctions();
     // 3. Timers.
     d.scheduler.update(dt);
     // 4. Actions, and the transition's own clock (it counts from the frame after it began).

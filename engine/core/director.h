@@ -93,12 +93,7 @@ public:
     void stopFrameLoop() { loopRunning_ = false; }
     void startFrameLoop() { loopRunning_ = true; }
     bool isFrameLoopRunning() const { return loopRunning_; }
-    // One frame, steps 1 to 5. Does nothing while the frame loop is stopped.
-    void stepFrame(float dt);
-    // Step 6: draws the running scene (and a transition in progress), then the notification
-    // node. Sets the renderer's viewport to winSize() and brackets the frame with
-    // beginFrame(black) / endFrame().
-    void drawFrame(Renderer& renderer);
+    // Frames are run by the backends through FrameDriver (engine/core/frame_driver.h).
     // Whether stepFrame is running (steps 1 to 5).
     bool isInFrame() const;
     std::uint64_t frameCount() const { return frames_; }
@@ -137,7 +132,14 @@ public:
     ~Director();
 
 private:
+    friend class FrameDriver;
     Director();
+    // One frame, steps 1 to 5. Does nothing while the frame loop is stopped.
+    void stepFrame(float dt);
+    // Step 6: draws the running scene (and a transition in progress), then the notification
+    // node. Sets the renderer's viewport to winSize() and brackets the frame with
+    // beginFrame(black) / endFrame().
+    void drawFrame(Renderer& renderer);
     void applyReplacement(std::unique_ptr<Scene> scene, Transition transition);
     void finishTransition();
     void destroyNodes();

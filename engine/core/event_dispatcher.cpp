@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "engine/scene/layer.h"
 #include "engine/scene/node.h"
 
 namespace eng {
@@ -38,12 +37,7 @@ bool usable(const Entry& e, bool blocked, bool touch) {
     EventListener* l = e.listener;
     if (!l->isEnabled() || !l->node() || !l->node()->isRunning()) return false;
     if (blocked && !e.fromOverlay) return false;
-    if (touch) {
-        if (const auto* layer = dynamic_cast<const Layer*>(l->node());
-            layer && !layer->isTouchEnabled())
-            return false;
-    }
-    return true;
+    return !touch || l->node()->acceptsTouches();
 }
 
 }  // namespace

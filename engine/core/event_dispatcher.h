@@ -38,6 +38,13 @@ public:
     void queueKeyPressed(KeyCode key);
     void queueKeyReleased(KeyCode key);
 
+    // A listener going away: it gets no more calls. retireListener keeps it alive until the
+    // dispatch in progress (which may be calling it) is over.
+    void forgetListener(EventListener* listener);
+    void retireListener(std::unique_ptr<EventListener> listener);
+
+private:
+    friend class Director;
     // Frame step 1: delivers everything queued to the listeners under `root`.
     void dispatchQueued(Node* root, bool inputBlocked);
     // The same with an overlay whose listeners come first and are never blocked (the director's
@@ -45,12 +52,6 @@ public:
     void dispatchQueued(Node* overlay, Node* root, bool inputBlocked);
     void clear();
 
-    // A listener going away: it gets no more calls. retireListener keeps it alive until the
-    // dispatch in progress (which may be calling it) is over.
-    void forgetListener(EventListener* listener);
-    void retireListener(std::unique_ptr<EventListener> listener);
-
-private:
     enum class Phase { Began, Moved, Ended, Cancelled };
     struct QueuedEvent {
         bool isKey = false;

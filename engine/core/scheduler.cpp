@@ -101,23 +101,6 @@ void Scheduler::resumeTarget(Target target) {
     }
 }
 
-void Scheduler::performOnMainThread(std::function<void()> fn) {
-    std::lock_guard<std::mutex> lock(postedMutex_);
-    posted_.push_back(std::move(fn));
-}
-
-void Scheduler::runPostedFunctions() {
-    std::vector<std::function<void()>> batch;
-    {
-        std::lock_guard<std::mutex> lock(postedMutex_);
-        batch.swap(posted_);
-    }
-    // Functions posted by these run in the next frame.
-    for (auto& fn : batch) {
-        if (fn) fn();
-    }
-}
-
 void Scheduler::beginFrame(std::uint64_t frame) {
     frame_ = frame;
     inFrame_ = true;

@@ -1,4 +1,5 @@
-// Scheduler: timers on targets (a node, or the global target), plus the run-on-main-thread queue.
+// Scheduler: timers on targets (a node, or the global target). Other threads hand work to the
+// main thread with postToMainThread (engine/core/main_thread.h).
 //
 // Timing: a timer scheduled during frame N counts time from frame N+1. Its first firing comes on
 // the first frame at which `delay` (when > 0, else `interval`) has elapsed; later firings every
@@ -11,12 +12,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/scene/node.h"
+#include "engine/base/types.h"
 
 namespace eng {
 
@@ -44,19 +44,15 @@ public:
     void pauseTarget(Target target);
     void resumeTarget(Target target);
 
-    // Any thread may post; posted functions run on the main thread at the frame's step 2, in
-    // posting order.
-    void performOnMainThread(std::function<void()> fn);
-
-    // Frame steps, called by the director.
-    void runPostedFunctions();
+private:
+    friend class Director;
+    // Frame step 3.
     void update(float dt);
-    // Frame bracket set by the director: timers scheduled between beginFrame and endFrame count
-    // time from the next frame.
+    // Frame bracket: timers scheduled between beginFrame and endFrame count time from the next
+    // frame.
     void beginFrame(std::uint64_t frame);
     void endFrame();
 
-private:
     struct Timer;
     std::vector<std::unique_ptr<Timer>> timers_;
     std::uint64_t nextSeq_ = 0;
@@ -64,8 +60,6 @@ private:
     bool inFrame_ = false;
     bool updating_ = false;
     bool anyCancelled_ = false;
-    mutable std::mutex postedMutex_;
-    std::vector<std::function<void()>> posted_;
 };
 
 }  // namespace eng

@@ -28,6 +28,7 @@ public:
     // Switches the touch listeners attached to this layer on or off.
     void setTouchEnabled(bool enabled);
     bool isTouchEnabled() const { return touchEnabled_; }
+    bool acceptsTouches() const override { return touchEnabled_; }
     // Switches this layer's own key listener, which calls onKeyPressed() and onKeyReleased().
     // Other keyboard listeners attached to the layer are not affected.
     void setKeypadEnabled(bool enabled);

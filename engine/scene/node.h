@@ -26,7 +26,6 @@ class Renderer;
 class Scene;
 
 // Repeat count meaning "for ever" for timers.
-inline constexpr unsigned kRepeatForever = 0xffffffffu;
 
 class Node {
 public:
@@ -87,6 +86,9 @@ public:
     int localZOrder() const { return localZ_; }
     // Type name for tests and scripts ("Node", "Sprite", ...).
     virtual std::string_view typeName() const { return "Node"; }
+    // Whether the touch listeners attached to this node may be called (a layer can switch them
+    // off).
+    virtual bool acceptsTouches() const { return true; }
 
     // --- Tree -------------------------------------------------------------------------------
     // Adds a child; ties in z-order keep insertion order. Returns the child, now owned here.

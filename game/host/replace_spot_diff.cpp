@@ -1,6 +1,7 @@
 // The scene change after a level skipped by a rewarded video. Called from any thread (the
 // settlement runs on the host's); the timer and the replacement run on the main thread.
 #include "engine/core/director.h"
+#include "engine/core/main_thread.h"
 #include "engine/core/scheduler.h"
 #include "engine/scene/layer.h"
 #include "game/host/admob_helper.h"
@@ -11,7 +12,7 @@ constexpr const char* kReplaceKey = "ReplaceSpotDiffKey";
 }  // namespace
 
 void AdmobHelper::Replace_Spot_Diff() {
-    eng::Director::get().scheduler().performOnMainThread([] {
+    eng::postToMainThread([] {
         eng::Scheduler& scheduler = eng::Director::get().scheduler();
         scheduler.schedule(
             [](float) {

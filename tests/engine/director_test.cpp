@@ -4,6 +4,8 @@
 
 #include "engine/actions/action.h"
 #include "engine/core/director.h"
+#include "engine/core/frame_driver.h"
+#include "engine/core/main_thread.h"
 #include "engine/core/scheduler.h"
 #include "engine/scene/layer.h"
 #include "engine_fixture.h"
@@ -55,7 +57,7 @@ TEST_F(DirectorTest, OneFrameRunsInputPostedTimersActionsThenTheReplacement) {
     old->addEventListener(std::move(l));
     old->scheduleOnce([&](float) { log += "timer "; }, 0, "t");
     old->runAction(act::call([&] { log += "action "; }));
-    d.scheduler().performOnMainThread([&] { log += "posted "; });
+    postToMainThread([&] { log += "posted "; });
     down(0, {1, 1});
     frames(1);
     EXPECT_EQ(log, "input posted timer action old:exit new:enter old:destroyed ");
@@ -107,7 +109,7 @@ TEST_F(DirectorTest, FadeRunsBothScenesBlocksInputAndEndsAfterItsDuration) {
 
     RecordingRenderer r;
     frames(15);  // a quarter in: the old scene at half strength
-    d.drawFrame(r);
+    FrameDriver::draw(r);
     ASSERT_EQ(r.ops.size(), 3u);
     EXPECT_EQ(r.ops[2].what, "off");
     EXPECT_NEAR(r.ops[2].value, 128, 1);
@@ -116,7 +118,7 @@ TEST_F(DirectorTest, FadeRunsBothScenesBlocksInputAndEndsAfterItsDuration) {
     EXPECT_EQ(oldTaps + newTaps, 0);
     frames(13);  // 30 frames in
     EXPECT_EQ(newTimer, 1);
-    d.drawFrame(r);
+    FrameDriver::draw(r);
     EXPECT_EQ(r.ops[2].value, 0);  // black in the middle
 
     frames(29);  // 59 frames in: not over yet
@@ -124,7 +126,7 @@ TEST_F(DirectorTest, FadeRunsBothScenesBlocksInputAndEndsAfterItsDuration) {
     frames(1);
     EXPECT_FALSE(d.isInTransition());
     EXPECT_EQ(log, "new:enter old:exit old:destroyed ");
-    d.drawFrame(r);
+    FrameDriver::draw(r);
     EXPECT_EQ(r.ops.size(), 0u);  // the new scene drawn plainly (it has nothing to draw)
     tap({5, 5});
     EXPECT_EQ(newTaps, 1);
@@ -136,7 +138,7 @@ TEST_F(DirectorTest, RadialWipeRevealsTheNewSceneAsAGrowingPie) {
     d.replaceScene(Scene::create(), Transition::radialWipe(1.0f));
     RecordingRenderer r;
     frames(45);
-    d.drawFrame(r);
+    FrameDriver::draw(r);
     ASSERT_EQ(r.ops.size(), 3u);
     EXPECT_EQ(r.ops[0].what, "begin-off");
     EXPECT_EQ(r.ops[2].what, "pie");
@@ -181,7 +183,7 @@ TEST_F(DirectorTest, NotificationNodeIsDrawnOnTopAndHearsInputDuringTransitions)
     d.setNotificationNode(std::move(overlay));
 
     RecordingRenderer r;
-    d.drawFrame(r);
+    FrameDriver::draw(r);
     ASSERT_EQ(r.quads().size(), 2u);
     EXPECT_EQ(r.quads()[1].color.r, 9);
 
@@ -191,7 +193,7 @@ TEST_F(DirectorTest, NotificationNodeIsDrawnOnTopAndHearsInputDuringTransitions)
     d.replaceScene(Scene::create(), Transition::fade(1.0f));
     tap({5, 5});
     EXPECT_EQ(heard, 2);
-    d.drawFrame(r);
+    FrameDriver::draw(r);
     EXPECT_EQ(r.ops.back().what, "quad");
     EXPECT_EQ(r.ops.back().color.r, 9);
 }
@@ -219,7 +221,7 @@ TEST_F(DirectorTest, StoppedFrameLoopAndReset) {
 TEST_F(DirectorTest, DrawFrameSetsTheViewportToTheWindow) {
     Director::get().setSurface(std::make_unique<Surface>("tall", Size{1080, 1920}));
     RecordingRenderer r;
-    Director::get().drawFrame(r);
+    FrameDriver::draw(r);
     EXPECT_EQ(r.viewport, (Size{768, 1366}));
     EXPECT_EQ(r.frames, 1);
 }

@@ -8,6 +8,7 @@
 
 #include "engine/core/director.h"
 #include "engine/core/event_dispatcher.h"
+#include "engine/core/frame_driver.h"
 #include "engine/scene/layer.h"
 
 namespace eng::testing {
@@ -23,7 +24,7 @@ protected:
     void TearDown() override { Director::reset(); }
 
     static void frames(int n) {
-        for (int i = 0; i < n; ++i) Director::get().stepFrame(kFrame);
+        for (int i = 0; i < n; ++i) FrameDriver::step(kFrame);
     }
     // Runs a fresh scene and returns it.
     static Scene* runScene() {

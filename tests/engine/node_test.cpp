@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine/core/director.h"
+#include "engine/core/frame_driver.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/node.h"
 #include "engine_fixture.h"
@@ -201,7 +202,7 @@ TEST_F(NodeTest, DrawsNegativeZBehindTheParentAndOpacityDoesNotCascadeUnlessAske
     parent->addChild(std::move(front), 1);
     parent->addChild(std::move(back), -1);
     RecordingRenderer r;
-    Director::get().drawFrame(r);
+    FrameDriver::draw(r);
     auto q = r.quads();
     ASSERT_EQ(q.size(), 3u);
     EXPECT_EQ(q[0].color, (Color4B{255, 0, 0, 255}));
@@ -210,7 +211,7 @@ TEST_F(NodeTest, DrawsNegativeZBehindTheParentAndOpacityDoesNotCascadeUnlessAske
     EXPECT_EQ(q[2].color, (Color4B{0, 0, 255, 255}));
 
     parent->setCascadeOpacity(true);
-    Director::get().drawFrame(r);
+    FrameDriver::draw(r);
     EXPECT_EQ(r.quads()[2].color.a, 128);
 }
 

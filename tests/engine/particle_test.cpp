@@ -6,6 +6,7 @@
 
 #include "engine/base/random.h"
 #include "engine/core/director.h"
+#include "engine/core/frame_driver.h"
 #include "engine/render/image.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/layer.h"
@@ -254,11 +255,11 @@ TEST_F(ParticleSceneTest, AdvancesOncePerFrameWhileRunningAndFollowsItsNode) {
     ParticleSystem* system = s->addChild(std::move(made));
     system->setPosition(300, 400);
     system->setScale(2);
-    for (int i = 0; i < 60; ++i) Director::get().stepFrame(kDt);
+    for (int i = 0; i < 60; ++i) FrameDriver::step(kDt);
     EXPECT_NEAR(system->particleCount(), 10, 1);  // 10 per second
 
     RecordingRenderer r;
-    Director::get().drawFrame(r);
+    FrameDriver::draw(r);
     ASSERT_EQ(static_cast<int>(r.ops.size()), system->particleCount());
     for (const auto& op : r.ops) {
         const Vec2 c = (op.quad.bl + op.quad.tr) * 0.5f;
@@ -267,7 +268,7 @@ TEST_F(ParticleSceneTest, AdvancesOncePerFrameWhileRunningAndFollowsItsNode) {
     }
 
     system->removeFromParent();
-    Director::get().stepFrame(kDt);
+    FrameDriver::step(kDt);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/director.h"
+#include "engine/core/main_thread.h"
 #include "engine/core/scheduler.h"
 #include "engine/scene/node.h"
 #include "engine_fixture.h"
@@ -103,7 +104,7 @@ TEST_F(SchedulerTest, GlobalOneShotThatUnschedulesItselfAndReplacesTheScene) {
     // global target that first unschedules its own key.
     int fired = 0;
     const auto key = std::string("ReplaceSpotDiffKey");
-    sched().performOnMainThread([&] {
+    postToMainThread([&] {
         sched().schedule(
             [&](float) {
                 ++fired;
@@ -187,12 +188,11 @@ TEST_F(SchedulerTest, PostedFunctionsRunAtStepTwoInPostingOrderThreads) {
     std::vector<int> got;
     std::atomic<int> ready{0};
     static constexpr int kThreads = 4, kEach = 250;
-    Scheduler& s = sched();
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kEach; ++i) {
-                s.performOnMainThread([&got, t, i] { got.push_back(t * kEach + i); });
+                postToMainThread([&got, t, i] { got.push_back(t * kEach + i); });
             }
             ready.fetch_add(1);
         });
@@ -212,7 +212,7 @@ TEST_F(SchedulerTest, PostedFunctionsRunAtStepTwoInPostingOrderThreads) {
     }
     // A function posted by a posted function runs in the next frame.
     int inner = 0;
-    sched().performOnMainThread([&] { sched().performOnMainThread([&] { ++inner; }); });
+    postToMainThread([&] { postToMainThread([&] { ++inner; }); });
     frames(1);
     EXPECT_EQ(inner, 0);
     frames(1);

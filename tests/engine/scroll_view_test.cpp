@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/director.h"
+#include "engine/core/frame_driver.h"
 #include "engine/scene/button.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/scroll_view.h"
@@ -132,7 +133,7 @@ TEST_F(ScrollViewTest, AButtonScrolledOutOfTheClipRectCannotBeTapped) {
 TEST_F(ScrollViewTest, DrawingIsClippedToTheViewsWindowBox) {
     view->innerContainer()->addChild(LayerColor::create({1, 2, 3, 255}, 10, 10));
     RecordingRenderer r;
-    Director::get().drawFrame(r);
+    FrameDriver::draw(r);
     ASSERT_EQ(r.ops.size(), 3u);
     EXPECT_EQ(r.ops[0].what, "clip");
     EXPECT_EQ(r.ops[0].clip, (Rect{100, 200, 300, 400}));

@@ -1,4 +1,4 @@
-#include "engine/render/sdl_renderer.h"
+#include "engine/backend/sdl/sdl_renderer.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -7,10 +7,11 @@
 #include <cstring>
 #include <map>
 
+#include "engine/backend/sdl/sdl_renderer.h"
 #include "engine/core/application.h"
 #include "engine/core/director.h"
 #include "engine/core/event_dispatcher.h"
-#include "engine/render/sdl_renderer.h"
+#include "engine/core/frame_driver.h"
 
 namespace eng {
 
@@ -66,7 +67,7 @@ bool HeadlessBackend::launch(Application& app) {
 }
 
 void HeadlessBackend::stepFrames(int frames) {
-    for (int i = 0; i < frames; ++i) Director::get().stepFrame(static_cast<float>(kFrameSeconds));
+    for (int i = 0; i < frames; ++i) FrameDriver::step(static_cast<float>(kFrameSeconds));
 }
 
 void HeadlessBackend::advance(double seconds) {
@@ -131,7 +132,7 @@ bool HeadlessBackend::renderFrame(std::vector<std::uint8_t>& rgba, int& width, i
         }
         m.renderer = std::make_unique<SdlRenderer>(m.sdl);
     }
-    director.drawFrame(*m.renderer);
+    FrameDriver::draw(*m.renderer);
     SDL_RenderFlush(m.sdl);
     rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     SDL_LockSurface(m.surface);

@@ -8,6 +8,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/director.h"
+#include "engine/core/frame_driver.h"
 #include "engine/render/renderer.h"
 
 namespace eng {
@@ -186,7 +187,7 @@ void SdlWindowBackend::handleEvent(const SDL_Event& e) {
 
 void SdlWindowBackend::drawAndPresent() {
     if (!renderer_ || !sdlRenderer_) return;
-    Director::get().drawFrame(*renderer_);
+    FrameDriver::draw(*renderer_);
     SDL_RenderPresent(sdlRenderer_);
 }
 
@@ -195,7 +196,7 @@ bool SdlWindowBackend::saveFrame(const std::string& pngPath, std::string* error)
         if (error) *error = "there is no window to read from";
         return false;
     }
-    Director::get().drawFrame(*renderer_);
+    FrameDriver::draw(*renderer_);
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
@@ -212,7 +213,7 @@ void SdlWindowBackend::step(double dt, double frameStart) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handleEvent(e);
     if (quit_) return;
-    Director::get().stepFrame(static_cast<float>(dt));
+    FrameDriver::step(static_cast<float>(dt));
     if (!background_) drawAndPresent();
     const double end = nowSeconds();
     const double interval = lastFrameStart_ < 0 ? 0.0 : frameStart - lastFrameStart_;

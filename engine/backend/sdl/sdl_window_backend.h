@@ -3,7 +3,7 @@
 // restoring as background and foreground, and the frame loop paced at the director's frame
 // interval on the real clock.
 //
-// A frame: run the frame hook, take SDL's events, Director::stepFrame(dt), draw, present, then
+// A frame: run the frame hook, take SDL's events, FrameDriver::step(dt), draw, present, then
 // wait out what is left of the frame interval. dt is the real time since the previous frame,
 // capped so that a stall (a dragged window, a debugger) does not fast-forward the game.
 #pragma once
