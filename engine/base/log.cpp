@@ -10,7 +10,7 @@
 namespace eng {
 namespace {
 
-constexpr std::size_t kCategoryCount = 7;
+constexpr std::size_t kCategoryCount = 8;
 
 std::array<std::atomic<bool>, kCategoryCount>& silencedFlags() {
     static std::array<std::atomic<bool>, kCategoryCount> flags{};
@@ -40,6 +40,7 @@ const char* logCategoryName(LogCategory category) {
         case LogCategory::Host: return "host";
         case LogCategory::Particles: return "particles";
         case LogCategory::Script: return "script";
+        case LogCategory::Check: return "check";
     }
     return "general";
 }

@@ -6,7 +6,7 @@
 
 namespace eng {
 
-enum class LogCategory { General, Assets, Store, Audio, Host, Particles, Script };
+enum class LogCategory { General, Assets, Store, Audio, Host, Particles, Script, Check };
 
 // Lower-case name used in the line ("store", "audio", ...).
 const char* logCategoryName(LogCategory category);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/actions/action_manager.h"
+#include "engine/base/check.h"
 #include "engine/core/event_dispatcher.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/scheduler.h"
@@ -186,7 +187,7 @@ void Director::runWithScene(std::unique_ptr<Scene> scene) {
 }
 
 void Director::replaceScene(std::unique_ptr<Scene> scene, Transition transition) {
-    if (!scene) return;
+    if (!ENG_CHECK(scene, "replaceScene with no scene")) return;
     Impl& d = *impl_;
     if (d.inFrame) {
         // The last request of a frame wins; an earlier one was never entered.

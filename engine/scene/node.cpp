@@ -8,6 +8,7 @@
 
 #include "engine/actions/action.h"
 #include "engine/actions/action_manager.h"
+#include "engine/base/check.h"
 #include "engine/core/director.h"
 #include "engine/core/event_dispatcher.h"
 #include "engine/core/event_listener.h"
@@ -105,7 +106,12 @@ void Node::setLocalZOrder(int z) {
 }
 
 void Node::addChildNode(std::unique_ptr<Node> child, int localZ, bool setTag, int tag) {
-    if (!child || child->parent_) return;
+    if (!ENG_CHECK(child, "addChild of nothing")) return;
+    if (!ENG_CHECK(!child->parent_, "addChild of a node that already has a parent")) {
+        // Its parent owns it: letting this pointer delete it would leave the parent dangling.
+        (void)child.release();
+        return;
+    }
     Node* raw = child.get();
     raw->parent_ = this;
     raw->localZ_ = localZ;
@@ -169,7 +175,7 @@ Scene* Node::scene() const {
 // --- Actions ----------------------------------------------------------------------------------
 
 Action* Node::runAction(std::unique_ptr<Action> action) {
-    if (!action) return nullptr;
+    if (!ENG_CHECK(action, "runAction of no action")) return nullptr;
     Action* raw = action.get();
     actions_.push_back(std::move(action));
     raw->start(this);

@@ -228,7 +228,7 @@ eng::Menu* Spot_Diff::gameMenu(int k) const {
         case 2: return Game2_menu;
         case 3: return Game3_menu;
         case 4: return Game4_menu;
-        default: return nullptr;
+        default: ENG_CHECK(false, "gameMenu takes 1..4"); return nullptr;
     }
 }
 

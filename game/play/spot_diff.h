@@ -17,6 +17,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/base/check.h"
 #include "engine/base/types.h"
 #include "engine/scene/layer.h"
 
@@ -94,8 +95,8 @@ public:
     // Read-outs for tests and scripts.
     eng::Node* zoom() const { return zoomContainer; }
     eng::Sprite* picture() const { return levelPicture; }
-    eng::Sprite* object(int k) const { return image_pattern_toy[k - 1]; }
-    eng::Sprite* trayIcon(int k) const { return tray_icon[k - 1]; }
+    eng::Sprite* object(int k) const { return eng::oneBased(image_pattern_toy, k); }
+    eng::Sprite* trayIcon(int k) const { return eng::oneBased(tray_icon, k); }
     eng::Sprite* wrongSpotMarker() const { return wrong_spot_marker; }
     eng::LayerColor* pausePanel() const { return PausePopup_layer; }
     eng::Sprite* pauseTitle() const { return PausePopup_title; }
@@ -111,7 +112,7 @@ public:
     eng::MenuItemImage* pauseFrame() const { return PausePopup_frame; }
     eng::Label* hintLabel() const { return hint_label; }
     eng::Label* livesLabel() const { return lives_label; }
-    eng::ParticleSystem* hintEffect(int k) const { return hint_effect[k - 1]; }
+    eng::ParticleSystem* hintEffect(int k) const { return eng::oneBased(hint_effect, k); }
     eng::ParticleSystem* lastParticle() const { return lastParticle_; }
     int foundObjects() const { return found_objects; }
     bool pinching() const { return isPinching; }

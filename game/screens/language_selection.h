@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+#include "engine/base/check.h"
 #include "engine/scene/layer.h"
 
 namespace eng {
@@ -31,8 +32,8 @@ public:
     eng::MenuItemImage* closeButton() const { return close_; }
     eng::Menu* closeMenu() const { return closeMenu_; }
     // Language k (1..11).
-    eng::MenuItemImage* languageButton(int k) const { return languages_[k - 1]; }
-    eng::Menu* languageMenu(int k) const { return languageMenus_[k - 1]; }
+    eng::MenuItemImage* languageButton(int k) const { return eng::oneBased(languages_, k); }
+    eng::Menu* languageMenu(int k) const { return eng::oneBased(languageMenus_, k); }
     eng::MenuItemImage* background() const { return background_; }
     eng::Sprite* panel() const { return panel_; }
 

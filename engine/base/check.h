@@ -1,0 +1,34 @@
+// Programmer errors, made loud. ENG_CHECK(cond, "why") is true when `cond` holds; otherwise it
+// warns "velmora: check: file:line: why (cond)" and is false, so the caller can fall back
+// safely. In a validation build (VELMORA_VALIDATE, which ./test turns on) a failed check aborts,
+// so the faulty call is found where it is made. Bad data from outside (files, the store, the
+// host) is not a programmer error: it keeps its own warnings and fallbacks.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <source_location>
+
+namespace eng {
+
+// Whether failed checks abort (a validation build).
+bool validationEnabled();
+
+namespace detail {
+bool checkFailed(const char* file, int line, const char* condition, const char* message);
+}
+
+// Item k (1..N) of a fixed array of pointers; a k out of range is a failed check giving nullptr.
+template <class T, std::size_t N>
+T* oneBased(const std::array<T*, N>& items, int k,
+            std::source_location where = std::source_location::current()) {
+    if (k >= 1 && static_cast<std::size_t>(k) <= N) return items[static_cast<std::size_t>(k) - 1];
+    detail::checkFailed(where.file_name(), static_cast<int>(where.line()), "1 <= k <= N",
+                        "a 1-based accessor given an index out of range");
+    return nullptr;
+}
+
+}  // namespace eng
+
+#define ENG_CHECK(cond, message) \
+    (static_cast<bool>(cond) || ::eng::detail::checkFailed(__FILE__, __LINE__, #cond, message))
