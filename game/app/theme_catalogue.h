@@ -10,6 +10,8 @@ namespace themes {
 inline constexpr int kThemeCount = 16;
 inline constexpr int kLevelsPerTheme = 30;
 inline constexpr int kDailyLevelCount = 90;
+// Objects hidden in every level picture (and icons in the tray).
+inline constexpr int kObjectsPerLevel = 10;
 inline constexpr std::string_view kDailyPrefix = "DailyChallenge_";
 // Written as the current theme at every launch.
 inline constexpr std::string_view kLaunchTheme = "SteampunkCity_";

@@ -7,24 +7,19 @@
 #include "engine/base/wall_clock.h"
 #include "engine/core/services.h"
 #include "engine/store/key_value_store.h"
+#include "game/daily/calendar_time.h"
 
 namespace {
 
 constexpr const char* kInstallTimeKey = "daily_bonus_install_time";
 constexpr const char* kLastClaimedKey = "daily_bonus_last_claimed_day";
-constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr std::int32_t kMaxDays = std::numeric_limits<std::int32_t>::max();
 
-// Whole seconds, truncated. A stored value or clock beyond what a double holds to the second
-// (2^53), infinite or not a number (a damaged store, a wild clock) is held at that bound, NaN at
-// 0, instead of being converted out of range; the difference of two such values cannot overflow.
-std::int64_t wholeSeconds(double seconds) {
-    constexpr double kLimit = 9007199254740992.0;
-    if (std::isnan(seconds)) return 0;
-    return static_cast<std::int64_t>(std::clamp(seconds, -kLimit, kLimit));
-}
-
 }  // namespace
+
+using calendar::kSecondsPerDay;
+using calendar::nowSeconds;
+using calendar::wholeSeconds;
 
 DailyBonusManager DailyBonusManager::instance_;
 
@@ -35,7 +30,7 @@ void DailyBonusManager::init() {
     installTime_ = wholeSeconds(store.getDouble(kInstallTimeKey, 0.0));
     lastClaimedDay_ = store.getInt(kLastClaimedKey, 0);
     if (installTime_ == 0) {
-        installTime_ = wholeSeconds(eng::wallClockNow());
+        installTime_ = nowSeconds();
         lastClaimedDay_ = 0;
         store.setDouble(kInstallTimeKey, static_cast<double>(installTime_));
         store.setInt(kLastClaimedKey, lastClaimedDay_);
@@ -44,7 +39,7 @@ void DailyBonusManager::init() {
 }
 
 std::int64_t DailyBonusManager::daysElapsed() const {
-    const std::int64_t now = wholeSeconds(eng::wallClockNow());
+    const std::int64_t now = nowSeconds();
     return std::max<std::int64_t>(0, now - installTime_) / kSecondsPerDay;
 }
 

@@ -8,12 +8,12 @@
 #include "engine/base/wall_clock.h"
 #include "engine/core/services.h"
 #include "engine/store/key_value_store.h"
+#include "game/daily/calendar_time.h"
 
 namespace {
 
 constexpr const char* kInstallTimeKey = "daily_ch_install_time_v1";
 constexpr const char* kLastClaimedKey = "daily_ch_last_claimed_v1";
-constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr int kProgressPerLevel = 33;
 // A past day shows as completed above this progress (three levels give 99).
 constexpr int kCompletedProgress = 90;
@@ -30,18 +30,11 @@ std::string progressKey(int day) {
     return key;
 }
 
-// Whole seconds, truncated. A stored value or clock beyond what a double holds to the second
-// (2^53), infinite or not a number (a damaged store, a wild clock) is held at that bound, NaN at
-// 0, instead of being converted out of range.
-std::int64_t wholeSeconds(double seconds) {
-    constexpr double kLimit = 9007199254740992.0;
-    if (std::isnan(seconds)) return 0;
-    return static_cast<std::int64_t>(std::clamp(seconds, -kLimit, kLimit));
-}
-
-std::int64_t nowSeconds() { return wholeSeconds(eng::wallClockNow()); }
-
 }  // namespace
+
+using calendar::kSecondsPerDay;
+using calendar::nowSeconds;
+using calendar::wholeSeconds;
 
 DailyChallengeManager& DailyChallengeManager::getInstance() {
     static DailyChallengeManager instance;

@@ -3,9 +3,6 @@
 #include "game/app/theme_catalogue.h"
 #include "game/play/level_layout_tables.h"
 
-// The lookup tries the themes in the catalogue's order.
-const std::array<std::string_view, 16> kLayoutThemeKeys = themes::kPrefixes;
-
 const LayoutRecord* regularLayoutRecord(std::string_view themeKey, int level) {
     if (level < 1 || level > kLayoutLevelsPerTheme) return nullptr;
     // The first key equal byte for byte wins; string_view equality compares length and bytes.
@@ -22,9 +19,9 @@ const LayoutRecord* dailyLayoutRecord(int level) {
     return &kDailyLayoutRecords[static_cast<std::size_t>(level - 1)];
 }
 
-const std::array<ObjectOffset, 10>& traySlots() {
+const std::array<ObjectOffset, themes::kObjectsPerLevel>& traySlots() {
     // The tray slots: five above the picture, the lower five mirror them in y.
-    static constexpr std::array<ObjectOffset, 10> kSlots = {{
+    static constexpr std::array<ObjectOffset, themes::kObjectsPerLevel> kSlots = {{
         {-304.0f, 487.0f},
         {-153.0f, 491.0f},
         {0.0f, 488.0f},

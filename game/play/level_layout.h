@@ -6,6 +6,8 @@
 #include <array>
 #include <string_view>
 
+#include "game/app/theme_catalogue.h"
+
 // An offset in design points: from the picture's centre for objects, from the window's centre
 // for tray slots; x to the right, y up.
 struct ObjectOffset {
@@ -13,11 +15,13 @@ struct ObjectOffset {
     float dy;
 };
 // The ten objects of one level, object k at index k-1.
-using LayoutRecord = std::array<ObjectOffset, 10>;
+using LayoutRecord = std::array<ObjectOffset, themes::kObjectsPerLevel>;
 
-// The sixteen regular theme keys in lookup order (byte-exact, U+2019 in "Grandma’sKitchen_").
-extern const std::array<std::string_view, 16> kLayoutThemeKeys;
-inline constexpr std::string_view kDailyThemeKey = "DailyChallenge_";
+// The sixteen regular theme keys in lookup order (the catalogue's order) (byte-exact, U+2019 in
+// "Grandma’sKitchen_").
+inline constexpr const std::array<std::string_view, themes::kThemeCount>& kLayoutThemeKeys =
+    themes::kPrefixes;
+inline constexpr std::string_view kDailyThemeKey = themes::kDailyPrefix;
 
 // Record of level 1..30 of a regular theme; nullptr when the key matches none byte for byte
 // or the level is out of range.
@@ -25,4 +29,4 @@ const LayoutRecord* regularLayoutRecord(std::string_view themeKey, int level);
 // Record of daily level 1..90; nullptr outside that range.
 const LayoutRecord* dailyLayoutRecord(int level);
 // The ten tray slots, offsets from the window centre, icon k at index k-1.
-const std::array<ObjectOffset, 10>& traySlots();
+const std::array<ObjectOffset, themes::kObjectsPerLevel>& traySlots();

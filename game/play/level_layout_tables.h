@@ -5,9 +5,10 @@
 
 #include "game/play/level_layout.h"
 
-inline constexpr int kLayoutThemeCount = 16;
-inline constexpr int kLayoutLevelsPerTheme = 30;
-inline constexpr int kLayoutDailyLevels = 90;
+// The tables' shape is the catalogue's (the generated file names these).
+inline constexpr int kLayoutThemeCount = themes::kThemeCount;
+inline constexpr int kLayoutLevelsPerTheme = themes::kLevelsPerTheme;
+inline constexpr int kLayoutDailyLevels = themes::kDailyLevelCount;
 
 // Regular records by theme (in kLayoutThemeKeys order), then level 1..30.
 extern const std::array<std::array<LayoutRecord, kLayoutLevelsPerTheme>, kLayoutThemeCount>

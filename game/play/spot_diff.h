@@ -20,6 +20,7 @@
 #include "engine/base/check.h"
 #include "engine/base/types.h"
 #include "engine/scene/layer.h"
+#include "game/app/theme_catalogue.h"
 
 namespace eng {
 class Label;
@@ -34,7 +35,7 @@ class LayerColor;
 
 class Spot_Diff : public eng::Layer {
 public:
-    static constexpr int kObjectCount = 10;
+    static constexpr int kObjectCount = themes::kObjectsPerLevel;
     // Tags of an object sprite.
     static constexpr int kUnfoundTag = 1;
     static constexpr int kFoundTag = 2;
