@@ -79,6 +79,17 @@ std::unique_ptr<Menu> Menu::create(std::unique_ptr<MenuItem> item) {
     return menu;
 }
 
+ImageButton addImageButton(Node& parent, const std::string& picture, Vec2 position,
+                           MenuItem::Callback callback, int localZ) {
+    auto item = MenuItemImage::create(picture, picture, std::move(callback));
+    ImageButton button;
+    button.item = item.get();
+    auto menu = Menu::create(std::move(item));
+    menu->setPosition(position);
+    button.menu = parent.addChild(std::move(menu), localZ);
+    return button;
+}
+
 Menu::Menu() {
     setIgnoreAnchorForPosition(true);
     setAnchorPoint({0.5f, 0.5f});

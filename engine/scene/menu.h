@@ -75,4 +75,14 @@ private:
     MenuItem* tracked_ = nullptr;
 };
 
+// A lone button the way screens place one: an image item (the same picture normal and pressed)
+// in a menu of its own, so the menu can be moved, hidden or disabled as one.
+struct ImageButton {
+    Menu* menu = nullptr;
+    MenuItemImage* item = nullptr;
+};
+// Adds such a button to `parent`, the menu at `position` and `localZ`.
+ImageButton addImageButton(Node& parent, const std::string& picture, Vec2 position,
+                           MenuItem::Callback callback, int localZ = 0);
+
 }  // namespace eng

@@ -34,24 +34,11 @@ void DailyChallenge_Spot_Diff::positionLevelObjects() {
     Diff_Obj_Position(0.0f);
 }
 
-void DailyChallenge_Spot_Diff::CREATE_Diff_Obj(float) {
-    const auto& slots = traySlots();
-    for (int k = 1; k <= kObjectCount; ++k) {
-        const ObjectOffset& slot = slots[static_cast<std::size_t>(k - 1)];
-        tray_icon[static_cast<std::size_t>(k - 1)]->setPosition(viewSize.width / 2 + slot.dx,
-                                                                viewSize.height / 2 + slot.dy);
-    }
-}
+void DailyChallenge_Spot_Diff::CREATE_Diff_Obj(float) { placeTrayIcons(); }
 
 void DailyChallenge_Spot_Diff::Diff_Obj_Position(float) {
     if (themes::currentTheme() != kDailyThemeKey) return;
-    const LayoutRecord* record = dailyLayoutRecord(Level_no);
-    if (record == nullptr) return;
-    for (int k = 1; k <= kObjectCount; ++k) {
-        const ObjectOffset& at = (*record)[static_cast<std::size_t>(k - 1)];
-        image_pattern_toy[static_cast<std::size_t>(k - 1)]->setPosition(
-            viewSize.width / 2 + at.dx, viewSize.height / 2 + at.dy);
-    }
+    if (const LayoutRecord* record = dailyLayoutRecord(Level_no)) placeObjects(*record);
 }
 
 eng::Vec2 DailyChallenge_Spot_Diff::skipLevelPosition() const {
@@ -89,19 +76,15 @@ void DailyChallenge_Spot_Diff::Level_clicked(eng::Node*) {
 void DailyChallenge_Spot_Diff::Create_ViewComplete() {
     const float w = viewSize.width;
     const float h = viewSize.height;
-    auto root = eng::LayerColor::create({123, 123, 123, 123}, w, h);
-    root->setScale(0.0f);
-    root->setPosition(0, 0);
-    ViewComplete_layer = addChild(std::move(root), 1000);
+    ViewComplete_layer = addHiddenPanel(1000);
 
     auto button = [this](const char* file, void (DailyChallenge_Spot_Diff::*handler)(eng::Node*),
                          eng::MenuItemImage*& item, eng::Menu*& menu, eng::Vec2 at) {
-        auto made = eng::MenuItemImage::create(
-            file, file, [this, handler](eng::Node* sender) { (this->*handler)(sender); });
-        item = made.get();
-        auto holder = eng::Menu::create(std::move(made));
-        holder->setPosition(at);
-        menu = ViewComplete_layer->addChild(std::move(holder), 500);
+        const eng::ImageButton made = eng::addImageButton(
+            *ViewComplete_layer, file, at,
+            [this, handler](eng::Node* sender) { (this->*handler)(sender); }, 500);
+        item = made.item;
+        menu = made.menu;
     };
 
     // The backdrop takes every tap that lands on the panel.

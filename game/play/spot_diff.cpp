@@ -51,14 +51,13 @@ std::unique_ptr<eng::Action> pulseForever() {
         eng::act::sequence(eng::act::scaleTo(0.5f, 1.1f), eng::act::scaleTo(0.5f, 1.0f)));
 }
 
-// One image button (the same picture normal and pressed) in a menu of its own at `position`.
+// An image button in a menu of its own; the menu is what the scene keeps.
 eng::Menu* addButton(eng::Node* parent, const std::string& picture, eng::Vec2 position, int z,
                      eng::MenuItem::Callback callback, eng::MenuItemImage** itemOut = nullptr) {
-    auto menu =
-        eng::Menu::create(eng::MenuItemImage::create(picture, picture, std::move(callback)));
-    menu->setPosition(position);
-    if (itemOut) *itemOut = static_cast<eng::MenuItemImage*>(menu->item());
-    return parent->addChild(std::move(menu), z);
+    const eng::ImageButton button =
+        eng::addImageButton(*parent, picture, position, std::move(callback), z);
+    if (itemOut) *itemOut = button.item;
+    return button.menu;
 }
 
 }  // namespace
@@ -234,16 +233,31 @@ eng::Menu* Spot_Diff::gameMenu(int k) const {
 
 // --- [2] layout ---------------------------------------------------------------------------------
 
-void Spot_Diff::Diff_Obj_Position(float) {
+void Spot_Diff::placeTrayIcons() {
     const eng::Vec2 centre{viewSize.width / 2, viewSize.height / 2};
     const auto& slots = traySlots();
     for (int k = 0; k < kObjectCount; ++k)
         tray_icon[k]->setPosition(centre + eng::Vec2(slots[k].dx, slots[k].dy));
+}
 
-    const LayoutRecord* record = regularLayoutRecord(themes::currentTheme(), Level_no.load());
-    if (!record) return;
+void Spot_Diff::placeObjects(const LayoutRecord& record) {
+    const eng::Vec2 centre{viewSize.width / 2, viewSize.height / 2};
     for (int k = 0; k < kObjectCount; ++k)
-        image_pattern_toy[k]->setPosition(centre + eng::Vec2((*record)[k].dx, (*record)[k].dy));
+        image_pattern_toy[k]->setPosition(centre + eng::Vec2(record[k].dx, record[k].dy));
+}
+
+eng::LayerColor* Spot_Diff::addHiddenPanel(int localZ) {
+    auto panel = eng::LayerColor::create({123, 123, 123, 123}, viewSize.width, viewSize.height);
+    panel->setScale(0.0f);
+    panel->setPosition(0, 0);
+    return addChild(std::move(panel), localZ);
+}
+
+void Spot_Diff::Diff_Obj_Position(float) {
+    placeTrayIcons();
+    if (const LayoutRecord* record = regularLayoutRecord(themes::currentTheme(), Level_no.load())) {
+        placeObjects(*record);
+    }
 }
 
 // --- [3] tap judging ----------------------------------------------------------------------------
@@ -499,11 +513,7 @@ void Spot_Diff::Label_Price_UPDATE(float) {
 
 void Spot_Diff::Create_pause() {
     const float W = viewSize.width, H = viewSize.height;
-    auto root = eng::LayerColor::create({123, 123, 123, 123}, W, H);
-    // Scale 0 hides the whole panel and keeps it from taking touches.
-    root->setScale(0.0f);
-    root->setPosition(0, 0);
-    PausePopup_layer = addChild(std::move(root), kPanelZ);
+    PausePopup_layer = addHiddenPanel(kPanelZ);
     eng::Node* panel = PausePopup_layer;
 
     PausePopup_bg_menu = addButton(

@@ -21,6 +21,7 @@
 #include "engine/base/types.h"
 #include "engine/scene/layer.h"
 #include "game/app/theme_catalogue.h"
+#include "game/play/level_layout.h"
 
 namespace eng {
 class Label;
@@ -137,6 +138,15 @@ protected:
     virtual void onLevelCompleted();
     // What restart, next and the out-of-lives restart open.
     virtual std::unique_ptr<eng::Scene> createSameKindScene();
+
+    // --- Shared by both scenes ---------------------------------------------------------------
+    // Tray icon k at tray slot k.
+    void placeTrayIcons();
+    // Object k at the record's offset k from the picture's centre.
+    void placeObjects(const LayoutRecord& record);
+    // A grey full-view panel, hidden at scale 0 (which also keeps it from taking touches)
+    // until it is opened by scaling it to 1.
+    eng::LayerColor* addHiddenPanel(int localZ);
 
     // --- Shared steps -----------------------------------------------------------------------
     // Asks for the rating dialog 1.0 s from now, from level 3 on, while not rated.

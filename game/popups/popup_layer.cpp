@@ -34,11 +34,8 @@ void PopupLayer::hideAt(eng::Vec2 farAway) { setPosition(farAway); }
 
 eng::MenuItemImage* PopupLayer::addButton(const std::string& picture, eng::Vec2 position,
                                           eng::MenuItem::Callback callback, eng::Vec2 scale) {
-    auto item = eng::MenuItemImage::create(picture, picture, std::move(callback));
+    eng::MenuItemImage* item =
+        eng::addImageButton(*content_, picture, position, std::move(callback)).item;
     item->setScale(scale.x, scale.y);
-    auto menu = eng::Menu::create();
-    eng::MenuItemImage* raw = static_cast<eng::MenuItemImage*>(menu->addItem(std::move(item)));
-    menu->setPosition(position);
-    content_->addChild(std::move(menu));
-    return raw;
+    return item;
 }

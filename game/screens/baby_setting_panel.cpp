@@ -56,15 +56,14 @@ bool Baby_setting_panel::init() {
 }
 
 eng::Menu* Baby_setting_panel::addButton(Column column, const char* image) {
-    auto item = eng::MenuItemImage::create(image, image,
-                                           [this](eng::Node* sender) { panel_clicked(sender); });
-    item->setScale(1.0f);
-    item->setTag(column + 1);
-    buttons_[column] = item.get();
-    auto menu = eng::Menu::create(std::move(item));
-    menu->setPosition(100 * width_ / 768, 100 * height_ / 1024);
-    menus_[column] = addChild(std::move(menu), 100);
-    return menus_[column];
+    const eng::ImageButton button = eng::addImageButton(
+        *this, image, {100 * width_ / 768, 100 * height_ / 1024},
+        [this](eng::Node* sender) { panel_clicked(sender); }, 100);
+    button.item->setScale(1.0f);
+    button.item->setTag(column + 1);
+    buttons_[column] = button.item;
+    menus_[column] = button.menu;
+    return button.menu;
 }
 
 void Baby_setting_panel::panel_clicked(eng::Node* sender) {

@@ -66,13 +66,10 @@ bool LanguageSelection::init() {
     auto handler = [this](eng::Node* sender) { Button_TouchMethod(sender); };
 
     // The dark background is a button: every tap that misses the others lands on it.
-    auto background = eng::MenuItemImage::create("black_bg.webp", "black_bg.webp", handler);
-    background->setScale(fx_, fy_);
-    background->setTag(kBackgroundTag);
-    background_ = background.get();
-    auto backgroundMenu = eng::Menu::create(std::move(background));
-    backgroundMenu->setPosition(width_ / 2, height_ / 2);
-    addChild(std::move(backgroundMenu));
+    background_ =
+        eng::addImageButton(*this, "black_bg.webp", {width_ / 2, height_ / 2}, handler).item;
+    background_->setScale(fx_, fy_);
+    background_->setTag(kBackgroundTag);
 
     // The panel slides in from the left onto the background's centre.
     const eng::Size bgSize = background_->contentSize();
@@ -85,22 +82,21 @@ bool LanguageSelection::init() {
     // The close button travels in unseen and shows itself after 2.0 s.
     const float closeY = landscape ? 725.0f : 860.0f;
     const float closeX = landscape ? 815.0f : 670.0f;
-    auto close = eng::MenuItemImage::create("PopUp_Close.webp", "PopUp_Close.webp", handler);
-    close->setTag(kCloseTag);
+    const eng::ImageButton close =
+        eng::addImageButton(*this, "PopUp_Close.webp", point(-closeX, closeY), handler, 100);
+    close_ = close.item;
+    close_->setTag(kCloseTag);
     if (landscape) {
-        close->setScale((fx_ + fy_) * 0.5f);
+        close_->setScale((fx_ + fy_) * 0.5f);
     } else {
-        close->setScale(1.0f);
-        close->setAnchorPoint({0.5f, 1.0f});
-        close->runAction(pulse(0.9f, 0.8f));
+        close_->setScale(1.0f);
+        close_->setAnchorPoint({0.5f, 1.0f});
+        close_->runAction(pulse(0.9f, 0.8f));
     }
-    close_ = close.get();
-    auto closeMenu = eng::Menu::create(std::move(close));
-    closeMenu->setVisible(false);
-    closeMenu->setPosition(point(-closeX, closeY));
-    closeMenu->runAction(eng::act::sequence(eng::act::moveTo(1.0f, point(closeX, closeY)),
-                                            eng::act::delay(1.0f), eng::act::show()));
-    closeMenu_ = addChild(std::move(closeMenu), 100);
+    closeMenu_ = close.menu;
+    closeMenu_->setVisible(false);
+    closeMenu_->runAction(eng::act::sequence(eng::act::moveTo(1.0f, point(closeX, closeY)),
+                                             eng::act::delay(1.0f), eng::act::show()));
 
     const float sum = fx_ + fy_;
     const float startScale = landscape ? sum * 0.3f : sum * 0.5f * 0.7f;
@@ -109,16 +105,15 @@ bool LanguageSelection::init() {
     const auto& places = landscape ? kLandscapePlaces : kPortraitPlaces;
     for (int k = 1; k <= kLanguageCount; ++k) {
         const std::string image = "Language_" + std::to_string(k) + ".webp";
-        auto button = eng::MenuItemImage::create(image, image, handler);
-        button->setTag(k - 1);
-        button->setScale(startScale);
-        button->runAction(pulse(pulseHigh, pulseLow));
-        languages_[k - 1] = button.get();
-        auto menu = eng::Menu::create(std::move(button));
-        menu->setPosition(point(places[k - 1].x, places[k - 1].y));
-        menu->setVisible(false);
-        menu->runAction(eng::act::sequence(eng::act::delay(1.0f), eng::act::show()));
-        languageMenus_[k - 1] = addChild(std::move(menu));
+        const eng::ImageButton button =
+            eng::addImageButton(*this, image, point(places[k - 1].x, places[k - 1].y), handler);
+        button.item->setTag(k - 1);
+        button.item->setScale(startScale);
+        button.item->runAction(pulse(pulseHigh, pulseLow));
+        languages_[k - 1] = button.item;
+        button.menu->setVisible(false);
+        button.menu->runAction(eng::act::sequence(eng::act::delay(1.0f), eng::act::show()));
+        languageMenus_[k - 1] = button.menu;
     }
     return true;
 }

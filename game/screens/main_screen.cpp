@@ -88,12 +88,11 @@ bool Main_Screen::init() {
 
     auto addButton = [this](const char* image, float scale, eng::Vec2 at,
                             void (Main_Screen::*handler)(eng::Node*)) {
-        auto item = eng::MenuItemImage::create(
-            image, image, [this, handler](eng::Node* sender) { (this->*handler)(sender); });
-        item->setScale(scale);
-        auto menu = eng::Menu::create(std::move(item));
-        menu->setPosition(at);
-        return addChild(std::move(menu), 500);
+        const eng::ImageButton button = eng::addImageButton(
+            *this, image, at, [this, handler](eng::Node* sender) { (this->*handler)(sender); },
+            500);
+        button.item->setScale(scale);
+        return button.menu;
     };
     languageMenu_ = addButton("Multi_Button.webp", 1.0f, {width_ - 80, height_ / 2},
                               &Main_Screen::MultiLang_clicked);

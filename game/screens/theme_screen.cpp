@@ -71,12 +71,11 @@ bool Theme_Screen::init() {
     createItemsScrollView();
     loadThemeItems(1);
 
-    auto homeItem = eng::MenuItemImage::create("Previous_Button.webp", "Previous_Button.webp",
-                                               [this](eng::Node* sender) { Home_clicked(sender); });
-    homeItem->setScale(1.0f);
-    auto home = eng::Menu::create(std::move(homeItem));
-    home->setPosition(width_ / 2 - 284, height_ - 100);
-    home_ = addChild(std::move(home), 100);
+    const eng::ImageButton home = eng::addImageButton(
+        *this, "Previous_Button.webp", {width_ / 2 - 284, height_ - 100},
+        [this](eng::Node* sender) { Home_clicked(sender); }, 100);
+    home.item->setScale(1.0f);
+    home_ = home.menu;
 
     auto touches = eng::TouchOneByOneListener::create();
     touches->onBegan = [](eng::Touch&) { return true; };
