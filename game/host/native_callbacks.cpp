@@ -5,6 +5,7 @@
 #include "game/app/shared_state.h"
 #include "game/app/theme_catalogue.h"
 #include "game/host/admob_helper.h"
+#include "game/host/rewarded_video.h"
 
 namespace {
 
@@ -17,15 +18,15 @@ void addToInt(const char* key, int amount) {
     store.flush();
 }
 
-// The first flag set decides. Each flag is tested and cleared in one step, so two callbacks
-// racing for one video pay it once. Everything is on disk before this returns: the process may
-// end before the next frame.
+// Two callbacks racing for one video pay it once. Everything is on disk before this returns:
+// the process may end before the next frame.
 void settleRewardedVideo() {
-    if (Is_WrongTap_Over_Reward.exchange(false)) {
+    const std::optional<RewardedVideo> reward = takeRewardedVideo();
+    if (reward == RewardedVideo::Lives) {
         addToInt("Wrong_Spot_Time", kRewardLives);
-    } else if (Is_Get_Hints_Inapp_Reward.exchange(false)) {
+    } else if (reward == RewardedVideo::Hints) {
         addToInt("no_of_hint", kRewardHints);
-    } else if (Is_Skip_Level_Reward.exchange(false)) {
+    } else if (reward == RewardedVideo::SkipLevel) {
         const int level = ++Level_no;
         eng::KeyValueStore& store = eng::store();
         store.setInt(themes::progressKey(themes::currentTheme(), level), 2);

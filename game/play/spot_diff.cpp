@@ -26,6 +26,7 @@
 #include "game/app/sound.h"
 #include "game/app/theme_catalogue.h"
 #include "game/host/admob_helper.h"
+#include "game/host/rewarded_video.h"
 #include "game/play/level_layout.h"
 #include "game/popups/get_hints_inapp.h"
 #include "game/popups/wrong_tap_over.h"
@@ -572,12 +573,7 @@ void Spot_Diff::Pause_clicked(eng::Node*) {
     Pause_open();
 }
 
-void Spot_Diff::SkipLevel_clicked(eng::Node*) {
-    Is_Skip_Level_Reward = true;
-    Is_Get_Hints_Inapp_Reward = false;
-    Is_WrongTap_Over_Reward = false;
-    AdmobHelper::hint_rewarded();
-}
+void Spot_Diff::SkipLevel_clicked(eng::Node*) { requestRewardedVideo(RewardedVideo::SkipLevel); }
 
 void Spot_Diff::play_clicked(eng::Node*) {
     sound::tap();

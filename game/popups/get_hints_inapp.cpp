@@ -3,6 +3,7 @@
 #include "game/app/shared_state.h"
 #include "game/app/sound.h"
 #include "game/host/admob_helper.h"
+#include "game/host/rewarded_video.h"
 
 std::unique_ptr<Get_Hints_Inapp> Get_Hints_Inapp::create() {
     return eng::createNode<Get_Hints_Inapp>();
@@ -27,10 +28,7 @@ void Get_Hints_Inapp::Get_Hints_Inapp_bg(eng::Node*) {}
 
 void Get_Hints_Inapp::Get_Hints_Inapp_Video(eng::Node*) {
     sound::tap();
-    Is_Get_Hints_Inapp_Reward = true;
-    Is_WrongTap_Over_Reward = false;
-    Is_Skip_Level_Reward = false;
-    AdmobHelper::hint_rewarded();
+    requestRewardedVideo(RewardedVideo::Hints);
     hideAt({kHiddenX, kHiddenY});
 }
 

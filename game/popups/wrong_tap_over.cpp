@@ -4,6 +4,7 @@
 #include "game/app/shared_state.h"
 #include "game/app/sound.h"
 #include "game/host/admob_helper.h"
+#include "game/host/rewarded_video.h"
 #include "game/play/spot_diff.h"
 
 std::unique_ptr<WrongTap_Over> WrongTap_Over::create() { return eng::createNode<WrongTap_Over>(); }
@@ -27,11 +28,8 @@ void WrongTap_Over::WrongTap_Over_bg(eng::Node*) {}
 
 void WrongTap_Over::WrongTap_Over_Video(eng::Node*) {
     sound::tap();
-    Is_WrongTap_Over_Reward = true;
-    Is_Get_Hints_Inapp_Reward = false;
-    Is_Skip_Level_Reward = false;
     hideAt({kHiddenX, kHiddenY});
-    AdmobHelper::hint_rewarded();
+    requestRewardedVideo(RewardedVideo::Lives);
 }
 
 void WrongTap_Over::WrongTap_Over_Restart(eng::Node*) {
