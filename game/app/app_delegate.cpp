@@ -5,10 +5,10 @@
 #include "engine/core/services.h"
 #include "engine/scene/layer.h"
 #include "engine/store/key_value_store.h"
+#include "game/app/navigation.h"
 #include "game/app/theme_catalogue.h"
 #include "game/daily/daily_bonus_manager.h"
 #include "game/daily/daily_challenge_manager.h"
-#include "game/screens/loading_screen.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ bool AppDelegate::onLaunchFinished() {
     DailyBonusManager::getInstance().init();
     DailyChallengeManager::getInstance().init();
 
-    director.runWithScene(Loading_Screen::createScene());
+    director.runWithScene(nav::launchScene());
     return true;
 }
 

@@ -9,11 +9,11 @@
 #include "engine/scene/menu.h"
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
+#include "game/app/navigation.h"
 #include "game/app/shared_state.h"
 #include "game/app/sound.h"
 #include "game/app/theme_catalogue.h"
 #include "game/daily/daily_challenge_manager.h"
-#include "game/daily/daily_challenge_spot_diff.h"
 #include "game/host/admob_helper.h"
 
 namespace {
@@ -143,8 +143,7 @@ void DailyChallenge_Popup::DailyChallenge_DaysMethod(eng::Node* sender) {
         return;
     }
     Level_no = next;
-    eng::Director::get().replaceScene(DailyChallenge_Spot_Diff::createScene(),
-                                      eng::Transition::fade(0.3f));
+    nav::toDailyLevel();
 }
 
 void DailyChallenge_Popup::DailyChallenge_CancelMethod(eng::Node*) {

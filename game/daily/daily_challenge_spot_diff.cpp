@@ -6,12 +6,12 @@
 #include "engine/scene/menu.h"
 #include "engine/scene/particle_system.h"
 #include "engine/scene/sprite.h"
+#include "game/app/navigation.h"
 #include "game/app/shared_state.h"
 #include "game/app/sound.h"
 #include "game/app/theme_catalogue.h"
 #include "game/daily/daily_challenge_manager.h"
 #include "game/play/level_layout.h"
-#include "game/screens/main_screen.h"
 
 std::unique_ptr<eng::Scene> DailyChallenge_Spot_Diff::createScene() {
     auto scene = eng::Scene::create();
@@ -68,7 +68,7 @@ std::unique_ptr<eng::Scene> DailyChallenge_Spot_Diff::createSameKindScene() {
 void DailyChallenge_Spot_Diff::Level_clicked(eng::Node*) {
     // The pause panel's back button sounds whatever the effects switch says.
     sound::playAlways("Tap.mp3");
-    eng::Director::get().replaceScene(Main_Screen::createScene(), eng::Transition::fade(0.3f));
+    nav::toMainMenu();
 }
 
 // --- The view-complete panel --------------------------------------------------------------------
@@ -133,19 +133,13 @@ void DailyChallenge_Spot_Diff::CompleteView_Popup_Next_clicked(eng::Node*) {
     ViewComplete_Next_menu->setEnabled(false);
     sound::tap();
     ++Level_no;
-    runAction(eng::act::sequence(eng::act::delay(0.5f), eng::act::call([] {
-                                     eng::Director::get().replaceScene(
-                                         DailyChallenge_Spot_Diff::createScene(),
-                                         eng::Transition::fade(0.3f));
-                                 })));
+    runAction(
+        eng::act::sequence(eng::act::delay(0.5f), eng::act::call([] { nav::toDailyLevel(); })));
 }
 
 void DailyChallenge_Spot_Diff::CompleteView_Popup_Back_clicked(eng::Node*) {
     sound::tap();
-    runAction(eng::act::sequence(eng::act::delay(0.5f), eng::act::call([] {
-                                     eng::Director::get().replaceScene(Main_Screen::createScene(),
-                                                                       eng::Transition::fade(0.3f));
-                                 })));
+    runAction(eng::act::sequence(eng::act::delay(0.5f), eng::act::call([] { nav::toMainMenu(); })));
 }
 
 void DailyChallenge_Spot_Diff::CompleteView_Popup_bg_clicked(eng::Node*) {}

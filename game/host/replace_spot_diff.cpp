@@ -4,8 +4,8 @@
 #include "engine/core/main_thread.h"
 #include "engine/core/scheduler.h"
 #include "engine/scene/layer.h"
+#include "game/app/navigation.h"
 #include "game/host/admob_helper.h"
-#include "game/play/spot_diff.h"
 
 namespace {
 constexpr const char* kReplaceKey = "ReplaceSpotDiffKey";
@@ -18,8 +18,7 @@ void AdmobHelper::Replace_Spot_Diff() {
             [](float) {
                 eng::Director::get().scheduler().unschedule(kReplaceKey,
                                                             eng::Scheduler::globalTarget());
-                eng::Director::get().replaceScene(Spot_Diff::createScene(),
-                                                  eng::Transition::fade(0.3f));
+                nav::toLevel();
             },
             eng::Scheduler::globalTarget(), 0.0f, 0, 1.0f, false, kReplaceKey);
     });

@@ -22,6 +22,7 @@
 #include "engine/scene/particle_system.h"
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
+#include "game/app/navigation.h"
 #include "game/app/shared_state.h"
 #include "game/app/sound.h"
 #include "game/app/theme_catalogue.h"
@@ -30,7 +31,6 @@
 #include "game/play/level_layout.h"
 #include "game/popups/get_hints_inapp.h"
 #include "game/popups/wrong_tap_over.h"
-#include "game/screens/play_area_loading.h"
 
 namespace {
 
@@ -352,7 +352,8 @@ void Spot_Diff::Miss(eng::Vec2 q) {
     sound::playIfOn("tap_sound.mp3");
     const int lives = eng::store().getInt("Wrong_Spot_Time", 0);
     if (lives <= 0) {
-        if (auto popup = WrongTap_Over::create()) addChild(std::move(popup), kPopupZ);
+        if (auto popup = WrongTap_Over::create([this] { nav::toSameKindLevel(*this); }))
+            addChild(std::move(popup), kPopupZ);
     } else {
         sound::playIfOn("Tap.mp3");
         eng::store().setInt("Wrong_Spot_Time", lives - 1);
@@ -583,7 +584,7 @@ void Spot_Diff::play_clicked(eng::Node*) {
 
 void Spot_Diff::replay_clicked(eng::Node*) {
     sound::tap();
-    eng::Director::get().replaceScene(createSameKindScene(), eng::Transition::fade(0.3f));
+    nav::toSameKindLevel(*this);
 }
 
 void Spot_Diff::Next_clicked(eng::Node*) {
@@ -591,16 +592,14 @@ void Spot_Diff::Next_clicked(eng::Node*) {
     Next_menu->setEnabled(false);
     sound::tap();
     Level_no = Level_no.load() + 1;
-    runAction(eng::act::sequence(eng::act::delay(0.5f), eng::act::call([this] {
-                                     eng::Director::get().replaceScene(createSameKindScene(),
-                                                                       eng::Transition::fade(0.3f));
-                                 })));
+    runAction(eng::act::sequence(eng::act::delay(0.5f),
+                                 eng::act::call([this] { nav::toSameKindLevel(*this); })));
 }
 
 void Spot_Diff::Level_clicked(eng::Node*) {
     // This button sounds whatever the effects switch says.
     sound::playAlways("Tap.mp3");
-    if (auto overlay = PlayArea_Exit_Loading::create()) addChild(std::move(overlay), kPopupZ);
+    nav::showLevelExit(*this);
 }
 
 void Spot_Diff::Game1_clicked(eng::Node*) { AdmobHelper::game1_link(); }

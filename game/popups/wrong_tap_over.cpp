@@ -5,9 +5,12 @@
 #include "game/app/sound.h"
 #include "game/host/admob_helper.h"
 #include "game/host/rewarded_video.h"
-#include "game/play/spot_diff.h"
 
-std::unique_ptr<WrongTap_Over> WrongTap_Over::create() { return eng::createNode<WrongTap_Over>(); }
+std::unique_ptr<WrongTap_Over> WrongTap_Over::create(std::function<void()> restart) {
+    auto popup = eng::createNode<WrongTap_Over>();
+    if (popup) popup->restartLevel_ = std::move(restart);
+    return popup;
+}
 
 bool WrongTap_Over::init() {
     if (!PopupLayer::init()) return false;
@@ -35,7 +38,5 @@ void WrongTap_Over::WrongTap_Over_Video(eng::Node*) {
 void WrongTap_Over::WrongTap_Over_Restart(eng::Node*) {
     sound::tap();
     // The opener decides what a restart is (a daily level restarts as a daily level).
-    auto* opener = dynamic_cast<Spot_Diff*>(parent());
-    eng::Director::get().replaceScene(opener ? opener->sameKindScene() : Spot_Diff::createScene(),
-                                      eng::Transition::fade(0.3f));
+    if (restartLevel_) restartLevel_();
 }

@@ -1,6 +1,7 @@
 // The out-of-lives popup: a rewarded video for three more lives, or a restart of the level.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "game/popups/popup_layer.h"
@@ -10,7 +11,8 @@ public:
     // Where the popup goes when it hides.
     static constexpr float kHiddenX = 15000.0f, kHiddenY = 15000.0f;
 
-    static std::unique_ptr<WrongTap_Over> create();
+    // `restart` is how the scene that opened the popup plays its level again.
+    static std::unique_ptr<WrongTap_Over> create(std::function<void()> restart);
     bool init() override;
 
     // Does nothing: background, panel and title only take taps.
@@ -31,4 +33,5 @@ private:
     eng::MenuItemImage* title_ = nullptr;
     eng::MenuItemImage* video_ = nullptr;
     eng::MenuItemImage* restart_ = nullptr;
+    std::function<void()> restartLevel_;
 };

@@ -9,9 +9,9 @@
 #include "engine/scene/menu.h"
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
+#include "game/app/navigation.h"
 #include "game/app/shared_state.h"
 #include "game/app/sound.h"
-#include "game/screens/main_screen.h"
 
 namespace {
 
@@ -130,6 +130,6 @@ void LanguageSelection::Button_TouchMethod(eng::Node* sender) {
         eng::KeyValueStore& store = eng::store();
         store.setInt("set_language", tag + 1);
         store.flush();
-        eng::Director::get().replaceScene(Main_Screen::createScene());
+        nav::rebuildMainMenu();
     }
 }

@@ -5,8 +5,8 @@
 #include "engine/core/event_dispatcher.h"
 #include "engine/core/event_listener.h"
 #include "engine/scene/sprite.h"
+#include "game/app/navigation.h"
 #include "game/host/admob_helper.h"
-#include "game/screens/main_screen.h"
 
 std::unique_ptr<eng::Scene> Loading_Screen::createScene() {
     auto scene = eng::Scene::create();
@@ -61,6 +61,4 @@ bool Loading_Screen::init() {
     return true;
 }
 
-void Loading_Screen::Replace_scene(float) {
-    eng::Director::get().replaceScene(Main_Screen::createScene(), eng::Transition::fade(1.0f));
-}
+void Loading_Screen::Replace_scene(float) { nav::toMainMenuAfterLoading(); }

@@ -8,6 +8,7 @@
 #include "engine/scene/menu.h"
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
+#include "game/app/navigation.h"
 #include "game/app/shared_state.h"
 #include "game/app/sound.h"
 #include "game/daily/daily_challenge_popup.h"
@@ -15,7 +16,6 @@
 #include "game/host/admob_helper.h"
 #include "game/screens/baby_setting_panel.h"
 #include "game/screens/language_selection.h"
-#include "game/screens/theme_screen.h"
 #include "game/screens/title_picture.h"
 
 namespace {
@@ -150,8 +150,7 @@ void Main_Screen::spinTitle() {
 bool Main_Screen::onTouchBegan(eng::Vec2 location) {
     if (play_->worldBoundingBox().contains(location)) {
         sound::playIfOn("PLay_button.wav");
-        eng::Director::get().replaceScene(Theme_Screen::createScene(),
-                                          eng::Transition::radialWipe(1.0f));
+        nav::toThemes();
     } else if (title_->worldBoundingBox().contains(location)) {
         spinTitle();
     }

@@ -9,9 +9,8 @@
 #include "engine/scene/loading_bar.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/sprite.h"
+#include "game/app/navigation.h"
 #include "game/host/admob_helper.h"
-#include "game/play/spot_diff.h"
-#include "game/screens/theme_screen.h"
 #include "game/screens/title_picture.h"
 
 namespace {
@@ -69,8 +68,7 @@ void PlayArea_Loading::LoaindBar_Percentage(float) {
     if (bar_->percent() > kFullPercent) {
         unschedule("LoaindBar_Percentage");
         AdmobHelper::Hide_RectAngleBannerAd();
-        if (auto scene = targetScene())
-            eng::Director::get().replaceScene(std::move(scene), eng::Transition::fade(0.3f));
+        leave();
         return;
     }
     char text[32];
@@ -85,9 +83,7 @@ std::unique_ptr<PlayArea_Enter_Loading> PlayArea_Enter_Loading::create() {
 
 void PlayArea_Enter_Loading::PlayArea_Enter_Loading_bg(eng::Node*) {}
 
-std::unique_ptr<eng::Scene> PlayArea_Enter_Loading::targetScene() const {
-    return Spot_Diff::createScene();
-}
+void PlayArea_Enter_Loading::leave() const { nav::toLevel(); }
 
 std::unique_ptr<PlayArea_Exit_Loading> PlayArea_Exit_Loading::create() {
     return eng::createNode<PlayArea_Exit_Loading>();
@@ -95,6 +91,4 @@ std::unique_ptr<PlayArea_Exit_Loading> PlayArea_Exit_Loading::create() {
 
 void PlayArea_Exit_Loading::PlayArea_Exit_Loading_bg(eng::Node*) {}
 
-std::unique_ptr<eng::Scene> PlayArea_Exit_Loading::targetScene() const {
-    return Theme_Screen::createScene();
-}
+void PlayArea_Exit_Loading::leave() const { nav::toThemesAfterLevel(); }

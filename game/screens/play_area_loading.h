@@ -29,8 +29,8 @@ public:
     eng::Sprite* title() const { return title_; }
 
 protected:
-    // The scene shown when the bar is full.
-    virtual std::unique_ptr<eng::Scene> targetScene() const = 0;
+    // Where the overlay leads when the bar is full.
+    virtual void leave() const = 0;
     // Opaque, not dimmed.
     std::string backgroundPicture() const override { return "LevelScreen_BG_I-Pad-Size.webp"; }
     bool dimBackground() const override { return false; }
@@ -50,7 +50,7 @@ public:
     void PlayArea_Enter_Loading_bg(eng::Node* sender);
 
 protected:
-    std::unique_ptr<eng::Scene> targetScene() const override;
+    void leave() const override;
     void backgroundTapped(eng::Node* sender) override { PlayArea_Enter_Loading_bg(sender); }
 };
 
@@ -61,6 +61,6 @@ public:
     void PlayArea_Exit_Loading_bg(eng::Node* sender);
 
 protected:
-    std::unique_ptr<eng::Scene> targetScene() const override;
+    void leave() const override;
     void backgroundTapped(eng::Node* sender) override { PlayArea_Exit_Loading_bg(sender); }
 };

@@ -11,13 +11,12 @@
 #include "engine/scene/scroll_view.h"
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
+#include "game/app/navigation.h"
 #include "game/app/shared_state.h"
 #include "game/app/sound.h"
 #include "game/app/theme_catalogue.h"
 #include "game/host/admob_helper.h"
 #include "game/host/view_scale.h"
-#include "game/screens/main_screen.h"
-#include "game/screens/play_area_loading.h"
 
 namespace {
 
@@ -181,15 +180,13 @@ void Theme_Screen::levelClicked(eng::Node* sender) {
     if (sender->opacity() != kOpenOpacity) return;
     Level_no = sender->tag();
     sound::playAlways("tap_sound.mp3");
-    runAction(eng::act::sequence(eng::act::delay(0.5f), eng::act::call([this]() {
-                                     if (auto overlay = PlayArea_Enter_Loading::create())
-                                         addChild(std::move(overlay), 1000000);
-                                 })));
+    runAction(eng::act::sequence(eng::act::delay(0.5f),
+                                 eng::act::call([this]() { nav::showLevelEntry(*this); })));
 }
 
 void Theme_Screen::Home_clicked(eng::Node*) {
     sound::playAlways("tap_sound.mp3");
-    eng::Director::get().replaceScene(Main_Screen::createScene(), eng::Transition::fade(0.3f));
+    nav::toMainMenu();
 }
 
 void Theme_Screen::onKeyReleased(eng::KeyCode key) {
