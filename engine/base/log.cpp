@@ -29,6 +29,11 @@ std::set<std::pair<int, std::string>>& onceKeys() {
 
 std::size_t indexOf(LogCategory category) { return static_cast<std::size_t>(category); }
 
+LogSink& sink() {
+    static LogSink s;
+    return s;
+}
+
 }  // namespace
 
 const char* logCategoryName(LogCategory category) {
@@ -47,6 +52,10 @@ const char* logCategoryName(LogCategory category) {
 
 void logWarning(LogCategory category, const std::string& message) {
     if (warningsSilenced(category)) return;
+    if (const LogSink& out = sink()) {
+        out(category, message);
+        return;
+    }
     // One fprintf per line so lines from two threads never interleave.
     std::fprintf(stderr, "velmora: %s: %s\n", logCategoryName(category), message.c_str());
 }
@@ -62,6 +71,8 @@ void warnOnce(LogCategory category, const std::string& onceKey, const std::strin
 void setWarningsSilenced(LogCategory category, bool silenced) {
     silencedFlags()[indexOf(category)].store(silenced);
 }
+
+void setLogSink(LogSink s) { sink() = std::move(s); }
 
 bool warningsSilenced(LogCategory category) { return silencedFlags()[indexOf(category)].load(); }
 

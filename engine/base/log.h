@@ -2,6 +2,7 @@
 // be silenced on its own. Safe to call from any thread.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace eng {
@@ -17,6 +18,10 @@ void logWarning(LogCategory category, const std::string& message);
 // reported once however often it is asked for). A silenced warning still counts as seen.
 void warnOnce(LogCategory category, const std::string& onceKey, const std::string& message);
 void setWarningsSilenced(LogCategory category, bool silenced);
+// Where warning lines go instead of standard error (a phone's system log); nullptr puts standard
+// error back. Set it before other threads start.
+using LogSink = std::function<void(LogCategory category, const std::string& message)>;
+void setLogSink(LogSink sink);
 bool warningsSilenced(LogCategory category);
 // Forgets every warnOnce key, so tests start from a clean slate.
 void resetWarnOnce();
