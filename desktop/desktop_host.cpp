@@ -9,14 +9,13 @@
 #include "engine/base/wall_clock.h"
 #include "engine/host/host_bridge.h"
 #include "game/host/admob_helper.h"
+#include "game/host/host_methods.h"
 #include "game/host/native_callbacks.h"
 
 namespace desktop {
 namespace {
 
-constexpr const char* kVoid = "()V";
-constexpr const char* kString = "(Ljava/lang/String;)V";
-constexpr const char* kFloat = "()F";
+namespace hm = host_methods;
 
 // "2027-01-15T08:00:00Z" for the wall clock the game reads (fixed by --now in scripts).
 std::string isoTimeNow() {
@@ -31,25 +30,7 @@ std::string isoTimeNow() {
 }  // namespace
 
 const std::vector<DesktopHost::MethodSpec>& DesktopHost::methods() {
-    static const std::vector<MethodSpec> all = {
-        {"hideBannerAd", kVoid},
-        {"hide_RectAngle_BannerAd", kVoid},
-        {"keybackNativeAdDialog", kVoid},
-        {"extiDialog", kVoid},
-        {"showRatingBarDialog", kVoid},
-        {"callRewardedVideo", kVoid},
-        {"getScaleLevel", kFloat},
-        {"Toast_Show", kString},
-        {"SET_GAME_SCREEN_NAME", kString},
-        {"SET_GAME_ANALITICS_METHOD", kString},
-        {"isDataConnection", kVoid},
-        {"moreGames", kVoid},
-        {"shareApp", kVoid},
-        {"Game_1_clicked", kVoid},
-        {"Game_2_clicked", kVoid},
-        {"Game_3_clicked", kVoid},
-        {"Game_4_clicked", kVoid},
-    };
+    static const std::vector<MethodSpec> all(host_methods::kAll.begin(), host_methods::kAll.end());
     return all;
 }
 
@@ -96,65 +77,73 @@ void DesktopHost::toastOrNothing(const std::string& text) {
 void DesktopHost::registerWith(eng::HostBridge& bridge) {
     bridge_ = &bridge;
     const std::string cls = AdmobHelper::kHostClass;
-    auto recordOnly = [this, &bridge, &cls](const char* name) {
-        bridge.registerMethod(cls, name, kVoid,
+    auto recordOnly = [this, &bridge, &cls](const hm::Method& m) {
+        const char* name = m.name;
+        bridge.registerMethod(cls, name, m.descriptor,
                               eng::HostBridge::VoidFn([this, name] { record(name); }));
     };
     // Banners and the connection check have nothing to show on a desktop.
-    recordOnly("hideBannerAd");
-    recordOnly("hide_RectAngle_BannerAd");
-    recordOnly("isDataConnection");
+    recordOnly(hm::hideBannerAd);
+    recordOnly(hm::hideRectAngleBannerAd);
+    recordOnly(hm::isDataConnection);
 
-    bridge.registerMethod(cls, "keybackNativeAdDialog", kVoid, eng::HostBridge::VoidFn([this] {
+    bridge.registerMethod(cls, hm::keybackNativeAdDialog.name, hm::keybackNativeAdDialog.descriptor,
+                          eng::HostBridge::VoidFn([this] {
                               record("keybackNativeAdDialog");
                               if (ui_) ui_->backKeyDialog();
                           }));
-    bridge.registerMethod(cls, "extiDialog", kVoid, eng::HostBridge::VoidFn([this] {
+    bridge.registerMethod(cls, hm::exitDialog.name, hm::exitDialog.descriptor,
+                          eng::HostBridge::VoidFn([this] {
                               record("extiDialog");
                               if (ui_)
                                   ui_->exitDialog([this] {
                                       if (quit_) quit_();
                                   });
                           }));
-    bridge.registerMethod(cls, "showRatingBarDialog", kVoid, eng::HostBridge::VoidFn([this] {
+    bridge.registerMethod(cls, hm::showRatingBarDialog.name, hm::showRatingBarDialog.descriptor,
+                          eng::HostBridge::VoidFn([this] {
                               record("showRatingBarDialog");
                               if (ui_) ui_->ratingDialog([this] { reportRated(false); });
                           }));
-    bridge.registerMethod(cls, "callRewardedVideo", kVoid, eng::HostBridge::VoidFn([this] {
+    bridge.registerMethod(cls, hm::callRewardedVideo.name, hm::callRewardedVideo.descriptor,
+                          eng::HostBridge::VoidFn([this] {
                               record("callRewardedVideo");
                               if (ui_) ui_->rewardedVideo([this] { reportVideoCompleted(false); });
                           }));
-    bridge.registerMethod(cls, "getScaleLevel", kFloat, eng::HostBridge::FloatFn([this] {
+    bridge.registerMethod(cls, hm::getScaleLevel.name, hm::getScaleLevel.descriptor,
+                          eng::HostBridge::FloatFn([this] {
                               record("getScaleLevel");
                               return viewScale_;
                           }));
-    bridge.registerMethod(cls, "Toast_Show", kString,
+    bridge.registerMethod(cls, hm::toastShow.name, hm::toastShow.descriptor,
                           eng::HostBridge::StringFn([this](const std::string& text) {
                               record("Toast_Show", text);
                               toastOrNothing(text);
                           }));
-    for (const char* name : {"SET_GAME_SCREEN_NAME", "SET_GAME_ANALITICS_METHOD"}) {
-        bridge.registerMethod(cls, name, kString,
+    for (const hm::Method& m : {hm::setGameScreenName, hm::setGameAnaliticsMethod}) {
+        const char* name = m.name;
+        bridge.registerMethod(cls, name, m.descriptor,
                               eng::HostBridge::StringFn([this, name](const std::string& value) {
                                   record(name, value);
                                   appendAnalytics(name, value);
                               }));
     }
     struct Link {
-        const char* name;
+        hm::Method method;
         const char* toast;
     };
     static const Link links[] = {
-        {"moreGames", "A phone would open the store page with more games"},
-        {"shareApp", "A phone would open its share sheet to recommend the game"},
-        {"Game_1_clicked", "A phone would open promoted game 1 in the store"},
-        {"Game_2_clicked", "A phone would open promoted game 2 in the store"},
-        {"Game_3_clicked", "A phone would open promoted game 3 in the store"},
-        {"Game_4_clicked", "A phone would open promoted game 4 in the store"},
+        {hm::moreGames, "A phone would open the store page with more games"},
+        {hm::shareApp, "A phone would open its share sheet to recommend the game"},
+        {hm::game1Clicked, "A phone would open promoted game 1 in the store"},
+        {hm::game2Clicked, "A phone would open promoted game 2 in the store"},
+        {hm::game3Clicked, "A phone would open promoted game 3 in the store"},
+        {hm::game4Clicked, "A phone would open promoted game 4 in the store"},
     };
     for (const Link& link : links) {
-        bridge.registerMethod(cls, link.name, kVoid, eng::HostBridge::VoidFn([this, link] {
-                                  record(link.name);
+        bridge.registerMethod(cls, link.method.name, link.method.descriptor,
+                              eng::HostBridge::VoidFn([this, link] {
+                                  record(link.method.name);
                                   toastOrNothing(link.toast);
                               }));
     }

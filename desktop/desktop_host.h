@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "game/host/host_methods.h"
+
 namespace eng {
 class HostBridge;
 }
@@ -41,11 +43,8 @@ public:
         std::string method;
         std::string argument;  // "" for methods without one
     };
-    // Every host method of the game: name and descriptor.
-    struct MethodSpec {
-        const char* name;
-        const char* descriptor;
-    };
+    // Every host method of the game: name and descriptor (the game's table).
+    using MethodSpec = host_methods::Method;
     static const std::vector<MethodSpec>& methods();
 
     // `dataDir` receives analytics.log; `viewScale` is the answer to "getScaleLevel".

@@ -13,10 +13,17 @@ HostMethod::HostMethod(std::string className, std::string name, std::string desc
       descriptor_(std::move(descriptor)),
       function_(std::move(function)) {}
 
+const char* HostMethod::registeredShape() const {
+    if (std::holds_alternative<VoidFn>(function_)) return "()V";
+    if (std::holds_alternative<StringFn>(function_)) return "(Ljava/lang/String;)V";
+    return "()F";
+}
+
 void HostMethod::wrongShape(const char* asked) const {
     const std::string id = className_ + "." + name_ + descriptor_;
-    warnOnce(LogCategory::Host, "shape:" + id,
-             "host method " + id + " called as " + asked + "; call ignored");
+    warnOnce(LogCategory::Host, "shape:" + id + asked,
+             "host method " + id + " is registered with a function of shape " + registeredShape() +
+                 " but was called as " + asked + "; no call made");
 }
 
 void HostMethod::callVoid() const {
@@ -35,10 +42,13 @@ void HostMethod::callVoid(const std::string& utf8Argument) const {
     wrongShape("(Ljava/lang/String;)V");
 }
 
-float HostMethod::callFloat() const {
-    if (const FloatFn* fn = std::get_if<FloatFn>(&function_)) return *fn ? (*fn)() : 0.0f;
+std::optional<float> HostMethod::callFloat() const {
+    if (const FloatFn* fn = std::get_if<FloatFn>(&function_)) {
+        if (*fn) return (*fn)();
+        return std::nullopt;
+    }
     wrongShape("()F");
-    return 0.0f;
+    return std::nullopt;
 }
 
 void HostBridge::add(std::string className, std::string method, std::string descriptor,
@@ -71,20 +81,33 @@ void HostBridge::unregisterMethod(std::string_view className, std::string_view m
     methods_.erase(Key{std::string(className), std::string(method), std::string(descriptor)});
 }
 
+void HostBridge::setResolver(std::shared_ptr<HostResolver> resolver) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    resolver_ = std::move(resolver);
+}
+
 std::optional<HostMethod> HostBridge::findStaticMethod(std::string_view className,
                                                        std::string_view method,
                                                        std::string_view descriptor) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it =
-        methods_.find(Key{std::string(className), std::string(method), std::string(descriptor)});
-    if (it == methods_.end()) return std::nullopt;
-    return HostMethod(std::get<0>(it->first), std::get<1>(it->first), std::get<2>(it->first),
-                      it->second);
+    std::shared_ptr<HostResolver> resolver;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = methods_.find(
+            Key{std::string(className), std::string(method), std::string(descriptor)});
+        if (it != methods_.end())
+            return HostMethod(std::get<0>(it->first), std::get<1>(it->first),
+                              std::get<2>(it->first), it->second);
+        resolver = resolver_;
+    }
+    // Outside the lock: the resolver may take its time (a JVM lookup) and call back in.
+    if (!resolver) return std::nullopt;
+    return resolver->resolve(className, method, descriptor);
 }
 
 void HostBridge::clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     methods_.clear();
+    resolver_.reset();
 }
 
 }  // namespace eng

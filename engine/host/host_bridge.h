@@ -1,11 +1,13 @@
 // The lookup facility through which the core calls its host: static host methods found by
 // (class name, method name, descriptor) and called as void, void with a UTF-8 string, or float.
-// The desktop program registers its implementations, tests a recording host; a phone build
-// would register methods that call through the platform's native interface. Thread-safe.
+// The desktop program registers its implementations, tests a recording host; a phone build sets
+// a resolver that answers any lookup itself, through the platform's native interface.
+// Thread-safe.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,17 +24,19 @@ class HostMethod {
 public:
     using VoidFn = std::function<void()>;
     using StringFn = std::function<void(const std::string&)>;
-    using FloatFn = std::function<float()>;
+    // nullopt: the host could not answer (it threw, or the call could not be made).
+    using FloatFn = std::function<std::optional<float>()>;
     using Function = std::variant<VoidFn, StringFn, FloatFn>;
 
     HostMethod(std::string className, std::string name, std::string descriptor, Function function);
 
     // Each call runs only when the method has that shape ("()V", "(Ljava/lang/String;)V",
-    // "()F"); a call of another shape is ignored with a warning once per method.
+    // "()F"); a call of another shape is not made, with a warning once per method.
     void callVoid() const;
     void callVoid(const std::string& utf8Argument) const;
-    // 0 when the method does not return a float.
-    float callFloat() const;
+    // nullopt when no call was made (the function is not a float one) or the host could not
+    // answer: never a made-up 0.
+    std::optional<float> callFloat() const;
 
     const std::string& className() const { return className_; }
     const std::string& name() const { return name_; }
@@ -40,11 +44,22 @@ public:
 
 private:
     void wrongShape(const char* asked) const;
+    const char* registeredShape() const;
 
     std::string className_;
     std::string name_;
     std::string descriptor_;
     Function function_;
+};
+
+// Answers lookups the bridge has no registration for (the JVM, which finds any static method of
+// a loaded class). May be asked from any thread.
+class HostResolver {
+public:
+    virtual ~HostResolver() = default;
+    // nullopt when the host has no such method: the call is skipped.
+    virtual std::optional<HostMethod> resolve(std::string_view className, std::string_view method,
+                                              std::string_view descriptor) = 0;
 };
 
 class HostBridge {
@@ -68,7 +83,8 @@ public:
         if constexpr (std::is_invocable_v<F&, const std::string&>)
             registerMethod(std::move(className), std::move(method), std::move(descriptor),
                            StringFn(std::forward<F>(fn)));
-        else if constexpr (std::is_floating_point_v<std::invoke_result_t<F&>>)
+        else if constexpr (std::is_floating_point_v<std::invoke_result_t<F&>> ||
+                           std::is_same_v<std::invoke_result_t<F&>, std::optional<float>>)
             registerMethod(std::move(className), std::move(method), std::move(descriptor),
                            FloatFn(std::forward<F>(fn)));
         else
@@ -78,9 +94,15 @@ public:
     void unregisterMethod(std::string_view className, std::string_view method,
                           std::string_view descriptor);
 
-    // nullopt when no method matches all three exactly.
+    // Asked when no registered method matches; nullptr removes it. Shared, so a lookup under
+    // way keeps it alive.
+    void setResolver(std::shared_ptr<HostResolver> resolver);
+
+    // A registered method matching all three exactly, else what the resolver answers; nullopt
+    // when neither has it.
     std::optional<HostMethod> findStaticMethod(std::string_view className, std::string_view method,
                                                std::string_view descriptor) const;
+    // Forgets the registrations and the resolver.
     void clear();
 
 private:
@@ -90,6 +112,7 @@ private:
 
     mutable std::mutex mutex_;
     std::map<Key, HostMethod::Function> methods_;
+    std::shared_ptr<HostResolver> resolver_;
 };
 
 }  // namespace eng

@@ -8,49 +8,48 @@
 
 namespace {
 
-constexpr const char* kVoid = "()V";
-constexpr const char* kString = "(Ljava/lang/String;)V";
-constexpr const char* kFloat = "()F";
+namespace hm = host_methods;
 
 // Looked up again on every call: the host may come and go, and a missing method is skipped.
-std::optional<eng::HostMethod> find(const char* method, const char* descriptor) {
-    return eng::hostBridge().findStaticMethod(AdmobHelper::kHostClass, method, descriptor);
+std::optional<eng::HostMethod> find(const hm::Method& method) {
+    return eng::hostBridge().findStaticMethod(hm::kHostClass, method.name, method.descriptor);
 }
 
-void callVoid(const char* method) {
-    if (auto m = find(method, kVoid)) m->callVoid();
+void callVoid(const hm::Method& method) {
+    if (auto m = find(method)) m->callVoid();
 }
 
-void callString(const char* method, const std::string& text) {
-    if (auto m = find(method, kString)) m->callVoid(text);
+void callString(const hm::Method& method, const std::string& text) {
+    if (auto m = find(method)) m->callVoid(text);
 }
 
 }  // namespace
 
-void AdmobHelper::hideBannerAd() { callVoid("hideBannerAd"); }
-void AdmobHelper::Hide_RectAngleBannerAd() { callVoid("hide_RectAngle_BannerAd"); }
-void AdmobHelper::keybackNativeAdDialog() { callVoid("keybackNativeAdDialog"); }
-// The host spells it so.
-void AdmobHelper::exitDialog() { callVoid("extiDialog"); }
-void AdmobHelper::showRatingBarDialog() { callVoid("showRatingBarDialog"); }
-void AdmobHelper::hint_rewarded() { callVoid("callRewardedVideo"); }
+void AdmobHelper::hideBannerAd() { callVoid(hm::hideBannerAd); }
+void AdmobHelper::Hide_RectAngleBannerAd() { callVoid(hm::hideRectAngleBannerAd); }
+void AdmobHelper::keybackNativeAdDialog() { callVoid(hm::keybackNativeAdDialog); }
+void AdmobHelper::exitDialog() { callVoid(hm::exitDialog); }
+void AdmobHelper::showRatingBarDialog() { callVoid(hm::showRatingBarDialog); }
+void AdmobHelper::hint_rewarded() { callVoid(hm::callRewardedVideo); }
 
 void AdmobHelper::getScale_View() {
-    // After a failed lookup the last reported scale stays.
-    if (auto m = find("getScaleLevel", kFloat)) scale_view = m->callFloat();
+    // A failed lookup, a refused call or a host that threw: no answer, the last scale stays. A
+    // made-up 0 would flatten the theme screen.
+    if (auto m = find(hm::getScaleLevel))
+        if (const std::optional<float> scale = m->callFloat()) scale_view = *scale;
 }
 
-void AdmobHelper::Toast_Show(const std::string& message) { callString("Toast_Show", message); }
+void AdmobHelper::Toast_Show(const std::string& message) { callString(hm::toastShow, message); }
 void AdmobHelper::SET_GAME_SCREEN_NAME(const std::string& name) {
-    callString("SET_GAME_SCREEN_NAME", name);
+    callString(hm::setGameScreenName, name);
 }
 void AdmobHelper::SET_GAME_ANALITICS_METHOD(const std::string& event) {
-    callString("SET_GAME_ANALITICS_METHOD", event);
+    callString(hm::setGameAnaliticsMethod, event);
 }
-void AdmobHelper::isDataConnection() { callVoid("isDataConnection"); }
-void AdmobHelper::moreGames() { callVoid("moreGames"); }
-void AdmobHelper::shareApp() { callVoid("shareApp"); }
-void AdmobHelper::game1_link() { callVoid("Game_1_clicked"); }
-void AdmobHelper::game2_link() { callVoid("Game_2_clicked"); }
-void AdmobHelper::game3_link() { callVoid("Game_3_clicked"); }
-void AdmobHelper::game4_link() { callVoid("Game_4_clicked"); }
+void AdmobHelper::isDataConnection() { callVoid(hm::isDataConnection); }
+void AdmobHelper::moreGames() { callVoid(hm::moreGames); }
+void AdmobHelper::shareApp() { callVoid(hm::shareApp); }
+void AdmobHelper::game1_link() { callVoid(hm::game1Clicked); }
+void AdmobHelper::game2_link() { callVoid(hm::game2Clicked); }
+void AdmobHelper::game3_link() { callVoid(hm::game3Clicked); }
+void AdmobHelper::game4_link() { callVoid(hm::game4Clicked); }

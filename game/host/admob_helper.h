@@ -5,10 +5,12 @@
 
 #include <string>
 
+#include "game/host/host_methods.h"
+
 class AdmobHelper {
 public:
     // The host activity class, in the platform's slash-separated form.
-    static constexpr const char* kHostClass = "com/velmora/plumbrook/AppActivity";
+    static constexpr const char* kHostClass = host_methods::kHostClass;
 
     static void hideBannerAd();
     static void Hide_RectAngleBannerAd();
@@ -16,7 +18,8 @@ public:
     static void exitDialog();
     static void showRatingBarDialog();
     static void hint_rewarded();
-    // Asks the host for its view scale and stores it into scale_view when the call was made.
+    // Asks the host for its view scale and stores it into scale_view when the call was made and
+    // answered; otherwise scale_view keeps its value.
     static void getScale_View();
     static void Toast_Show(const std::string& message);
     static void SET_GAME_SCREEN_NAME(const std::string& name);

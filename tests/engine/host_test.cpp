@@ -2,6 +2,8 @@
 // ignored; UTF-8 arguments intact; the recording host across threads.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,14 +77,15 @@ TEST_F(HostBridgeTest, EachShapeCallsThroughAndOtherShapesAreIgnored) {
 
     banner->callVoid();
     toast->callVoid("Come back tomorrow");
-    EXPECT_FLOAT_EQ(scale->callFloat(), 0.9f);
+    EXPECT_EQ(scale->callFloat(), std::optional<float>(0.9f));
     EXPECT_EQ(voidCalls, 1);
     EXPECT_EQ(strings, std::vector<std::string>{"Come back tomorrow"});
     EXPECT_EQ(floatCalls, 1);
 
     testing::internal::CaptureStderr();
     banner->callVoid("text");
-    EXPECT_EQ(banner->callFloat(), 0.0f);
+    // Not a float method: no call made, and no made-up 0.
+    EXPECT_EQ(banner->callFloat(), std::nullopt);
     toast->callVoid();
     scale->callVoid();
     scale->callVoid();  // the same wrong call again: no second warning
@@ -90,13 +93,15 @@ TEST_F(HostBridgeTest, EachShapeCallsThroughAndOtherShapesAreIgnored) {
     EXPECT_EQ(voidCalls, 1);
     EXPECT_EQ(strings.size(), 1u);
     EXPECT_EQ(floatCalls, 1);
-    EXPECT_NE(err.find("velmora: host: host method " + std::string(kClass) +
-                       ".getScaleLevel()F called as ()V"),
+    // Says what was registered and what was asked.
+    const std::string warning = "velmora: host: host method " + std::string(kClass) +
+                                ".getScaleLevel()F is registered with a function of shape ()F but "
+                                "was called as ()V; no call made";
+    EXPECT_NE(err.find(warning), std::string::npos) << err;
+    EXPECT_EQ(err.find(warning, err.find(warning) + 1), std::string::npos) << err;
+    EXPECT_NE(err.find("hideBannerAd()V is registered with a function of shape ()V but was "
+                       "called as ()F"),
               std::string::npos)
-        << err;
-    EXPECT_EQ(
-        err.find("getScaleLevel()F called as ()V", err.find("getScaleLevel()F called as ()V") + 1),
-        std::string::npos)
         << err;
 }
 
@@ -110,9 +115,41 @@ TEST(HostBridgeLambdaTest, APlainLambdaTakesTheShapeOfItsSignature) {
     bridge.registerMethod(kClass, "getScaleLevel", "()F", [] { return 0.75f; });
     bridge.findStaticMethod(kClass, "moreGames", "()V")->callVoid();
     bridge.findStaticMethod(kClass, "Toast_Show", "(Ljava/lang/String;)V")->callVoid("hi");
-    EXPECT_FLOAT_EQ(bridge.findStaticMethod(kClass, "getScaleLevel", "()F")->callFloat(), 0.75f);
+    EXPECT_EQ(bridge.findStaticMethod(kClass, "getScaleLevel", "()F")->callFloat(), 0.75f);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(text, "hi");
+}
+
+// A backend that answers lookups itself, as the JVM does: registrations still win, a lookup it
+// cannot answer is skipped, and a float method that could not answer says so.
+TEST_F(HostBridgeTest, AResolverAnswersWhatIsNotRegistered) {
+    struct Resolver : eng::HostResolver {
+        std::vector<std::string> asked;
+        std::optional<eng::HostMethod> resolve(std::string_view cls, std::string_view name,
+                                               std::string_view descriptor) override {
+            asked.push_back(std::string(name) + std::string(descriptor));
+            if (name == "moreGames")
+                return eng::HostMethod(std::string(cls), std::string(name), std::string(descriptor),
+                                       eng::HostBridge::VoidFn([] {}));
+            if (name == "getThrowingScale")
+                return eng::HostMethod(std::string(cls), std::string(name), std::string(descriptor),
+                                       eng::HostBridge::FloatFn(
+                                           []() -> std::optional<float> { return std::nullopt; }));
+            return std::nullopt;
+        }
+    };
+    auto resolver = std::make_shared<Resolver>();
+    bridge.setResolver(resolver);
+    EXPECT_TRUE(bridge.findStaticMethod(kClass, "getScaleLevel", "()F"));  // registered
+    EXPECT_TRUE(bridge.findStaticMethod(kClass, "moreGames", "()V"));
+    EXPECT_FALSE(bridge.findStaticMethod(kClass, "shareApp", "()V"));
+    auto throwing = bridge.findStaticMethod(kClass, "getThrowingScale", "()F");
+    ASSERT_TRUE(throwing);
+    EXPECT_EQ(throwing->callFloat(), std::nullopt);
+    EXPECT_EQ(resolver->asked,
+              (std::vector<std::string>{"moreGames()V", "shareApp()V", "getThrowingScale()F"}));
+    bridge.clear();
+    EXPECT_FALSE(bridge.findStaticMethod(kClass, "moreGames", "()V"));
 }
 
 TEST_F(HostBridgeTest, ReplacingAndRemovingMethods) {
@@ -145,9 +182,9 @@ TEST(RecordingHostTest, RecordsEveryShapeWithItsArgumentByteForByte) {
     bridge.findStaticMethod(kClass, "SET_GAME_SCREEN_NAME", "(Ljava/lang/String;)V")
         ->callVoid(screen);
     bridge.findStaticMethod(kClass, "hideBannerAd", "()V")->callVoid();
-    EXPECT_FLOAT_EQ(bridge.findStaticMethod(kClass, "getScaleLevel", "()F")->callFloat(), 1.0f);
+    EXPECT_EQ(bridge.findStaticMethod(kClass, "getScaleLevel", "()F")->callFloat(), 1.0f);
     host.setFloatResult("getScaleLevel", 0.85f);
-    EXPECT_FLOAT_EQ(bridge.findStaticMethod(kClass, "getScaleLevel", "()F")->callFloat(), 0.85f);
+    EXPECT_EQ(bridge.findStaticMethod(kClass, "getScaleLevel", "()F")->callFloat(), 0.85f);
 
     const auto calls = host.calls();
     ASSERT_EQ(calls.size(), 4u);

@@ -10,6 +10,7 @@
 #include "game/daily/daily_bonus_manager.h"
 #include "game/daily/daily_challenge_manager.h"
 #include "game/host/admob_helper.h"
+#include "game/host/host_methods.h"
 
 namespace {
 
@@ -32,25 +33,12 @@ GameTest::GameTest(eng::TestDriverOptions options) : driver(std::move(options)) 
 GameTest::~GameTest() { resetProcessState(); }
 
 const std::vector<GameTest::HostMethodEntry>& GameTest::hostMethodTable() {
-    static const std::vector<HostMethodEntry> table = {
-        {"hideBannerAd", "()V"},
-        {"hide_RectAngle_BannerAd", "()V"},
-        {"keybackNativeAdDialog", "()V"},
-        {"extiDialog", "()V"},
-        {"showRatingBarDialog", "()V"},
-        {"callRewardedVideo", "()V"},
-        {"getScaleLevel", "()F"},
-        {"Toast_Show", "(Ljava/lang/String;)V"},
-        {"SET_GAME_SCREEN_NAME", "(Ljava/lang/String;)V"},
-        {"SET_GAME_ANALITICS_METHOD", "(Ljava/lang/String;)V"},
-        {"isDataConnection", "()V"},
-        {"moreGames", "()V"},
-        {"shareApp", "()V"},
-        {"Game_1_clicked", "()V"},
-        {"Game_2_clicked", "()V"},
-        {"Game_3_clicked", "()V"},
-        {"Game_4_clicked", "()V"},
-    };
+    static const std::vector<HostMethodEntry> table = [] {
+        std::vector<HostMethodEntry> t;
+        for (const host_methods::Method& m : host_methods::kAll)
+            t.push_back({m.name, m.descriptor});
+        return t;
+    }();
     return table;
 }
 
