@@ -1,7 +1,9 @@
 #include "engine/assets/asset_paths.h"
 
+#include <SDL.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <utility>
@@ -60,20 +62,113 @@ std::optional<std::string> resolveAsset(std::string_view name) {
     return std::nullopt;
 }
 
-bool readAssetFile(std::string_view name, std::vector<unsigned char>& bytes) {
+namespace {
+
+bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::size_t limit) {
     bytes.clear();
-    const std::optional<std::string> path = resolveAsset(name);
-    if (!path) return false;
-    std::FILE* file = std::fopen(path->c_str(), "rb");
+    std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
     unsigned char buffer[64 * 1024];
     std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    while ((limit == 0 || bytes.size() < limit) &&
+           (got = std::fread(
+                buffer, 1,
+                limit == 0 ? sizeof buffer : std::min(sizeof buffer, limit - bytes.size()), file)) >
+               0)
         bytes.insert(bytes.end(), buffer, buffer + got);
     const bool ok = std::ferror(file) == 0;
     std::fclose(file);
     if (!ok) bytes.clear();
     return ok;
+}
+
+// Reads to the end (or `limit`): an APK's compressed entries may not know their size.
+bool readStream(SDL_RWops* rw, std::vector<unsigned char>& bytes, std::size_t limit) {
+    bytes.clear();
+    if (!rw) return false;
+    const Sint64 size = SDL_RWsize(rw);
+    if (size > 0) {
+        const auto known = static_cast<std::size_t>(size);
+        bytes.reserve(limit > 0 ? std::min(limit, known) : known);
+    }
+    unsigned char buffer[64 * 1024];
+    for (;;) {
+        const std::size_t want =
+            limit == 0 ? sizeof buffer : std::min(sizeof buffer, limit - bytes.size());
+        if (want == 0) break;
+        const std::size_t got = SDL_RWread(rw, buffer, 1, want);
+        if (got == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    SDL_RWclose(rw);
+    return true;
+}
+
+std::unique_ptr<AssetSource>& sourceSlot() {
+    static std::unique_ptr<AssetSource> source;
+    return source;
+}
+
+AssetSource& source() {
+    static FileAssetSource files;
+    if (AssetSource* s = sourceSlot().get()) return *s;
+    return files;
+}
+
+}  // namespace
+
+bool readAssetFile(std::string_view name, std::vector<unsigned char>& bytes) {
+    bytes.clear();
+    const std::optional<std::string> path = resolveAsset(name);
+    return path && readFile(*path, bytes, 0);
+}
+
+bool FileAssetSource::exists(std::string_view name) { return resolveAsset(name).has_value(); }
+
+bool FileAssetSource::read(std::string_view name, std::vector<unsigned char>& bytes,
+                           std::size_t limit) {
+    bytes.clear();
+    const std::optional<std::string> path = resolveAsset(name);
+    return path && readFile(*path, bytes, limit);
+}
+
+SDL_RWops* FileAssetSource::open(std::string_view name) {
+    const std::optional<std::string> path = resolveAsset(name);
+    return path ? SDL_RWFromFile(path->c_str(), "rb") : nullptr;
+}
+
+RwopsAssetSource::RwopsAssetSource(std::string root) : root_(std::move(root)) {
+    if (!root_.empty() && root_.back() != '/') root_ += '/';
+}
+
+bool RwopsAssetSource::exists(std::string_view name) {
+    SDL_RWops* rw = open(name);
+    if (!rw) return false;
+    SDL_RWclose(rw);
+    return true;
+}
+
+bool RwopsAssetSource::read(std::string_view name, std::vector<unsigned char>& bytes,
+                            std::size_t limit) {
+    return readStream(open(name), bytes, limit);
+}
+
+SDL_RWops* RwopsAssetSource::open(std::string_view name) {
+    const std::string full = root_ + std::string(name);
+    return SDL_RWFromFile(full.c_str(), "rb");
+}
+
+void setAssetSource(std::unique_ptr<AssetSource> s) { sourceSlot() = std::move(s); }
+
+bool assetExists(std::string_view name) { return isSafeAssetName(name) && source().exists(name); }
+
+bool readAsset(std::string_view name, std::vector<unsigned char>& bytes, std::size_t limit) {
+    bytes.clear();
+    return isSafeAssetName(name) && source().read(name, bytes, limit);
+}
+
+SDL_RWops* openAsset(std::string_view name) {
+    return isSafeAssetName(name) ? source().open(name) : nullptr;
 }
 
 }  // namespace eng

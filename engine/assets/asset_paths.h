@@ -1,13 +1,61 @@
-// Assets are read by file name from an ordered list of directories (the asset pack first). Set the
-// list before other threads start; resolving from any thread is safe after that.
+// Assets are read by file name through one asset source: pictures, fonts, sounds and particles
+// alike. The default source reads files from an ordered list of directories (the asset pack
+// first); a phone reads its APK through SDL's streams (RwopsAssetSource). Set the source and the
+// list before other threads start; reading from any thread is safe after that.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+struct SDL_RWops;
+
 namespace eng {
+
+class AssetSource {
+public:
+    virtual ~AssetSource() = default;
+    // Names are checked with isSafeAssetName by the functions below before they get here.
+    virtual bool exists(std::string_view name) = 0;
+    // The whole file, or its first `limit` bytes when limit > 0, into `bytes` (replaced). False,
+    // with `bytes` empty, when it cannot be found or read.
+    virtual bool read(std::string_view name, std::vector<unsigned char>& bytes,
+                      std::size_t limit) = 0;
+    // A stream for SDL_ttf and SDL_mixer, which the caller closes; nullptr when missing.
+    virtual SDL_RWops* open(std::string_view name) = 0;
+};
+
+// Files in the search directories (the desktop, the tests).
+class FileAssetSource : public AssetSource {
+public:
+    bool exists(std::string_view name) override;
+    bool read(std::string_view name, std::vector<unsigned char>& bytes, std::size_t limit) override;
+    SDL_RWops* open(std::string_view name) override;
+};
+
+// SDL_RWFromFile by relative name: on Android SDL opens such names from the APK's assets. `root`
+// ("" on a phone) is put in front, so the same code reads a directory elsewhere.
+class RwopsAssetSource : public AssetSource {
+public:
+    explicit RwopsAssetSource(std::string root = {});
+    bool exists(std::string_view name) override;
+    bool read(std::string_view name, std::vector<unsigned char>& bytes, std::size_t limit) override;
+    SDL_RWops* open(std::string_view name) override;
+
+private:
+    std::string root_;
+};
+
+// nullptr puts the file source back.
+void setAssetSource(std::unique_ptr<AssetSource> source);
+
+// Through the current source; an unsafe name is never found.
+bool assetExists(std::string_view name);
+bool readAsset(std::string_view name, std::vector<unsigned char>& bytes, std::size_t limit = 0);
+SDL_RWops* openAsset(std::string_view name);
 
 // Replaces the search path; earlier directories win.
 void setAssetSearchPaths(std::vector<std::string> directories);
@@ -20,7 +68,7 @@ bool isSafeAssetName(std::string_view name);
 // does or the name is unsafe. Does not warn: the caller knows what the file was for.
 std::optional<std::string> resolveAsset(std::string_view name);
 // Reads the whole resolved file into `bytes` (replacing its content). False, with `bytes` empty,
-// when the file cannot be found or read.
+// when the file cannot be found or read. Files only: the game reads through readAsset.
 bool readAssetFile(std::string_view name, std::vector<unsigned char>& bytes);
 
 }  // namespace eng

@@ -49,8 +49,8 @@ TTF_Font* openFont(FontCache& c, const std::string& file, int size) {
         c.started = true;
     }
     TTF_Font* font = nullptr;
-    if (const std::optional<std::string> path = resolveAsset(file)) {
-        font = TTF_OpenFont(path->c_str(), size);
+    if (SDL_RWops* stream = openAsset(file)) {
+        font = TTF_OpenFontRW(stream, 1, size);  // SDL_ttf closes the stream with the font
         if (!font)
             warnOnce(LogCategory::Assets, "font:" + file,
                      "cannot load font " + file + ": " + TTF_GetError());

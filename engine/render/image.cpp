@@ -255,7 +255,7 @@ void Image::decodeLocked() const {
     // Make room before decoding, so the pixels held never pass the budget on the way.
     const auto side = [scale](int n) { return static_cast<std::size_t>(std::ceil(n * scale)); };
     ImageCache::evictOverBudget(this, side(width_) * side(height_) * 4);
-    if (!readFile(path_, bytes, 0)) {
+    if (!readAsset(path_, bytes)) {
         error = "cannot read the file";
     } else if (decodeImageBytes(bytes.data(), bytes.size(), scale, w, h, pixels_, &error)) {
         decoded_ = true;
@@ -303,19 +303,19 @@ std::shared_ptr<Image> ImageCache::load(const std::string& file) {
     }
     std::string reason;
     std::shared_ptr<Image> image;
-    const std::optional<std::string> path = file.empty() ? std::nullopt : resolveAsset(file);
+    const bool found = !file.empty() && assetExists(file);
     std::vector<std::uint8_t> head;
     int w = 0, h = 0;
-    if (!path) {
+    if (!found) {
         reason = "missing picture " + file;
-    } else if (!readFile(*path, head, 4096)) {
+    } else if (!readAsset(file, head, 4096)) {
         reason = "cannot read picture " + file;
     } else if (!readImageHeader(head.data(), head.size(), w, h)) {
         reason = "not a WebP or PNG picture: " + file;
     } else {
         image = std::shared_ptr<Image>(new Image());
         image->name_ = file;
-        image->path_ = *path;
+        image->path_ = file;  // read again through the asset source
         image->width_ = w;
         image->height_ = h;
         image->pixelWidth_ = w;

@@ -265,7 +265,7 @@ std::optional<ParticleConfig> ParticleConfig::parse(const std::string& plistText
     const std::string data = r.string("textureImageData");
     std::string why;
     // A named texture that is not in the pack is no fault while the embedded copy stands in.
-    if (!c.textureFile.empty() && (data.empty() || resolveAsset(c.textureFile)))
+    if (!c.textureFile.empty() && (data.empty() || assetExists(c.textureFile)))
         c.texture = ImageCache::get().load(c.textureFile);
     if (!c.texture && !data.empty())
         c.texture =
@@ -291,7 +291,7 @@ std::optional<ParticleConfig> ParticleConfig::loadFromFile(const std::string& fi
         if (auto it = cache.find(file); it != cache.end()) return it->second;
     }
     std::vector<unsigned char> bytes;
-    if (!readAssetFile(file, bytes)) {
+    if (!readAsset(file, bytes)) {
         if (error) *error = "missing particle file " + file;
         return std::nullopt;
     }

@@ -47,12 +47,14 @@ struct SdlMixerAudio::Impl {
         chunkIndex;
     std::set<std::string> failed;
 
-    std::optional<std::string> resolve(const std::string& file, const char* what) {
-        std::optional<std::string> path = resolveAsset(file);
-        if (!path)
+    // A stream over the asset, which the caller hands on or closes; nullptr (with a warning once)
+    // when it is missing.
+    SDL_RWops* openStream(const std::string& file, const char* what) {
+        SDL_RWops* stream = openAsset(file);
+        if (!stream)
             warnOnce(LogCategory::Audio, file,
                      std::string("cannot find the ") + what + " \"" + file + "\"; it stays silent");
-        return path;
+        return stream;
     }
 
     void freeMusic() {
@@ -88,15 +90,15 @@ struct SdlMixerAudio::Impl {
             return found->second->second;
         }
         if (failed.count(file)) return nullptr;
-        const std::optional<std::string> path = resolve(file, "sound");
-        if (!path) {
+        SDL_RWops* stream = openStream(file, "sound");
+        if (!stream) {
             failed.insert(file);
             return nullptr;
         }
-        Mix_Chunk* chunk = Mix_LoadWAV(path->c_str());
+        Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 1);
         if (!chunk) {
             warnOnce(LogCategory::Audio, file,
-                     "cannot decode the sound \"" + *path + "\" (" + Mix_GetError() +
+                     "cannot decode the sound \"" + file + "\" (" + Mix_GetError() +
                          "); it stays silent");
             failed.insert(file);
             return nullptr;
@@ -174,13 +176,18 @@ void SdlMixerAudio::playBackgroundMusic(const std::string& file, bool loop) {
     d.musicPaused = false;
     d.musicLoop = loop;
     d.freeMusic();
-    const std::optional<std::string> path = d.resolve(file, "music");
-    if (!path || !d.device) return;
-    d.music = Mix_LoadMUS(path->c_str());
+    SDL_RWops* stream = d.openStream(file, "music");
+    if (!stream) return;
+    if (!d.device) {
+        SDL_RWclose(stream);
+        return;
+    }
+    // The music streams from it while it plays; SDL_mixer closes it with the music.
+    d.music = Mix_LoadMUS_RW(stream, 1);
     if (!d.music) {
         warnOnce(
             LogCategory::Audio, file,
-            "cannot decode the music \"" + *path + "\" (" + Mix_GetError() + "); it stays silent");
+            "cannot decode the music \"" + file + "\" (" + Mix_GetError() + "); it stays silent");
         return;
     }
     Mix_VolumeMusic(mixerVolume(d.musicVolume));
@@ -236,9 +243,9 @@ void SdlMixerAudio::playEffect(const std::string& file, bool loop, float /*pitch
     std::lock_guard<std::mutex> lock(impl_->mutex);
     Impl& d = *impl_;
     if (!d.device) {
-        if (!d.failed.count(file) && !resolveAsset(file)) {
+        if (!d.failed.count(file) && !assetExists(file)) {
             d.failed.insert(file);
-            d.resolve(file, "sound");
+            if (SDL_RWops* stream = d.openStream(file, "sound")) SDL_RWclose(stream);
         }
         return;
     }
