@@ -38,6 +38,10 @@ public:
     virtual void drawOffscreenPie(float fraction) = 0;
     // Window size in design points that this renderer maps onto its frame.
     virtual void setViewport(Size windowPoints) = 0;
+    // The device lost what it held: every texture (`deviceLost`, as an Android app's GL context
+    // going away) or only the contents of render targets. Whatever the renderer made is made
+    // again from the pictures when next drawn.
+    virtual void graphicsReset(bool /*deviceLost*/) {}
 };
 
 }  // namespace eng

@@ -100,6 +100,7 @@ SDL_Texture* SdlRenderer::textureFor(const Image& image) {
         textures_.erase(image.id());
         return nullptr;
     }
+    ++texturesMade_;
     SDL_UpdateTexture(entry.texture, nullptr, px.data(), image.pixelWidth() * 4);
     SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
     return entry.texture;
@@ -305,6 +306,21 @@ void SdlRenderer::drawOffscreenPie(float fraction) {
     SDL_RenderGeometry(sdl_, offscreen_, v.data(), static_cast<int>(v.size()), idx.data(),
                        static_cast<int>(idx.size()));
     ++drawCalls_;
+}
+
+void SdlRenderer::graphicsReset(bool deviceLost) {
+    vertices_.clear();
+    indices_.clear();
+    batchTexture_ = nullptr;
+    // The off-screen target's content is gone either way; it is made again by the next wipe.
+    if (offscreen_) SDL_DestroyTexture(offscreen_);
+    offscreen_ = nullptr;
+    offscreenW_ = offscreenH_ = 0;
+    if (!deviceLost) return;
+    // The handles are dead; destroying them only frees SDL's bookkeeping. The next draw makes
+    // each texture again from its picture (decoded again from its file if the cache let it go).
+    for (auto& [id, entry] : textures_) SDL_DestroyTexture(entry.texture);
+    textures_.clear();
 }
 
 }  // namespace eng

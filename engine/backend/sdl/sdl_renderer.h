@@ -36,10 +36,13 @@ public:
     void drawOffscreen(std::uint8_t opacity) override;
     void drawOffscreenPie(float fraction) override;
     void setViewport(Size windowPoints) override;
+    void graphicsReset(bool deviceLost) override;
 
     // Geometry calls made since beginFrame (for tests and benchmarks: shows batching).
     int drawCallsThisFrame() const { return drawCalls_; }
     std::size_t cachedTextures() const { return textures_.size(); }
+    // Textures made from pictures since construction (a reset shows as the pictures made again).
+    std::uint64_t texturesMade() const { return texturesMade_; }
     SDL_Renderer* sdlRenderer() const { return sdl_; }
 
 private:
@@ -63,6 +66,7 @@ private:
     float frameHeight_ = 0;  // in pixels, for flipping y
     std::unordered_map<std::uint64_t, TextureEntry> textures_;
     std::uint64_t frame_ = 0;
+    std::uint64_t texturesMade_ = 0;
     int drawCalls_ = 0;
 
     // The batch being gathered.

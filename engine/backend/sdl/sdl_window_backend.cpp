@@ -168,6 +168,14 @@ void SdlWindowBackend::handleEvent(const SDL_Event& e) {
         case SDL_QUIT: quit_ = true; return;
         case SDL_APP_WILLENTERBACKGROUND: enterBackground(); return;
         case SDL_APP_DIDENTERFOREGROUND: enterForeground(); return;
+        // Android drops the GL context (device) or what render targets held when the app is
+        // paused or the surface changes.
+        case SDL_RENDER_DEVICE_RESET:
+            if (renderer_) renderer_->graphicsReset(true);
+            return;
+        case SDL_RENDER_TARGETS_RESET:
+            if (renderer_) renderer_->graphicsReset(false);
+            return;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
