@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "engine/audio/recording_audio.h"
 #include "engine/host/host_bridge.h"
@@ -56,6 +57,17 @@ Slot<HostBridge>& bridgeSlot() {
     return s;
 }
 
+struct HeldWork {
+    std::mutex mutex;
+    bool holding = false;
+    std::vector<std::function<void()>> queue;
+};
+
+HeldWork& heldWork() {
+    static HeldWork h;
+    return h;
+}
+
 }  // namespace
 
 KeyValueStore& store() {
@@ -71,11 +83,50 @@ HostBridge& hostBridge() {
     return bridgeSlot().get([] { return std::make_unique<HostBridge>(); });
 }
 
-void setStore(std::unique_ptr<KeyValueStore> store) { storeSlot().set(std::move(store)); }
+void setStore(std::unique_ptr<KeyValueStore> store) {
+    const bool real = store != nullptr;
+    storeSlot().set(std::move(store));
+    if (!real) return;
+    // Held work runs in the order it came; work given while it runs queues behind it, so a
+    // later callback never overtakes an earlier one.
+    for (;;) {
+        std::vector<std::function<void()>> waiting;
+        {
+            std::lock_guard<std::mutex> lock(heldWork().mutex);
+            if (heldWork().queue.empty()) {
+                heldWork().holding = false;
+                return;
+            }
+            waiting.swap(heldWork().queue);
+        }
+        for (auto& work : waiting) work();
+    }
+}
+
+void holdStoreWorkUntilSet() {
+    std::lock_guard<std::mutex> lock(heldWork().mutex);
+    heldWork().holding = true;
+}
+
+void runWithStore(std::function<void()> work) {
+    {
+        std::lock_guard<std::mutex> lock(heldWork().mutex);
+        if (heldWork().holding) {
+            heldWork().queue.push_back(std::move(work));
+            return;
+        }
+    }
+    work();
+}
 void setAudio(std::unique_ptr<AudioEngine> audio) { audioSlot().set(std::move(audio)); }
 void setHostBridge(std::unique_ptr<HostBridge> bridge) { bridgeSlot().set(std::move(bridge)); }
 
 void resetServices() {
+    {
+        std::lock_guard<std::mutex> lock(heldWork().mutex);
+        heldWork().holding = false;
+        heldWork().queue.clear();
+    }
     setStore(nullptr);
     setAudio(nullptr);
     setHostBridge(nullptr);

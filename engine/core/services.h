@@ -5,6 +5,7 @@
 // using it. Reading them from any thread is safe.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace eng {
@@ -21,7 +22,15 @@ HostBridge& hostBridge();
 void setStore(std::unique_ptr<KeyValueStore> store);
 void setAudio(std::unique_ptr<AudioEngine> audio);
 void setHostBridge(std::unique_ptr<HostBridge> bridge);
-// Destroys all three (the store without flushing) and goes back to the defaults.
+// A phone's host may call in as soon as the core is loaded, before the app has opened its store:
+// while held, work given to runWithStore waits (in order) and runs on the thread of the next
+// setStore with a store, right after it is installed, so nothing lands in a throwaway store.
+// Not held (the default), the work runs at once.
+void holdStoreWorkUntilSet();
+void runWithStore(std::function<void()> work);
+
+// Destroys all three (the store without flushing), drops held store work and goes back to the
+// defaults.
 void resetServices();
 
 }  // namespace eng

@@ -39,12 +39,17 @@ void settleRewardedVideo() {
 
 extern "C" {
 
-void Java_com_velmora_plumbrook_AppActivity_callCppMethod(void*, void*) { settleRewardedVideo(); }
+// Both wait for the app's store when they come before it is open (see holdStoreWorkUntilSet).
+void Java_com_velmora_plumbrook_AppActivity_callCppMethod(void*, void*) {
+    eng::runWithStore(&settleRewardedVideo);
+}
 
 void Java_com_velmora_plumbrook_AppActivity_AppRated(void*, void*) {
-    eng::KeyValueStore& store = eng::store();
-    store.setBool("Rate_Once", true);
-    store.flush();
+    eng::runWithStore([] {
+        eng::KeyValueStore& store = eng::store();
+        store.setBool("Rate_Once", true);
+        store.flush();
+    });
 }
 
 void Java_com_velmora_plumbrook_AppActivity_IsBannerAdLoaded(void*, void*) {}
