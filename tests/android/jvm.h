@@ -1,0 +1,31 @@
+// One JVM for the whole test program, made in-process with -Xcheck:jni, and the host class
+// loaded from the classes javac made, by a class loader of its own. Everything the JVM prints
+// (the checked-JNI warnings among it) is kept for the tests to read.
+#pragma once
+
+#include <jni.h>
+
+#include <string>
+#include <vector>
+
+namespace jvm {
+
+// The VM (made on first use) and the main thread's environment; the test fails on nullptr.
+JavaVM* vm();
+JNIEnv* env();
+// com.velmora.plumbrook.AppActivity, loaded and initialised (which loads the core); global ref.
+jclass hostClass();
+
+// What the JVM printed since the last call.
+std::string takeOutput();
+
+// Static calls on the host class from the main thread; a Java exception fails the test.
+void callVoid(const char* name);
+void callVoid(const char* name, const std::string& text);
+void callVoid(const char* name, const std::string& text, bool flag);
+void callFloatSetter(const char* name, float value);
+int callInt(const char* name, const std::string& text);
+std::vector<std::string> takeCalls();
+std::string callString(const char* name);
+
+}  // namespace jvm
