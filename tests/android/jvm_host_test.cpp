@@ -52,6 +52,21 @@ protected:
             if (c == method || c.rfind(method + "\t", 0) == 0) out.push_back(c);
         return out;
     }
+    // The store as text, to see that nothing in it changed.
+    std::vector<std::string> storeDump() {
+        std::vector<std::string> out;
+        for (const auto& e : driver.store().entries())
+            out.push_back(e.key + "=" + std::to_string(static_cast<int>(e.type)) + ":" + e.value);
+        return out;
+    }
+    // Frames run until the node is no longer at its natural height; -1 when it stayed.
+    int framesUntilScaled(const eng::Node& node, int limit) {
+        for (int i = 0; i <= limit; ++i) {
+            if (node.scaleY() != 1.0f) return i;
+            driver.frames(1);
+        }
+        return -1;
+    }
     int framesUntilSceneChange(int limit) {
         eng::Scene* before = driver.scene();
         for (int i = 1; i <= limit; ++i) {
@@ -107,9 +122,10 @@ TEST_F(JvmHostTest, TheRatingDialogAndTheRatingReport) {
 TEST_F(JvmHostTest, TheThemeScreenTakesTheScaleTheHostReports) {
     jvm::callFloatSetter("setScale", 0.9f);
     eng::Director::get().replaceScene(Theme_Screen::createScene());
-    driver.frames(4);
+    driver.frames(1);
     auto* screen = dynamic_cast<Theme_Screen*>(driver.layer());
     ASSERT_NE(screen, nullptr);
+    EXPECT_LE(framesUntilScaled(*screen, 10), 5);
     EXPECT_FLOAT_EQ(scale_view, 0.9f);
     EXPECT_FLOAT_EQ(screen->scaleX(), 1.0f);
     EXPECT_FLOAT_EQ(screen->scaleY(), 0.9f);
@@ -150,7 +166,7 @@ TEST_F(JvmHostTest, AHostMethodThatThrowsLeavesTheGameRunning) {
         << err;
     // And the game goes on with the host answering again.
     jvm::callFloatSetter("setScale", 0.9f);
-    driver.frames(3);
+    EXPECT_LE(framesUntilScaled(*screen, 10), 5);
     EXPECT_FLOAT_EQ(screen->scaleY(), 0.9f);
 }
 
@@ -172,6 +188,7 @@ TEST_F(JvmHostTest, TextArrivesInJavaIntact) {
 
 TEST_F(JvmHostTest, EveryCallbackFromAJavaThread) {
     openLevel(1, "Market_", 2, 0);
+    jvm::takeCalls();  // what the level told the host as it opened
     Is_WrongTap_Over_Reward = false;
     Is_Get_Hints_Inapp_Reward = true;
     Is_Skip_Level_Reward = false;
@@ -181,23 +198,23 @@ TEST_F(JvmHostTest, EveryCallbackFromAJavaThread) {
     EXPECT_TRUE(storeBool("Rate_Once"));
 
     // The other five are accepted and change nothing.
-    const auto before = driver.store().entries();
+    const auto before = storeDump();
     Spot_Diff* scene = play();
     Is_WrongTap_Over_Reward = true;
     for (const char* cb : {"IsBannerAdLoaded", "TimerStart", "KeybackCalled", "LevelScreenCalled",
                            "NextLevelCalled"})
         hostCallsBack(cb);
     driver.advance(1.5);
-    EXPECT_EQ(driver.store().entries(), before);
+    EXPECT_EQ(storeDump(), before);
     EXPECT_EQ(play(), scene);
     EXPECT_TRUE(Is_WrongTap_Over_Reward);
     EXPECT_EQ(lives(), 2);
-    EXPECT_TRUE(jvm::takeCalls().empty());
+    EXPECT_EQ(jvm::takeCalls(), std::vector<std::string>{});
     // callCppMethod with no flag left: nothing.
     Is_WrongTap_Over_Reward = false;
     Is_Get_Hints_Inapp_Reward = false;
     hostCallsBack("callCppMethod");
-    EXPECT_EQ(driver.store().entries(), before);
+    EXPECT_EQ(storeDump(), before);
 }
 
 TEST_F(JvmHostTest, ARatingBeforeTheStoreIsOpenLandsInTheStore) {
