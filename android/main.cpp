@@ -12,12 +12,12 @@
 #include "android/platform.h"
 #include "engine/assets/asset_paths.h"
 #include "engine/backend/sdl/sdl_mixer_audio.h"
+#include "engine/backend/sdl/sdl_renderer.h"
 #include "engine/backend/sdl/sdl_window_backend.h"
 #include "engine/base/log.h"
 #include "engine/core/director.h"
 #include "engine/core/services.h"
 #include "engine/render/image.h"
-#include "engine/render/sdl_renderer.h"
 #include "engine/store/key_value_store.h"
 #include "game/app/app_delegate.h"
 
