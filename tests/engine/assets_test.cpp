@@ -1,10 +1,13 @@
 // Asset paths: the first directory holding a name wins; names that could leave the search path
-// are refused; whole files are read.
+// are refused; whole files are read. Both asset sources (files, SDL streams as a phone's APK is
+// read) answer alike.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,7 @@ protected:
         eng::setAssetSearchPaths({pack_, extra_});
     }
     void TearDown() override {
+        eng::setAssetSource(nullptr);
         eng::setAssetSearchPaths({});
         std::error_code ec;
         fs::remove_all(root_, ec);
@@ -111,6 +115,54 @@ TEST_F(AssetPathsTest, ReadsTheWholeFile) {
 
     EXPECT_FALSE(eng::readAssetFile("missing.webp", bytes));
     EXPECT_TRUE(bytes.empty());
+}
+
+// What the pictures, fonts, sounds and particles read through: the same answers from the files
+// and from SDL's streams (which on a phone open the APK's assets by relative name).
+TEST_F(AssetPathsTest, BothSourcesAnswerAlike) {
+    std::string big(200000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+    write(pack_ + "/big.bin", big);
+    struct Source {
+        const char* name;
+        std::unique_ptr<eng::AssetSource> (*make)(const std::string& pack);
+    };
+    const Source sources[] = {
+        {"files",
+         [](const std::string&) -> std::unique_ptr<eng::AssetSource> {
+             return std::make_unique<eng::FileAssetSource>();
+         }},
+        {"SDL streams",
+         [](const std::string& pack) -> std::unique_ptr<eng::AssetSource> {
+             return std::make_unique<eng::RwopsAssetSource>(pack);
+         }},
+    };
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.name);
+        eng::setAssetSource(source.make(pack_));
+        EXPECT_TRUE(eng::assetExists("Tap.mp3"));
+        EXPECT_TRUE(eng::assetExists("Grandma\u2019sKitchen_Velmora_LEVEL_BG_1.webp"));
+        EXPECT_FALSE(eng::assetExists("missing.webp"));
+        EXPECT_FALSE(eng::assetExists("../secret.txt"));
+
+        std::vector<unsigned char> bytes{9};
+        ASSERT_TRUE(eng::readAsset("big.bin", bytes));
+        EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == big);
+        ASSERT_TRUE(eng::readAsset("big.bin", bytes, 4096));  // a picture's header
+        EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == big.substr(0, 4096));
+        EXPECT_FALSE(eng::readAsset("missing.webp", bytes));
+        EXPECT_TRUE(bytes.empty());
+        EXPECT_FALSE(eng::readAsset("fonts/../../secret.txt", bytes));
+
+        SDL_RWops* stream = eng::openAsset("fonts/Marker Felt.ttf");
+        ASSERT_NE(stream, nullptr);
+        char text[8] = {};
+        EXPECT_EQ(SDL_RWread(stream, text, 1, sizeof text), 4u);
+        EXPECT_STREQ(text, "font");
+        SDL_RWclose(stream);
+        EXPECT_EQ(eng::openAsset("missing.webp"), nullptr);
+        EXPECT_EQ(eng::openAsset("/etc/passwd"), nullptr);
+    }
 }
 
 }  // namespace
