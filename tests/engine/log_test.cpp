@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/base/log.h"
 
@@ -74,6 +75,24 @@ TEST_F(LogTest, WarnOncePrintsOncePerKeyAndCategory) {
     testing::internal::CaptureStderr();
     eng::warnOnce(eng::LogCategory::Assets, "a.webp", "again");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "velmora: assets: again\n");
+}
+
+// A phone sends warnings to its system log: the sink gets each line instead of standard error,
+// silencing still holds, and no sink puts standard error back.
+TEST_F(LogTest, ASinkTakesTheLinesInsteadOfStandardError) {
+    std::vector<std::string> lines;
+    eng::setLogSink([&lines](eng::LogCategory category, const std::string& message) {
+        lines.push_back(std::string(eng::logCategoryName(category)) + "|" + message);
+    });
+    testing::internal::CaptureStderr();
+    eng::logWarning(eng::LogCategory::Host, "host class not found");
+    eng::setWarningsSilenced(eng::LogCategory::Audio, true);
+    eng::logWarning(eng::LogCategory::Audio, "silenced");
+    eng::setWarningsSilenced(eng::LogCategory::Audio, false);
+    eng::setLogSink(nullptr);
+    eng::logWarning(eng::LogCategory::Store, "back on stderr");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "velmora: store: back on stderr\n");
+    EXPECT_EQ(lines, std::vector<std::string>{"host|host class not found"});
 }
 
 }  // namespace

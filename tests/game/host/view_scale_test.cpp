@@ -2,8 +2,11 @@
 // selection screen.
 #include "game/host/view_scale.h"
 #include "engine/core/director.h"
+#include "engine/core/services.h"
+#include "engine/host/host_bridge.h"
 #include "engine/scene/layer.h"
 #include "game/app/shared_state.h"
+#include "game/host/admob_helper.h"
 #include "game/screens/theme_screen.h"
 #include "tests/game/support/game_test.h"
 
@@ -45,6 +48,25 @@ TEST_F(ViewScaleTest, HostWithoutTheMethodIsAskedEveryFrameWithoutEffect) {
     EXPECT_TRUE(layer->isScheduled("getscale_method"));
     EXPECT_FLOAT_EQ(layer->scaleY(), 1.0f);
     EXPECT_FLOAT_EQ(scale_view, 1.0f);
+}
+
+// Registered under the float descriptor with a function that returns nothing: the lookup finds
+// it, the call is refused, and a refused call is no answer (a made-up 0 would flatten the layer).
+TEST_F(ViewScaleTest, ARefusedFloatCallKeepsTheScale) {
+    eng::hostBridge().registerMethod(AdmobHelper::kHostClass, "getScaleLevel", "()F",
+                                     eng::HostBridge::VoidFn([] {}));
+    ::testing::internal::CaptureStderr();
+    eng::Layer* layer = showScreen();
+    driver.frames(30);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FLOAT_EQ(scale_view, 1.0f);
+    EXPECT_FLOAT_EQ(layer->scaleY(), 1.0f);
+    EXPECT_TRUE(layer->isScheduled("getscale_method"));
+    const std::string warning =
+        "getScaleLevel()F is registered with a function of shape ()V but "
+        "was called as ()F; no call made";
+    EXPECT_NE(err.find(warning), std::string::npos) << err;
+    EXPECT_EQ(err.find(warning, err.find(warning) + 1), std::string::npos) << err;
 }
 
 TEST_F(ViewScaleTest, ReportedScaleIsAppliedAndRemembered) {
