@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,7 @@ protected:
         eng::resetWarnOnce();
     }
     void TearDown() override {
+        eng::setAssetSource(nullptr);
         eng::setAssetSearchPaths({});
         std::error_code ec;
         fs::remove_all(dir_, ec);
@@ -182,6 +184,32 @@ TEST_F(SdlMixerAudioTest, PlaysMp3MusicAndEffects) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(audio->isBackgroundMusicPlaying());
     EXPECT_EQ(audio->playingEffects(), 1);
+}
+
+// Sounds are streamed from the asset source: the SDL stream a phone reads its APK through plays
+// as the files do, music kept open while it plays and let go with it.
+TEST_F(SdlMixerAudioTest, PlaysThroughSdlStreamsAsThroughFiles) {
+    for (bool streams : {false, true}) {
+        SCOPED_TRACE(streams ? "SDL streams" : "files");
+        if (streams) eng::setAssetSource(std::make_unique<eng::RwopsAssetSource>(dir_));
+        auto audio = eng::SdlMixerAudio::create();
+        ASSERT_TRUE(audio->hasDevice());
+        testing::internal::CaptureStderr();
+        audio->playBackgroundMusic("tone.wav", true);
+        audio->playEffect("tone.wav");
+        SDL_Delay(50);  // the mixer reads the music's stream on its own thread meanwhile
+        EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+        EXPECT_EQ(audio->playingEffects(), 1);
+        audio->playBackgroundMusic("tone.wav", false);  // the first stream closed, a new one
+        EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+        audio->playEffect("missing.wav");
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("cannot find the sound \"missing.wav\""), std::string::npos) << err;
+        EXPECT_EQ(err.find("decode"), std::string::npos) << err;
+        audio.reset();
+        eng::setAssetSource(nullptr);
+        eng::resetWarnOnce();
+    }
 }
 
 TEST_F(SdlMixerAudioTest, AMusicPlayedOnceEndsByItself) {
