@@ -41,6 +41,9 @@ constexpr int kPanelZ = 1000;
 constexpr int kScreenZ = 500;
 constexpr float kInputPause = 0.7f;
 
+// Play scenes are built on the main thread only.
+std::uint32_t lastSerial = 0;
+
 std::string countText(int count) {
     char text[24];
     std::snprintf(text, sizeof text, "%d ", count);
@@ -74,6 +77,7 @@ std::unique_ptr<eng::Scene> Spot_Diff::createScene() {
 std::unique_ptr<Spot_Diff> Spot_Diff::create() { return eng::createNode<Spot_Diff>(); }
 
 Spot_Diff::~Spot_Diff() {
+    leave();
     // A scene that goes during the pause after a find must not leave input off for the next one.
     if (inputPaused_) {
         if (eng::Director* director = eng::Director::peek())
@@ -84,9 +88,12 @@ Spot_Diff::~Spot_Diff() {
 bool Spot_Diff::init() {
     if (!eng::Layer::init()) return false;
 
+    serial_ = ++lastSerial;
+    playingSceneSerial = serial_;
     found_objects = 0;
     total_objects = kObjectCount;
     Level_no = normalisedLevel(Level_no.load());
+    level_ = Level_no.load();
     Is_WrongTap_Over_Reward = false;
 
     eng::Director& director = eng::Director::get();
@@ -574,7 +581,11 @@ void Spot_Diff::Pause_clicked(eng::Node*) {
     Pause_open();
 }
 
-void Spot_Diff::SkipLevel_clicked(eng::Node*) { requestRewardedVideo(RewardedVideo::SkipLevel); }
+void Spot_Diff::SkipLevel_clicked(eng::Node*) {
+    // Before the request: the settlement reads it once it has seen the reward flag.
+    setSkipLevelRequest({themes::indexOf(themes::currentTheme()), level_, serial_});
+    requestRewardedVideo(RewardedVideo::SkipLevel);
+}
 
 void Spot_Diff::play_clicked(eng::Node*) {
     sound::tap();
@@ -590,15 +601,21 @@ void Spot_Diff::replay_clicked(eng::Node*) {
 void Spot_Diff::Next_clicked(eng::Node*) {
     // Disabled first, so a second tap during the wait does nothing.
     Next_menu->setEnabled(false);
+    leave();
     sound::tap();
     Level_no = Level_no.load() + 1;
     runAction(eng::act::sequence(eng::act::delay(0.5f),
                                  eng::act::call([this] { nav::toSameKindLevel(*this); })));
 }
 
+void Spot_Diff::leave() {
+    if (playingSceneSerial == serial_) playingSceneSerial = 0;
+}
+
 void Spot_Diff::Level_clicked(eng::Node*) {
     // This button sounds whatever the effects switch says.
     sound::playAlways("Tap.mp3");
+    leave();
     nav::showLevelExit(*this);
 }
 

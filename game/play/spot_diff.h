@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -90,6 +91,9 @@ public:
 
     // The find celebration at effect_position.
     void partice(float dt);
+
+    // Tells play scenes apart across their lives: every new one gets the next number.
+    std::uint32_t serial() const { return serial_; }
 
     // A new scene of this scene's own kind, for the same level (restart from a popup).
     std::unique_ptr<eng::Scene> sameKindScene() { return createSameKindScene(); }
@@ -226,4 +230,9 @@ protected:
     bool inputPaused_ = false;
     // Fingers the zoom and pan listener has seen go down and not yet up.
     std::set<int> fingersDown_;
+    // The player is leaving this scene: it no longer counts as the one being played.
+    void leave();
+    std::uint32_t serial_ = 0;
+    // The level this scene plays (Level_no moves on when Next is pressed).
+    int level_ = 0;
 };
