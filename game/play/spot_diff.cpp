@@ -40,6 +40,10 @@ constexpr int kPopupZ = 1000000;
 constexpr int kPanelZ = 1000;
 constexpr int kScreenZ = 500;
 constexpr float kInputPause = 0.7f;
+// On a screen shorter than the full play layout the two rows of controls sit on the seams between
+// the trays and the picture, their centres this far inside the picture's edges: the pause button,
+// the tallest control, then just clears the tray's tiles (which begin 36 points beyond the seam).
+constexpr float kShortScreenInset = 24.0f;
 
 // Play scenes are built on the main thread only.
 std::uint32_t lastSerial = 0;
@@ -158,7 +162,8 @@ bool Spot_Diff::init() {
     overlap_probe = zoomContainer->addChild(std::move(probe));
 
     // The three buttons along the top and bottom of the play area.
-    Pause_menu = addButton(this, "Setting_Pause.webp", {W - 100, H / 2 + 597}, kScreenZ,
+    const float topY = topControlsY(), bottomY = bottomControlsY();
+    Pause_menu = addButton(this, "Setting_Pause.webp", {W - 100, topY}, kScreenZ,
                            [this](eng::Node* s) { Pause_clicked(s); });
     eng::MenuItemImage* skip = nullptr;
     SkipLevel_menu = addButton(
@@ -167,7 +172,7 @@ bool Spot_Diff::init() {
     skip->runAction(pulseForever());
     eng::MenuItemImage* hint = nullptr;
     Hint_menu = addButton(
-        this, "Setting_HInt.webp", {W / 2, H / 2 - 623}, kScreenZ,
+        this, "Setting_HInt.webp", {W / 2, bottomY}, kScreenZ,
         [this](eng::Node* s) { Hint_clicked(s); }, &hint);
     hint->runAction(pulseForever());
 
@@ -183,12 +188,12 @@ bool Spot_Diff::init() {
     wrong_spot_marker = zoomContainer->addChild(std::move(marker), 100);
 
     auto plate = eng::Sprite::create("WrongSpotBG.webp");
-    plate->setPosition(W / 2 + 249, H / 2 - 623);
+    plate->setPosition(W / 2 + 249, bottomY);
     wrong_spot_background = addChild(std::move(plate), 100);
 
     auto lives = eng::Label::createWithTTF(countText(0), kFont, 40);
     lives->setTextColor(kCounterBlue);
-    lives->setPosition(W / 2 + 299, H / 2 - 623);
+    lives->setPosition(W / 2 + 299, bottomY);
     lives_label = addChild(std::move(lives), 100);
     showCount(lives_label, eng::store().getInt("Wrong_Spot_Time", 0));
 
@@ -222,7 +227,19 @@ int Spot_Diff::normalisedLevel(int level) const { return level == 0 || level == 
 void Spot_Diff::positionLevelObjects() { Diff_Obj_Position(0.0f); }
 
 eng::Vec2 Spot_Diff::skipLevelPosition() const {
-    return {viewSize.width / 2 - 229, viewSize.height / 2 + 597};
+    return {viewSize.width / 2 - 229, topControlsY()};
+}
+
+float Spot_Diff::topControlsY() const {
+    const float H = viewSize.height;
+    if (H >= kFullControlsHeight) return H / 2 + 597;
+    return H / 2 + kTapBandHalfHeight - kShortScreenInset;
+}
+
+float Spot_Diff::bottomControlsY() const {
+    const float H = viewSize.height;
+    if (H >= kFullControlsHeight) return H / 2 - 623;
+    return H / 2 - kTapBandHalfHeight + kShortScreenInset;
 }
 
 void Spot_Diff::createPanels() { Create_pause(); }
