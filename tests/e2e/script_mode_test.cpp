@@ -31,6 +31,13 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         return e2e::runVelmora(args);
     }
+    // A script of tests/e2e/data.
+    e2e::ProgramResult runDataScript(const std::string& name) {
+        std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/tests/e2e/data/" + name);
+        std::stringstream script;
+        script << in.rdbuf();
+        return run(script.str());
+    }
     std::string data() const { return dir_.path(); }
 
     static bool hasLine(const std::string& text, const std::string& line) {
@@ -167,10 +174,7 @@ TEST_F(ScriptMode, ScreenshotThatCannotBeSavedFailsNamingTheLine) {
 }
 
 TEST_F(ScriptMode, CompletingLevelThreeAsksForTheRatingAndRateRecordsIt) {
-    std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/tests/e2e/data/complete_level_3.txt");
-    std::stringstream script;
-    script << in.rdbuf();
-    const e2e::ProgramResult r = run(script.str());
+    const e2e::ProgramResult r = runDataScript("complete_level_3.txt");
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_TRUE(hasLine(r.out, "SET_GAME_SCREEN_NAME\tMarket__Spot_Diff_LevelNo=3")) << r.out;
     // The host was asked once, after the tenth find; `rate` answered through AppRated.
@@ -183,10 +187,7 @@ TEST_F(ScriptMode, CompletingLevelThreeAsksForTheRatingAndRateRecordsIt) {
 // The report of a skip video comes after the player has gone back to the themes, where the theme
 // key names Market again: Antique Shop's level 2 is paid, and the theme screen stays.
 TEST_F(ScriptMode, ALateSkipVideoPaysTheLevelThatAskedAndTheThemesStay) {
-    std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/tests/e2e/data/late_skip_reward.txt");
-    std::stringstream script;
-    script << in.rdbuf();
-    const e2e::ProgramResult r = run(script.str());
+    const e2e::ProgramResult r = runDataScript("late_skip_reward.txt");
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_TRUE(hasLine(r.out, "callRewardedVideo\t")) << r.out;
     // The screens the script asked for: in the level, on the themes, still there after the pay.
