@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 class Baby_setting_panel;
 
@@ -18,6 +19,21 @@ extern int DailyChallenge_MAX_Level_No;
 extern std::atomic<bool> Is_WrongTap_Over_Reward;
 extern std::atomic<bool> Is_Get_Hints_Inapp_Reward;
 extern std::atomic<bool> Is_Skip_Level_Reward;
+// The level that asked for the skip video: its theme (catalogue index 1..16, 0 when the theme is
+// not in the catalogue), its number and the serial of the play scene that asked. The reward
+// settles for that level, whatever is running when the host reports the video.
+struct SkipLevelRequest {
+    int theme = 0;
+    int level = 0;
+    std::uint32_t scene = 0;
+};
+// Written by the skip button before it asks for the video, read by the settlement on the host's
+// thread: one atomic word, so a new request never mixes with the one being settled.
+void setSkipLevelRequest(const SkipLevelRequest& request);
+SkipLevelRequest skipLevelRequest();
+// The serial of the play scene the player is in; 0 once it is on its way out (Next, back to the
+// themes) or gone. Main thread only.
+extern std::uint32_t playingSceneSerial;
 // View scale reported by the host; 1.0 until it reports one.
 extern std::atomic<float> scale_view;
 // The settings panel of the main menu being shown.

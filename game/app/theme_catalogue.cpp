@@ -17,6 +17,12 @@ std::string_view prefix(int index) {
     return kPrefixes[static_cast<std::size_t>(index - 1)];
 }
 
+int indexOf(std::string_view prefix) {
+    for (std::size_t i = 0; i < kPrefixes.size(); ++i)
+        if (kPrefixes[i] == prefix) return static_cast<int>(i) + 1;
+    return 0;
+}
+
 int levelCount(int index) { return (index >= 1 && index <= kThemeCount) ? kLevelsPerTheme : 0; }
 
 std::string currentTheme() { return eng::store().getString(kCurrentThemeKey, ""); }

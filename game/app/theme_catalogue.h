@@ -40,6 +40,8 @@ inline constexpr std::array<std::string_view, kThemeCount> kPrefixes = {
 
 // Prefix of theme 1..16 (byte-exact; "" outside that range).
 std::string_view prefix(int index);
+// Index 1..16 of a prefix (byte for byte), 0 when it is not a theme of the catalogue.
+int indexOf(std::string_view prefix);
 // 30 for themes 1..16, 0 otherwise.
 int levelCount(int index);
 // The stored current theme prefix ("" when absent).

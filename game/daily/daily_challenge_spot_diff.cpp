@@ -138,6 +138,8 @@ void DailyChallenge_Spot_Diff::CompleteView_Popup_Next_clicked(eng::Node*) {
 }
 
 void DailyChallenge_Spot_Diff::CompleteView_Popup_Back_clicked(eng::Node*) {
+    // Disabled first: a second tap during the wait would build the main menu twice.
+    ViewComplete_Back_menu->setEnabled(false);
     sound::tap();
     runAction(eng::act::sequence(eng::act::delay(0.5f), eng::act::call([] { nav::toMainMenu(); })));
 }

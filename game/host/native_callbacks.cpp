@@ -18,6 +18,18 @@ void addToInt(const char* key, int amount) {
     store.flush();
 }
 
+// The skip is paid for the level that asked, even when the player has left it meanwhile: its
+// successor is unlocked (the video was watched). Whether that level then opens is decided on the
+// main thread, by whether the asking play scene is still running.
+void settleSkipLevel(const SkipLevelRequest& asked) {
+    const std::string_view theme = themes::prefix(asked.theme);
+    if (theme.empty()) return;
+    eng::KeyValueStore& store = eng::store();
+    store.setInt(themes::progressKey(theme, asked.level + 1), 2);
+    store.flush();
+    AdmobHelper::Replace_Spot_Diff(asked);
+}
+
 // Two callbacks racing for one video pay it once. Everything is on disk before this returns:
 // the process may end before the next frame.
 void settleRewardedVideo() {
@@ -27,11 +39,7 @@ void settleRewardedVideo() {
     } else if (reward == RewardedVideo::Hints) {
         addToInt("no_of_hint", kRewardHints);
     } else if (reward == RewardedVideo::SkipLevel) {
-        const int level = ++Level_no;
-        eng::KeyValueStore& store = eng::store();
-        store.setInt(themes::progressKey(themes::currentTheme(), level), 2);
-        store.flush();
-        AdmobHelper::Replace_Spot_Diff();
+        settleSkipLevel(skipLevelRequest());
     }
 }
 

@@ -5,19 +5,22 @@
 #include "engine/core/scheduler.h"
 #include "engine/scene/layer.h"
 #include "game/app/navigation.h"
+#include "game/app/shared_state.h"
 #include "game/host/admob_helper.h"
 
 namespace {
 constexpr const char* kReplaceKey = "ReplaceSpotDiffKey";
 }  // namespace
 
-void AdmobHelper::Replace_Spot_Diff() {
-    eng::postToMainThread([] {
+void AdmobHelper::Replace_Spot_Diff(const SkipLevelRequest& asked) {
+    eng::postToMainThread([asked] {
         eng::Scheduler& scheduler = eng::Director::get().scheduler();
         scheduler.schedule(
-            [](float) {
+            [asked](float) {
                 eng::Director::get().scheduler().unschedule(kReplaceKey,
                                                             eng::Scheduler::globalTarget());
+                if (playingSceneSerial != asked.scene) return;
+                Level_no = asked.level + 1;
                 nav::toLevel();
             },
             eng::Scheduler::globalTarget(), 0.0f, 0, 1.0f, false, kReplaceKey);

@@ -40,6 +40,13 @@ constexpr int kPopupZ = 1000000;
 constexpr int kPanelZ = 1000;
 constexpr int kScreenZ = 500;
 constexpr float kInputPause = 0.7f;
+// On a screen shorter than the full play layout the two rows of controls sit on the seams between
+// the trays and the picture, their centres this far inside the picture's edges: the pause button,
+// the tallest control, then just clears the tray's tiles (which begin 36 points beyond the seam).
+constexpr float kShortScreenInset = 24.0f;
+
+// Play scenes are built on the main thread only.
+std::uint32_t lastSerial = 0;
 
 std::string countText(int count) {
     char text[24];
@@ -74,6 +81,7 @@ std::unique_ptr<eng::Scene> Spot_Diff::createScene() {
 std::unique_ptr<Spot_Diff> Spot_Diff::create() { return eng::createNode<Spot_Diff>(); }
 
 Spot_Diff::~Spot_Diff() {
+    leave();
     // A scene that goes during the pause after a find must not leave input off for the next one.
     if (inputPaused_) {
         if (eng::Director* director = eng::Director::peek())
@@ -84,9 +92,12 @@ Spot_Diff::~Spot_Diff() {
 bool Spot_Diff::init() {
     if (!eng::Layer::init()) return false;
 
+    serial_ = ++lastSerial;
+    playingSceneSerial = serial_;
     found_objects = 0;
     total_objects = kObjectCount;
     Level_no = normalisedLevel(Level_no.load());
+    level_ = Level_no.load();
     Is_WrongTap_Over_Reward = false;
 
     eng::Director& director = eng::Director::get();
@@ -151,7 +162,8 @@ bool Spot_Diff::init() {
     overlap_probe = zoomContainer->addChild(std::move(probe));
 
     // The three buttons along the top and bottom of the play area.
-    Pause_menu = addButton(this, "Setting_Pause.webp", {W - 100, H / 2 + 597}, kScreenZ,
+    const float topY = topControlsY(), bottomY = bottomControlsY();
+    Pause_menu = addButton(this, "Setting_Pause.webp", {W - 100, topY}, kScreenZ,
                            [this](eng::Node* s) { Pause_clicked(s); });
     eng::MenuItemImage* skip = nullptr;
     SkipLevel_menu = addButton(
@@ -160,7 +172,7 @@ bool Spot_Diff::init() {
     skip->runAction(pulseForever());
     eng::MenuItemImage* hint = nullptr;
     Hint_menu = addButton(
-        this, "Setting_HInt.webp", {W / 2, H / 2 - 623}, kScreenZ,
+        this, "Setting_HInt.webp", {W / 2, bottomY}, kScreenZ,
         [this](eng::Node* s) { Hint_clicked(s); }, &hint);
     hint->runAction(pulseForever());
 
@@ -176,12 +188,12 @@ bool Spot_Diff::init() {
     wrong_spot_marker = zoomContainer->addChild(std::move(marker), 100);
 
     auto plate = eng::Sprite::create("WrongSpotBG.webp");
-    plate->setPosition(W / 2 + 249, H / 2 - 623);
+    plate->setPosition(W / 2 + 249, bottomY);
     wrong_spot_background = addChild(std::move(plate), 100);
 
     auto lives = eng::Label::createWithTTF(countText(0), kFont, 40);
     lives->setTextColor(kCounterBlue);
-    lives->setPosition(W / 2 + 299, H / 2 - 623);
+    lives->setPosition(W / 2 + 299, bottomY);
     lives_label = addChild(std::move(lives), 100);
     showCount(lives_label, eng::store().getInt("Wrong_Spot_Time", 0));
 
@@ -215,7 +227,19 @@ int Spot_Diff::normalisedLevel(int level) const { return level == 0 || level == 
 void Spot_Diff::positionLevelObjects() { Diff_Obj_Position(0.0f); }
 
 eng::Vec2 Spot_Diff::skipLevelPosition() const {
-    return {viewSize.width / 2 - 229, viewSize.height / 2 + 597};
+    return {viewSize.width / 2 - 229, topControlsY()};
+}
+
+float Spot_Diff::topControlsY() const {
+    const float H = viewSize.height;
+    if (H >= kFullControlsHeight) return H / 2 + 597;
+    return H / 2 + kTapBandHalfHeight - kShortScreenInset;
+}
+
+float Spot_Diff::bottomControlsY() const {
+    const float H = viewSize.height;
+    if (H >= kFullControlsHeight) return H / 2 - 623;
+    return H / 2 - kTapBandHalfHeight + kShortScreenInset;
 }
 
 void Spot_Diff::createPanels() { Create_pause(); }
@@ -574,7 +598,11 @@ void Spot_Diff::Pause_clicked(eng::Node*) {
     Pause_open();
 }
 
-void Spot_Diff::SkipLevel_clicked(eng::Node*) { requestRewardedVideo(RewardedVideo::SkipLevel); }
+void Spot_Diff::SkipLevel_clicked(eng::Node*) {
+    // Before the request: the settlement reads it once it has seen the reward flag.
+    setSkipLevelRequest({themes::indexOf(themes::currentTheme()), level_, serial_});
+    requestRewardedVideo(RewardedVideo::SkipLevel);
+}
 
 void Spot_Diff::play_clicked(eng::Node*) {
     sound::tap();
@@ -590,15 +618,21 @@ void Spot_Diff::replay_clicked(eng::Node*) {
 void Spot_Diff::Next_clicked(eng::Node*) {
     // Disabled first, so a second tap during the wait does nothing.
     Next_menu->setEnabled(false);
+    leave();
     sound::tap();
     Level_no = Level_no.load() + 1;
     runAction(eng::act::sequence(eng::act::delay(0.5f),
                                  eng::act::call([this] { nav::toSameKindLevel(*this); })));
 }
 
+void Spot_Diff::leave() {
+    if (playingSceneSerial == serial_) playingSceneSerial = 0;
+}
+
 void Spot_Diff::Level_clicked(eng::Node*) {
     // This button sounds whatever the effects switch says.
     sound::playAlways("Tap.mp3");
+    leave();
     nav::showLevelExit(*this);
 }
 

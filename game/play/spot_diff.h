@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -46,6 +47,10 @@ public:
     static constexpr int kInfiniteCount = 10001;
     // Half-height of the band around the window's centre where taps are judged.
     static constexpr float kTapBandHalfHeight = 410.0f;
+    // From this visible height on, the controls stand around the window centre as on phones
+    // (centres at H/2 + 597 and H/2 - 623, inside the window). On shorter screens (tablets)
+    // they would leave it, so they sit on the seams between the trays and the picture.
+    static constexpr float kFullControlsHeight = 1246.0f;
     // Where objects wait before the layout places them (far right, out of the window).
     static constexpr float kParkingX = 512000.0f;
 
@@ -91,6 +96,9 @@ public:
     // The find celebration at effect_position.
     void partice(float dt);
 
+    // Tells play scenes apart across their lives: every new one gets the next number.
+    std::uint32_t serial() const { return serial_; }
+
     // A new scene of this scene's own kind, for the same level (restart from a popup).
     std::unique_ptr<eng::Scene> sameKindScene() { return createSameKindScene(); }
 
@@ -132,6 +140,10 @@ protected:
     virtual int objectZOrder() const { return 0; }
     // Centre of the skip-level button's menu.
     virtual eng::Vec2 skipLevelPosition() const;
+    // Heights of the row of the pause and skip buttons and of the row of the hint button and
+    // the lives plate (see kFullControlsHeight).
+    float topControlsY() const;
+    float bottomControlsY() const;
     // Panels built after the play screen's own nodes (the regular scene: Create_pause).
     virtual void createPanels();
     // The tenth find: rating request, level-end arrangement, unlock, Pause_open.
@@ -226,4 +238,9 @@ protected:
     bool inputPaused_ = false;
     // Fingers the zoom and pan listener has seen go down and not yet up.
     std::set<int> fingersDown_;
+    // The player is leaving this scene: it no longer counts as the one being played.
+    void leave();
+    std::uint32_t serial_ = 0;
+    // The level this scene plays (Level_no moves on when Next is pressed).
+    int level_ = 0;
 };

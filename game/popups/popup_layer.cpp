@@ -30,7 +30,10 @@ bool PopupLayer::init() {
     return true;
 }
 
-void PopupLayer::hideAt(eng::Vec2 farAway) { setPosition(farAway); }
+void PopupLayer::hideAt(eng::Vec2 farAway) {
+    setPosition(farAway);
+    hidden_ = true;
+}
 
 eng::MenuItemImage* PopupLayer::addButton(const std::string& picture, eng::Vec2 position,
                                           eng::MenuItem::Callback callback, eng::Vec2 scale) {

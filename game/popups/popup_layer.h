@@ -28,6 +28,8 @@ public:
 
     // Moves the whole popup far away; its buttons go with it.
     void hideAt(eng::Vec2 farAway);
+    // Open over its opener: not yet moved away.
+    bool isShown() const { return !hidden_; }
 
 protected:
     // The background picture ("black_bg.webp" dimmed, or an opaque one) and whether it is dimmed.
@@ -46,4 +48,5 @@ private:
     eng::Layer* content_ = nullptr;
     eng::MenuItemImage* background_ = nullptr;
     eng::Menu* backgroundMenu_ = nullptr;
+    bool hidden_ = false;
 };

@@ -94,6 +94,8 @@ void Baby_setting_panel::panel_clicked(eng::Node* sender) {
             store.flush();
             showImage(buttons_[kMusic], musicImage(!wasOn));
             audio.setBackgroundMusicVolume(wasOn ? 0.0f : kMusicOnVolume);
+            // Music that was switched off through a trip to the background stayed paused there.
+            if (!wasOn && !audio.isBackgroundMusicPlaying()) audio.resumeBackgroundMusic();
             if (!wasOn) sound::playIfOn("tap_sound.mp3");
             break;
         }

@@ -14,6 +14,7 @@
 #include "game/daily/daily_challenge_popup.h"
 #include "game/daily/daily_reward_popup.h"
 #include "game/host/admob_helper.h"
+#include "game/popups/popup_layer.h"
 #include "game/screens/baby_setting_panel.h"
 #include "game/screens/language_selection.h"
 #include "game/screens/title_picture.h"
@@ -172,6 +173,15 @@ void Main_Screen::DailyChallenge_clicked(eng::Node*) {
     if (auto popup = DailyChallenge_Popup::create()) addChild(std::move(popup), 100000);
 }
 
+bool Main_Screen::coveredByPopup() const {
+    for (const eng::Node* child : children()) {
+        const auto* popup = dynamic_cast<const PopupLayer*>(child);
+        if (popup != nullptr && popup->isShown()) return true;
+    }
+    return false;
+}
+
 void Main_Screen::onKeyReleased(eng::KeyCode key) {
-    if (key == eng::KeyCode::Back) AdmobHelper::exitDialog();
+    // A daily popup switches its own key handling off; the menu beneath must not act either.
+    if (key == eng::KeyCode::Back && !coveredByPopup()) AdmobHelper::exitDialog();
 }

@@ -43,6 +43,8 @@ private:
     bool onTouchBegan(eng::Vec2 location);
     // Input off for 1.5 s while the title turns once.
     void spinTitle();
+    // A popup (daily reward, daily challenge) is open over the menu.
+    bool coveredByPopup() const;
 
     float width_ = 0, height_ = 0;
     Baby_setting_panel* panel_ = nullptr;

@@ -177,11 +177,25 @@ void Theme_Screen::loadThemeItems(int theme) {
 void Theme_Screen::tabClicked(eng::Node* sender) { loadThemeItems(sender->tag()); }
 
 void Theme_Screen::levelClicked(eng::Node* sender) {
-    if (sender->opacity() != kOpenOpacity) return;
-    Level_no = sender->tag();
+    if (levelChosen_ || sender->opacity() != kOpenOpacity) return;
+    levelChosen_ = true;
+    chosenTheme_ = themes::currentTheme();
+    chosenLevel_ = sender->tag();
+    Level_no = chosenLevel_;
     sound::playAlways("tap_sound.mp3");
     runAction(eng::act::sequence(eng::act::delay(0.5f),
-                                 eng::act::call([this]() { nav::showLevelEntry(*this); })));
+                                 eng::act::call([this]() { startChosenLevel(); })));
+}
+
+void Theme_Screen::startChosenLevel() {
+    // The play scene reads the stored theme and Level_no: both back to what was tapped.
+    eng::KeyValueStore& store = eng::store();
+    if (themes::currentTheme() != chosenTheme_) {
+        store.setString(themes::kCurrentThemeKey, chosenTheme_);
+        store.flush();
+    }
+    Level_no = chosenLevel_;
+    nav::showLevelEntry(*this);
 }
 
 void Theme_Screen::Home_clicked(eng::Node*) {

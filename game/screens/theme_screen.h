@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/scene/layer.h"
 
@@ -51,10 +52,18 @@ public:
 private:
     void tabClicked(eng::Node* sender);
     void levelClicked(eng::Node* sender);
+    // At the end of the level tap's delay: the chosen level starts through the entry overlay.
+    void startChosenLevel();
 
     float width_ = 0, height_ = 0;
     eng::Sprite* background_ = nullptr;
     eng::ScrollView* tabs_ = nullptr;
     eng::ScrollView* items_ = nullptr;
     eng::Menu* home_ = nullptr;
+    // The level tapped and the theme it was tapped in, kept from the tap on: a tab tapped during
+    // the delay changes the stored theme, and the level must not follow it. Once a level is
+    // chosen, later level taps are ignored.
+    bool levelChosen_ = false;
+    std::string chosenTheme_;
+    int chosenLevel_ = 0;
 };

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "run_program.h"
 
@@ -28,6 +30,13 @@ protected:
                                       kNow,       "--headless", "--script",   file};
         args.insert(args.end(), extra.begin(), extra.end());
         return e2e::runVelmora(args);
+    }
+    // A script of tests/e2e/data.
+    e2e::ProgramResult runDataScript(const std::string& name) {
+        std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/tests/e2e/data/" + name);
+        std::stringstream script;
+        script << in.rdbuf();
+        return run(script.str());
     }
     std::string data() const { return dir_.path(); }
 
@@ -165,10 +174,7 @@ TEST_F(ScriptMode, ScreenshotThatCannotBeSavedFailsNamingTheLine) {
 }
 
 TEST_F(ScriptMode, CompletingLevelThreeAsksForTheRatingAndRateRecordsIt) {
-    std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/tests/e2e/data/complete_level_3.txt");
-    std::stringstream script;
-    script << in.rdbuf();
-    const e2e::ProgramResult r = run(script.str());
+    const e2e::ProgramResult r = runDataScript("complete_level_3.txt");
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_TRUE(hasLine(r.out, "SET_GAME_SCREEN_NAME\tMarket__Spot_Diff_LevelNo=3")) << r.out;
     // The host was asked once, after the tenth find; `rate` answered through AppRated.
@@ -176,6 +182,23 @@ TEST_F(ScriptMode, CompletingLevelThreeAsksForTheRatingAndRateRecordsIt) {
     EXPECT_NE(r.out.find("showRatingBarDialog\t\n", second), std::string::npos) << r.out;
     EXPECT_TRUE(hasLine(r.out, "Market_level_open[4]\tint\t2")) << r.out;
     EXPECT_TRUE(hasLine(r.out, "Rate_Once\tbool\ttrue")) << r.out;
+}
+
+// The report of a skip video comes after the player has gone back to the themes, where the theme
+// key names Market again: Antique Shop's level 2 is paid, and the theme screen stays.
+TEST_F(ScriptMode, ALateSkipVideoPaysTheLevelThatAskedAndTheThemesStay) {
+    const e2e::ProgramResult r = runDataScript("late_skip_reward.txt");
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_TRUE(hasLine(r.out, "callRewardedVideo\t")) << r.out;
+    // The screens the script asked for: in the level, on the themes, still there after the pay.
+    std::vector<std::string> scenes;
+    std::istringstream lines(r.out);
+    for (std::string l; std::getline(lines, l);)
+        if (!l.empty() && l.find('\t') == std::string::npos) scenes.push_back(l);
+    EXPECT_EQ(scenes, (std::vector<std::string>{"Spot_Diff", "Theme_Screen", "Theme_Screen"}));
+    EXPECT_TRUE(hasLine(r.out, "AntiqueShop_level_open[2]\tint\t2")) << r.out;
+    EXPECT_EQ(r.out.find("Market_level_open[2]"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Spot_Diff_LevelNo=2"), std::string::npos) << r.out;
 }
 
 struct BadLine {

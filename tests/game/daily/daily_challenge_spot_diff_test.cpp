@@ -154,6 +154,23 @@ TEST_F(DailyPlayTest, NextTwiceQuicklyAdvancesOnce) {
     EXPECT_EQ(scene()->picture()->file(), "DailyChallenge_Velmora_LEVEL_BG_6.webp");
 }
 
+TEST_F(DailyPlayTest, BackTwiceQuicklyBuildsTheMainMenuOnce) {
+    for (int level : {4, 5}) driver.store().setBool(flagKey(level), true);
+    DailyChallenge_Spot_Diff* play = enter(2, 6);
+    findAll(play);
+    driver.advance(0.6);
+    clearHostCalls();
+    tapNode(play->viewCompleteBackButton());
+    tapNode(play->viewCompleteBackButton());
+    driver.advance(1.5);
+    EXPECT_EQ(driver.findByType<Main_Screen>().size(), 1u);
+    int menusBuilt = 0;
+    for (const auto& call : hostCalls())
+        if (call.method == "SET_GAME_SCREEN_NAME" && call.argument == "Velmora_MainScreen")
+            ++menusBuilt;
+    EXPECT_EQ(menusBuilt, 1);
+}
+
 TEST_F(DailyPlayTest, ThirdLevelCompletesTheDay) {
     for (int level : {4, 5}) driver.store().setBool(flagKey(level), true);
     driver.store().setInt("LoadingBarVALUE_2", 66);

@@ -51,17 +51,39 @@ TEST_F(DailyFromMainMenuTest, ChallengeButtonThenTodayStartsTheFirstDailyLevel) 
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->localZOrder(), 100000);
 
-    // The menu keeps its own back key: it asks the host for the exit dialog.
-    clearHostCalls();
-    driver.back();
-    EXPECT_EQ(hostCallCount("extiDialog"), 1);
-
     tapNode(popup->dayButton(1));
     driver.advance(1.0);
     DailyChallenge_Spot_Diff* play = only<DailyChallenge_Spot_Diff>();
     ASSERT_NE(play, nullptr);
     EXPECT_EQ(Level_no, 1);
     EXPECT_EQ(storeString("Velmora_Theme_NAME"), "DailyChallenge_");
+}
+
+// While a daily popup covers the menu, the back key does nothing at all; once it has closed, the
+// menu's back key asks for the exit dialog again.
+TEST_F(DailyFromMainMenuTest, BackKeyDoesNothingWhileADailyPopupIsOpen) {
+    clearHostCalls();
+    driver.back();
+    driver.frames(1);
+    EXPECT_EQ(hostCallCount("extiDialog"), 0);
+    tapNode(only<DailyReward_Popup>()->claimButton());
+    driver.advance(1.5);
+    driver.back();
+    driver.frames(1);
+    EXPECT_EQ(hostCallCount("extiDialog"), 1);
+
+    tapNode(nodeWithPicture("DailyChallenge_Button.webp"));
+    DailyChallenge_Popup* popup = only<DailyChallenge_Popup>();
+    ASSERT_NE(popup, nullptr);
+    driver.back();
+    driver.frames(1);
+    EXPECT_EQ(hostCallCount("extiDialog"), 1);
+    EXPECT_FALSE(driver.findByType<Main_Screen>().empty());
+    tapNode(popup->closeButton());
+    driver.advance(0.5);
+    driver.back();
+    driver.frames(1);
+    EXPECT_EQ(hostCallCount("extiDialog"), 2);
 }
 
 }  // namespace

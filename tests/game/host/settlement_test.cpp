@@ -1,16 +1,23 @@
 // The host's callbacks: settling a watched rewarded video, the rating report, the accepted
 // no-ops, and callbacks that arrive on the host's own thread while frames run.
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/core/director.h"
 #include "engine/core/scheduler.h"
 #include "engine/scene/layer.h"
+#include "engine/scene/menu.h"
+#include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
 #include "game/app/shared_state.h"
+#include "game/app/theme_catalogue.h"
+#include "game/daily/daily_challenge_spot_diff.h"
 #include "game/host/native_callbacks.h"
 #include "game/play/spot_diff.h"
+#include "game/screens/theme_screen.h"
 #include "tests/game/support/game_test.h"
 
 namespace {
@@ -41,6 +48,20 @@ protected:
         driver.store().flush();
     }
     bool playSceneShown() const { return !driver.findByType<Spot_Diff>().empty(); }
+    Spot_Diff* runningPlay() const { return dynamic_cast<Spot_Diff*>(driver.layer()); }
+    // Opens `level` of `theme` and taps its skip button: the request the host will settle.
+    Spot_Diff* askToSkip(const std::string& theme, int level) {
+        driver.store().setString(themes::kCurrentThemeKey, theme);
+        driver.store().flush();
+        Level_no = level;
+        eng::Director::get().replaceScene(Spot_Diff::createScene());
+        driver.frames(1);
+        Spot_Diff* play = runningPlay();
+        EXPECT_NE(play, nullptr);
+        if (play != nullptr) tapNode(play->skipLevelMenu()->item());
+        EXPECT_TRUE(Is_Skip_Level_Reward);
+        return play;
+    }
     // Frames until the running scene changes, up to `limit`; -1 when it never does.
     int framesUntilSceneChange(int limit) {
         eng::Scene* before = driver.scene();
@@ -116,50 +137,104 @@ TEST_F(SettlementTest, FirstSetFlagDecidesWhenSeveralAreSet) {
 }
 
 TEST_F(SettlementTest, SkipAtLevelThirtyUnlocksThirtyOneAndPlaysLevelOne) {
-    driver.store().setString("Velmora_Theme_NAME", "Market_");
-    driver.store().flush();
-    Level_no = 30;
-    request(Request::Skip);
+    const std::uint32_t asking = askToSkip("Market_", 30)->serial();
     callCppMethod();
-    EXPECT_EQ(Level_no, 31);
     EXPECT_EQ(storeInt("Market_level_open[31]"), 2);
     EXPECT_FALSE(driver.store().hasPendingWrites());
     EXPECT_TRUE(noFlagSet());
-    EXPECT_FALSE(playSceneShown());
+    EXPECT_EQ(runningPlay()->serial(), asking);
 
     driver.advance(1.5);
-    EXPECT_TRUE(playSceneShown());
+    ASSERT_NE(runningPlay(), nullptr);
+    EXPECT_NE(runningPlay()->serial(), asking);
     EXPECT_EQ(Level_no, 1);
+    EXPECT_EQ(runningPlay()->picture()->file(), "Market_Velmora_LEVEL_BG_1.webp");
 }
 
-TEST_F(SettlementTest, SkipUnlocksTheNextLevelOfTheCurrentTheme) {
-    driver.store().setString("Velmora_Theme_NAME", "Grandma\xE2\x80\x99sKitchen_");
-    Level_no = 7;
-    request(Request::Skip);
+TEST_F(SettlementTest, SkipUnlocksAndOpensTheNextLevelOfTheAskingTheme) {
+    const std::string kitchen(themes::prefix(7));
+    askToSkip(kitchen, 7);
     callCppMethod();
+    EXPECT_EQ(storeInt(themes::progressKey(kitchen, 8)), 2);
+    EXPECT_EQ(storeInt(themes::progressKey(kitchen, 7)), 0);
+    driver.advance(1.5);
+    ASSERT_NE(runningPlay(), nullptr);
+    EXPECT_EQ(runningPlay()->picture()->file(), themes::levelPicture(kitchen, 8));
     EXPECT_EQ(Level_no, 8);
-    EXPECT_EQ(storeInt("Grandma\xE2\x80\x99sKitchen_level_open[8]"), 2);
-    EXPECT_EQ(storeInt("Grandma\xE2\x80\x99sKitchen_level_open[7]"), 0);
 }
 
 TEST_F(SettlementTest, TwoCallbacksAfterOneSkipReplaceTheSceneOnceOneSecondLater) {
-    driver.store().setString("Velmora_Theme_NAME", "Market_");
-    Level_no = 4;
-    request(Request::Skip);
+    askToSkip("Market_", 4);
     callCppMethod();
     callCppMethod();
-    EXPECT_EQ(Level_no, 5);
     // Posted to the main thread, then one second on the global target.
     const int frames = framesUntilSceneChange(120);
     EXPECT_GE(frames, 60);
     EXPECT_LE(frames, 61);
-    EXPECT_TRUE(eng::Director::get().isInTransition() || playSceneShown());
+    EXPECT_TRUE(eng::Director::get().isInTransition());
     EXPECT_FALSE(eng::Director::get().scheduler().isScheduled("ReplaceSpotDiffKey",
                                                               eng::Scheduler::globalTarget()));
     driver.advance(0.5);
-    EXPECT_TRUE(playSceneShown());
+    EXPECT_EQ(runningPlay()->picture()->file(), "Market_Velmora_LEVEL_BG_5.webp");
     EXPECT_EQ(framesUntilSceneChange(180), -1);
     EXPECT_EQ(Level_no, 5);
+}
+
+// The player leaves the level before the host reports the video. The video was watched, so the
+// asking level's successor opens on the theme path; whatever runs by then stays.
+TEST_F(SettlementTest, ALateSkipPaysTheLevelThatAskedAndLeavesTheScreenAlone) {
+    const std::string kitchen(themes::prefix(7));
+    const struct {
+        const char* name;
+        int level;
+        std::function<void(Spot_Diff*)> leave;
+    } cases[] = {
+        {"back to the themes from the pause panel", 3,
+         [&](Spot_Diff* play) {
+             tapNode(play->pauseMenu()->item());
+             driver.advance(0.5);
+             tapNode(play->levelMenu()->item());
+         }},
+        {"on the theme screen", 4,
+         [&](Spot_Diff*) {
+             eng::Director::get().replaceScene(Theme_Screen::createScene());
+             driver.frames(1);
+         }},
+        {"in a daily level", 5,
+         [&](Spot_Diff*) {
+             driver.store().setString(themes::kCurrentThemeKey, "DailyChallenge_");
+             Level_no = 2;
+             eng::Director::get().replaceScene(DailyChallenge_Spot_Diff::createScene());
+             driver.frames(1);
+         }},
+        {"the same level restarted", 6,
+         [&](Spot_Diff* play) {
+             tapNode(play->pauseMenu()->item());
+             driver.advance(0.5);
+             tapNode(play->replayMenu()->item());
+             driver.advance(0.5);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.leave(askToSkip(kitchen, c.level));
+        const std::string shownTheme = storeString(themes::kCurrentThemeKey);
+        eng::Scene* shown = driver.scene();
+        const int levelShown = Level_no;
+        callCppMethod();
+        EXPECT_EQ(storeInt(themes::progressKey(kitchen, c.level + 1)), 2);
+        // Nothing of the theme the key names now.
+        if (shownTheme != kitchen) {
+            EXPECT_FALSE(storeHas(themes::progressKey(shownTheme, c.level + 1)));
+        }
+        driver.advance(1.5);
+        EXPECT_EQ(driver.scene(), shown);
+        EXPECT_LE(driver.findByType<Spot_Diff>().size(), 1u);
+        EXPECT_EQ(Level_no, levelShown);
+        EXPECT_TRUE(noFlagSet());
+        eng::Director::get().replaceScene(eng::Scene::create());
+        driver.frames(1);
+    }
 }
 
 TEST_F(SettlementTest, RewardIsOnDiskEvenIfTheProcessEndsAtOnce) {
@@ -235,15 +310,13 @@ TEST_F(SettlementTest, RacingCallbacksPayOneVideoOnceThreads) {
 }
 
 TEST_F(SettlementTest, SkipFromTheHostThreadOpensThePlaySceneThreads) {
-    driver.store().setString("Velmora_Theme_NAME", "Market_");
-    driver.store().flush();
-    Level_no = 2;
-    request(Request::Skip);
+    askToSkip("Market_", 2);
     std::thread hostThread([] { callCppMethod(); });
     for (int i = 0; i < 30; ++i) driver.frames(1);
     hostThread.join();
     driver.advance(1.5);
-    EXPECT_TRUE(playSceneShown());
+    ASSERT_NE(runningPlay(), nullptr);
+    EXPECT_EQ(runningPlay()->picture()->file(), "Market_Velmora_LEVEL_BG_3.webp");
     EXPECT_EQ(storeInt("Market_level_open[3]"), 2);
 }
 

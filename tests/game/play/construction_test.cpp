@@ -1,7 +1,12 @@
 // Building the play scene: which level it opens, where things stand, what it tells the host.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+#include <vector>
+
 #include "engine/scene/label.h"
+#include "game/daily/daily_challenge_spot_diff.h"
 #include "tests/game/play/play_fixture.h"
 
 namespace {
@@ -96,6 +101,116 @@ TEST_F(ConstructionTest, SceneThatGoesDuringTheFindPauseLeavesInputOn) {
     EXPECT_TRUE(inputEnabled());
 }
 
+// Screens of every shape the game meets: 3:4 and 16:10 tablets (1024, 1228.8 rounded up), the
+// height where the phone layout starts, 9:16 and 9:19.5 phones.
+class ScreenHeightTest : public PlayTest, public ::testing::WithParamInterface<float> {
+protected:
+    ScreenHeightTest() : PlayTest(options()) {}
+    static eng::TestDriverOptions options() {
+        eng::TestDriverOptions o;
+        o.window = {768, GetParam()};
+        return o;
+    }
+    // The controls a player must reach, with the pulse's 1.1 allowed for on the two that pulse.
+    std::vector<std::pair<const char*, eng::Rect>> controls() const {
+        auto box = [](const eng::Node* node, float pulse) {
+            const eng::Rect r = node->worldBoundingBox();
+            const float dw = r.size.width * (pulse - 1) / 2, dh = r.size.height * (pulse - 1) / 2;
+            return eng::Rect{r.origin.x - dw, r.origin.y - dh, r.size.width + 2 * dw,
+                             r.size.height + 2 * dh};
+        };
+        return {{"pause", box(play()->pauseMenu()->item(), 1.0f)},
+                {"skip", box(play()->skipLevelMenu()->item(), 1.1f)},
+                {"hint", box(play()->hintMenu()->item(), 1.1f)},
+                {"hint count", box(play()->hintLabel(), 1.0f)},
+                {"lives", box(play()->livesLabel(), 1.0f)},
+                {"lives plate", box(livesPlate(), 1.0f)}};
+    }
+    eng::Node* livesPlate() const {
+        for (eng::Sprite* sprite : childrenOf<eng::Sprite>())
+            if (sprite->file() == "WrongSpotBG.webp") return sprite;
+        return nullptr;
+    }
+    static bool inside(const eng::Rect& box, const eng::Rect& window) {
+        return box.minX() >= window.minX() && box.maxX() <= window.maxX() &&
+               box.minY() >= window.minY() && box.maxY() <= window.maxY();
+    }
+    static bool overlaps(const eng::Rect& a, const eng::Rect& b) {
+        return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() &&
+               b.minY() < a.maxY();
+    }
+};
+
+TEST_P(ScreenHeightTest, ControlsStayInsideTheWindowAndOffTheTrays) {
+    Spot_Diff* scene = openLevel(1, "Market_", 5, 2);
+    const float w = W(), h = H();
+    ASSERT_EQ(h, std::ceil(GetParam()));
+    ASSERT_NE(livesPlate(), nullptr);
+    if (h >= Spot_Diff::kFullControlsHeight) {
+        // The phone layout, exactly.
+        EXPECT_EQ(scene->pauseMenu()->position(), eng::Vec2(w - 100, h / 2 + 597));
+        EXPECT_EQ(scene->skipLevelMenu()->position(), eng::Vec2(w / 2 - 229, h / 2 + 597));
+        EXPECT_EQ(scene->hintMenu()->position(), eng::Vec2(w / 2, h / 2 - 623));
+        EXPECT_EQ(scene->hintLabel()->position(), eng::Vec2(w / 2, h / 2 - 623 - 20 * h / 1024));
+        EXPECT_EQ(livesPlate()->position(), eng::Vec2(w / 2 + 249, h / 2 - 623));
+        EXPECT_EQ(scene->livesLabel()->position(), eng::Vec2(w / 2 + 299, h / 2 - 623));
+        return;
+    }
+    // Two rows, each on its seam between a tray and the picture, the x of the phone layout.
+    const float top = scene->pauseMenu()->position().y, bottom = scene->hintMenu()->position().y;
+    EXPECT_FLOAT_EQ(top - h / 2, h / 2 - bottom);
+    EXPECT_EQ(scene->skipLevelMenu()->position(), eng::Vec2(w / 2 - 229, top));
+    EXPECT_EQ(scene->pauseMenu()->position().x, w - 100);
+    EXPECT_EQ(livesPlate()->position(), eng::Vec2(w / 2 + 249, bottom));
+    EXPECT_EQ(scene->livesLabel()->position(), eng::Vec2(w / 2 + 299, bottom));
+    EXPECT_EQ(scene->hintLabel()->position(), eng::Vec2(w / 2, bottom - 20 * h / 1024));
+    const eng::Rect window{0, 0, w, h};
+    for (const auto& [name, box] : controls()) {
+        EXPECT_TRUE(inside(box, window)) << name;
+        for (int k = 1; k <= Spot_Diff::kObjectCount; ++k)
+            EXPECT_FALSE(overlaps(box, scene->trayIcon(k)->worldBoundingBox())) << name << k;
+    }
+}
+
+TEST_P(ScreenHeightTest, EveryControlTakesItsTap) {
+    Spot_Diff* scene = openLevel(1, "Market_", 5, 2);
+    // A finger reaches only what the window shows.
+    auto tapControl = [&](const eng::Node* item) {
+        const eng::Vec2 centre = eng::TestDriver::windowCentre(item);
+        EXPECT_TRUE(eng::Rect(0, 0, W(), H()).contains(centre)) << centre.x << ", " << centre.y;
+        tapNode(item);
+    };
+    clearHostCalls();
+    tapControl(scene->skipLevelMenu()->item());
+    EXPECT_TRUE(Is_Skip_Level_Reward);
+    EXPECT_EQ(hostCallCount("callRewardedVideo"), 1);
+    tapControl(scene->hintMenu()->item());
+    EXPECT_EQ(hints(), 1);
+    driver.frames(kPauseFrames);
+    tapControl(scene->pauseMenu()->item());
+    driver.frames(30);
+    EXPECT_FLOAT_EQ(scene->pausePanel()->scaleX(), 1.0f);
+    // None of them was judged as a tap on the picture.
+    EXPECT_EQ(lives(), 5);
+}
+
+TEST_P(ScreenHeightTest, DailyLevelsPlaceTheirControlsTheSameWay) {
+    const Spot_Diff* regular = openLevel(1);
+    const eng::Vec2 pause = regular->pauseMenu()->position(),
+                    hint = regular->hintMenu()->position();
+    Level_no = 1;
+    driver.store().setString("Velmora_Theme_NAME", "DailyChallenge_");
+    eng::Director::get().replaceScene(DailyChallenge_Spot_Diff::createScene());
+    driver.frames(1);
+    ASSERT_NE(dynamic_cast<DailyChallenge_Spot_Diff*>(play()), nullptr);
+    EXPECT_EQ(play()->pauseMenu()->position(), pause);
+    EXPECT_EQ(play()->hintMenu()->position(), hint);
+    EXPECT_EQ(play()->livesLabel()->position().y, hint.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, ScreenHeightTest,
+                         ::testing::Values(1024.0f, 1228.8f, 1245.0f, 1246.0f, 1366.0f, 1664.0f));
+
 // A 3:4 screen: 768 x 1024 design points.
 class ShortScreenTest : public PlayTest {
 protected:
@@ -107,14 +222,11 @@ protected:
     }
 };
 
-TEST_F(ShortScreenTest, ObjectsKeepTheirOffsetsAndButtonsFallOutsideTheWindow) {
+TEST_F(ShortScreenTest, ObjectsKeepTheirOffsetsAndTheTapBand) {
     Spot_Diff* scene = openLevel(1);
     ASSERT_EQ(H(), 1024);
     EXPECT_EQ(drawnAt(1), eng::Vec2(90, 851));
     EXPECT_EQ(scene->object(7)->position(), eng::Vec2(-1, 317));
-    // Centres at H/2 + 597 and H/2 - 623 lie beyond the top and bottom edges.
-    EXPECT_GT(scene->pauseMenu()->position().y, H());
-    EXPECT_LT(scene->hintMenu()->position().y, 0);
     // The band is H/2 +- 410 here too.
     tapAt({W() / 2 + 200, H() / 2 + 410});
     EXPECT_EQ(lives(), 4);

@@ -90,6 +90,29 @@ TEST_F(SettingPanelTest, MusicOnWithEffectsOnConfirms) {
     EXPECT_EQ(soundLog(), (std::vector<std::string>{"Tap.mp3", "music 3", "tap_sound.mp3"}));
 }
 
+// Music off, background, foreground: the music stays paused, as it should. Switching it on again
+// must resume it, not only raise its volume.
+TEST_F(SettingPanelTest, MusicSwitchedOnAfterABackgroundTripPlays) {
+    at(2.6);
+    ASSERT_TRUE(audio().isBackgroundMusicPlaying());
+    press(Baby_setting_panel::kMusic);
+    ASSERT_FALSE(storeBool("IS_BackGround_Sound", true));
+    driver.enterBackground();
+    driver.enterForeground();
+    driver.frames(1);
+    EXPECT_TRUE(audio().isBackgroundMusicPaused());
+
+    at(clock() + 1.05);
+    press(Baby_setting_panel::kMusic);
+    EXPECT_TRUE(storeBool("IS_BackGround_Sound"));
+    EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 0.3f);
+    EXPECT_TRUE(audio().isBackgroundMusicPlaying());
+    // It goes on from where it was paused: resumed, not started again.
+    int starts = 0;
+    for (const Event& e : audio().events()) starts += e.kind == Event::PlayMusic;
+    EXPECT_EQ(starts, 1);
+}
+
 TEST_F(SettingPanelTest, ASecondPressWithinOneSecondIsIgnored) {
     at(2.6);
     ASSERT_TRUE(panel->isUnfolded());

@@ -12,6 +12,7 @@
 #include "engine/store/key_value_store.h"
 #include "game/app/shared_state.h"
 #include "game/app/theme_catalogue.h"
+#include "game/play/spot_diff.h"
 #include "game/screens/main_screen.h"
 #include "game/screens/play_area_loading.h"
 #include "game/screens/theme_screen.h"
@@ -45,6 +46,13 @@ protected:
         return nullptr;
     }
     bool overlayShown() const { return !driver.findByType<PlayArea_Enter_Loading>().empty(); }
+    // Waits out the entry overlay (6.8 s) and its fade; the play scene it opened, or nullptr.
+    Spot_Diff* playSceneAfterTheOverlay() {
+        waitUntil([&] { return driver.findByType<Spot_Diff>().size() == 1; }, 8.0);
+        driver.advance(0.5);
+        auto found = driver.findByType<Spot_Diff>();
+        return found.size() == 1 ? found.front() : nullptr;
+    }
     // Brings a level button into view, then taps it.
     void tapLevel(int i) {
         eng::ScrollView* area = themeScreen->itemsArea();
@@ -147,6 +155,58 @@ TEST_F(ThemeScreenTest, OnlyAProgressValueOfTwoOpensALevel) {
     auto* overlay = driver.findByType<PlayArea_Enter_Loading>().front();
     EXPECT_EQ(overlay->parent(), themeScreen);
     EXPECT_EQ(overlay->localZOrder(), 1000000);
+}
+
+// A tab tapped during the level tap's delay shows another theme, whose same level may be locked:
+// the level that starts is still the one tapped, and progress runs on in order.
+TEST_F(ThemeScreenTest, ATabTappedDuringTheDelayDoesNotChangeTheLevelThatStarts) {
+    const std::string antique(themes::prefix(2));
+    driver.store().setInt(themes::progressKey("Market_", 3), 2);
+    openThemeScreen();
+    tapLevel(3);
+    tapTab(2);
+    ASSERT_LT(clock(), 0.5);
+    EXPECT_EQ(level(3)->normalImage(), antique + "Velmora_LEVEL_BG_3.webp");
+    EXPECT_EQ(level(3)->opacity(), 150);
+
+    Spot_Diff* play = playSceneAfterTheOverlay();
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->picture()->file(), "Market_Velmora_LEVEL_BG_3.webp");
+    EXPECT_EQ(storeString(themes::kCurrentThemeKey), "Market_");
+    for (int k = 1; k <= Spot_Diff::kObjectCount; ++k) {
+        driver.tap(play->zoom()->convertToWorldSpace(play->object(k)->position()));
+        driver.advance(0.8);
+    }
+    ASSERT_EQ(play->foundObjects(), Spot_Diff::kObjectCount);
+    EXPECT_EQ(storeInt(themes::progressKey("Market_", 4)), 2);
+    for (int i = 2; i <= 4; ++i) EXPECT_NE(storeInt(themes::progressKey(antique, i)), 2) << i;
+}
+
+TEST_F(ThemeScreenTest, OnlyTheFirstLevelTapStartsALevel) {
+    driver.store().setInt(themes::progressKey("Market_", 2), 2);
+    openThemeScreen();
+    audio().clear();
+    tapLevel(1);
+    tapLevel(1);
+    tapLevel(2);
+    EXPECT_EQ(Level_no, 1);
+    driver.advance(0.5);
+    EXPECT_EQ(driver.findByType<PlayArea_Enter_Loading>().size(), 1u);
+    tapLevel(2);
+
+    Spot_Diff* play = playSceneAfterTheOverlay();
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->picture()->file(), "Market_Velmora_LEVEL_BG_1.webp");
+    std::vector<std::string> names;
+    for (const auto& call : hostCalls())
+        if (call.method == "SET_GAME_SCREEN_NAME" && call.argument != "Tarrowind_Theme_Screen")
+            names.push_back(call.argument);
+    EXPECT_EQ(names, std::vector<std::string>{"Market__Spot_Diff_LevelNo=1"});
+    EXPECT_EQ(hostCallCount("hide_RectAngle_BannerAd"), 1);
+    EXPECT_EQ(hostCallCount("hideBannerAd"), 1);
+    // One tap sound, for the level that was chosen.
+    const auto played = audio().effectsPlayed();
+    EXPECT_EQ(std::count(played.begin(), played.end(), "tap_sound.mp3"), 1);
 }
 
 TEST_F(ThemeScreenTest, TabStripAndLevelListScroll) {
