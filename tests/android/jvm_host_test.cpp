@@ -96,7 +96,7 @@ TEST_F(JvmHostTest, ASkipVideoOpensTheNextLevelAboutASecondLater) {
     EXPECT_EQ(named(jvm::takeCalls(), "callRewardedVideo").size(), 1u);
     Spot_Diff* before = play();
     hostCallsBack("callCppMethod");
-    EXPECT_EQ(Level_no, 5);
+    // Paid at once; the level number moves on the main thread, with the scene.
     EXPECT_EQ(storeInt("Market_level_open[5]"), 2);
     const int frames = framesUntilSceneChange(120);
     EXPECT_GE(frames, 59);
@@ -104,6 +104,7 @@ TEST_F(JvmHostTest, ASkipVideoOpensTheNextLevelAboutASecondLater) {
     driver.advance(0.5);
     ASSERT_NE(play(), nullptr);
     EXPECT_NE(play(), before);
+    EXPECT_EQ(Level_no, 5);
     // The new level named itself to the host.
     EXPECT_EQ(named(jvm::takeCalls(), "SET_GAME_SCREEN_NAME"),
               std::vector<std::string>{"SET_GAME_SCREEN_NAME\tMarket__Spot_Diff_LevelNo=5"});
