@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -12,28 +13,38 @@
 namespace eng::testing {
 namespace {
 
-// A 100 x 100 software frame, one pixel per point.
+// A square software frame, 100 x 100 unless a test asks for more, one pixel per point.
 class SdlRendererTest : public RenderDataTest {
 protected:
     void SetUp() override {
         RenderDataTest::SetUp();
-        surface_ = SDL_CreateRGBSurfaceWithFormat(0, 100, 100, 32, SDL_PIXELFORMAT_RGBA32);
+        useFrame(100);
+    }
+    void TearDown() override {
+        dropFrame();
+        RenderDataTest::TearDown();
+    }
+    void useFrame(int side) {
+        dropFrame();
+        side_ = side;
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_RGBA32);
         sdl_ = SDL_CreateSoftwareRenderer(surface_);
         ASSERT_NE(sdl_, nullptr);
         renderer_ = std::make_unique<SdlRenderer>(sdl_);
-        renderer_->setViewport({100, 100});
+        renderer_->setViewport({static_cast<float>(side), static_cast<float>(side)});
     }
-    void TearDown() override {
+    void dropFrame() {
         renderer_.reset();
-        SDL_DestroyRenderer(sdl_);
-        SDL_FreeSurface(surface_);
-        RenderDataTest::TearDown();
+        if (sdl_) SDL_DestroyRenderer(sdl_);
+        if (surface_) SDL_FreeSurface(surface_);
+        sdl_ = nullptr;
+        surface_ = nullptr;
     }
     // Window point (y up) to the frame's pixel.
     Color4B at(int x, int y) const {
         const auto* p =
             static_cast<const std::uint8_t*>(surface_->pixels) +
-            static_cast<std::size_t>(99 - y) * static_cast<std::size_t>(surface_->pitch) +
+            static_cast<std::size_t>(side_ - 1 - y) * static_cast<std::size_t>(surface_->pitch) +
             static_cast<std::size_t>(x) * 4;
         return {p[0], p[1], p[2], p[3]};
     }
@@ -46,6 +57,7 @@ protected:
         return std::make_shared<Image>("solid", w, h, std::move(px));
     }
 
+    int side_ = 100;
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<SdlRenderer> renderer_;
@@ -159,6 +171,48 @@ TEST_F(SdlRendererTest, TextureFollowsARedecodedPicture) {
     EXPECT_NEAR(at(90, 25).r, small.r, 8);
     EXPECT_NEAR(at(90, 25).r, 230, 12);
     EXPECT_NEAR(at(5, 25).r, 5, 12);
+}
+
+TEST_F(SdlRendererTest, ABigTurnedPictureKeepsItsQuartersWhereTheyBelong) {
+    // A 1024-texel picture drawn 1100 pixels across and turned: one triangle of it is past what
+    // SDL's software blitter can interpolate (it read outside the picture: a garbled picture or
+    // a crash), so the renderer draws it in smaller pieces.
+    constexpr int n = 1024;
+    const Color4B quarters[4] = {{255, 0, 0, 255},       // top left
+                                 {0, 255, 0, 255},       // top right
+                                 {0, 0, 255, 255},       // bottom left
+                                 {255, 255, 255, 255}};  // bottom right
+    std::vector<std::uint8_t> px;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const Color4B c = quarters[(y < n / 2 ? 0 : 2) + (x < n / 2 ? 0 : 1)];
+            px.insert(px.end(), {c.r, c.g, c.b, c.a});
+        }
+    const Image picture("quarters", n, n, std::move(px));
+    useFrame(1600);
+    const Vec2 c{800, 800};
+    for (float degrees : {30.0f, 90.0f, 200.0f}) {
+        SCOPED_TRACE(degrees);
+        const float r = degrees * 3.14159265f / 180.0f, cs = std::cos(r), sn = std::sin(r);
+        // Clockwise turn of a point given from the picture's centre (y up).
+        auto place = [&](float x, float y) { return c + Vec2{x * cs + y * sn, y * cs - x * sn}; };
+        const float h = 550;
+        renderer_->beginFrame(kBlack);
+        renderer_->drawImage(picture, {0, 0, n, n},
+                             {place(-h, -h), place(h, -h), place(h, h), place(-h, h)}, kWhite,
+                             BlendMode::Alpha);
+        renderer_->endFrame();
+        const Vec2 probes[4] = {place(-h / 2, h / 2), place(h / 2, h / 2), place(-h / 2, -h / 2),
+                                place(h / 2, -h / 2)};
+        for (int q = 0; q < 4; ++q) {
+            // Across each quarter, not only at its middle: a wrapped band spoils a stripe.
+            for (float k : {-0.8f, -0.4f, 0.0f, 0.4f, 0.8f}) {
+                const Vec2 p = probes[q] + (place(h / 2 * k, -h / 2 * k) - c);
+                EXPECT_EQ(at(static_cast<int>(p.x), static_cast<int>(p.y)), quarters[q])
+                    << "quarter " << q << " at " << k;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -13,6 +13,13 @@ namespace {
 // A texture nobody drew for this many frames is dropped (its picture may come back later).
 constexpr std::uint64_t kTextureIdleFrames = 600;
 
+// SDL 2's software rasteriser keeps one term of its texture interpolation in a 32-bit int: a
+// texel coordinate times eight times the triangle's area in pixels. Past 2^31 it wraps and the
+// blitter reads far outside the picture (a crash, or a black wedge and a garbled band), so
+// textured triangles are kept within a quarter of that range there.
+// Texels times pixel area: 2^29 over that factor of eight.
+constexpr double kSoftwareTexelAreaLimit = 536870912.0 / 8.0;
+
 SDL_BlendMode sdlBlend(BlendMode blend) {
     switch (blend) {
         case BlendMode::Additive: return SDL_BLENDMODE_ADD;
@@ -30,6 +37,9 @@ SDL_BlendMode sdlBlend(BlendMode blend) {
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : sdl_(renderer) {
     vertices_.reserve(4096);
     indices_.reserve(6144);
+    SDL_RendererInfo info{};
+    software_ =
+        sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     int w = 0, h = 0;
     outputSize(w, h);
     frameHeight_ = static_cast<float>(h);
@@ -39,6 +49,11 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : sdl_(renderer) {
 SdlRenderer::~SdlRenderer() {
     for (auto& [id, entry] : textures_) SDL_DestroyTexture(entry.texture);
     if (offscreen_) SDL_DestroyTexture(offscreen_);
+}
+
+double SdlRenderer::maxTriangleArea(int texels) const {
+    if (!software_ || texels <= 0) return 1e30;
+    return kSoftwareTexelAreaLimit / static_cast<double>(texels);
 }
 
 void SdlRenderer::outputSize(int& w, int& h) const {
@@ -165,8 +180,36 @@ void SdlRenderer::drawImage(const Image& image, const Rect& src, const Quad& q, 
     // side is moved off that path by a thousandth of a pixel, which no pixel shows.
     SDL_Vertex* v = &vertices_[static_cast<std::size_t>(base)];
     if (v[0].position.y == v[3].position.y && v[1].position.y == v[2].position.y &&
-        v[0].position.x == v[1].position.x && v[3].position.x == v[2].position.x)
+        v[0].position.x == v[1].position.x && v[3].position.x == v[2].position.x) {
         v[3].position.x += 1.0f / 1024.0f;
+    } else if (v[0].position.y == v[1].position.y && v[3].position.y == v[2].position.y &&
+               v[0].position.x == v[3].position.x && v[1].position.x == v[2].position.x) {
+        return;  // upright: SDL copies it as a rectangle
+    }
+    // A big turned picture is drawn as a grid of smaller quads (see kSoftwareTexelAreaLimit).
+    const double area =
+        0.5 * std::fabs((v[1].position.x - v[0].position.x) * (v[3].position.y - v[0].position.y) -
+                        (v[1].position.y - v[0].position.y) * (v[3].position.x - v[0].position.x));
+    const double maxArea = maxTriangleArea(std::max(image.pixelWidth(), image.pixelHeight()));
+    if (area <= maxArea) return;
+    const int n = static_cast<int>(std::ceil(std::sqrt(area / maxArea)));
+    vertices_.resize(static_cast<std::size_t>(base));
+    indices_.resize(indices_.size() - 6);
+    for (int j = 0; j <= n; ++j) {
+        const float t = static_cast<float>(j) / static_cast<float>(n);  // bottom to top
+        for (int i = 0; i <= n; ++i) {
+            const float s = static_cast<float>(i) / static_cast<float>(n);  // left to right
+            const Vec2 p = q.bl + (q.br - q.bl) * s + (q.tl - q.bl) * t;
+            pushVertex(p, tint, u0 + (u1 - u0) * s, v1 + (v0 - v1) * t);
+            // Every other vertex a hair aside, so no cell of a quarter turn is copied upright.
+            if ((i + j) % 2) vertices_.back().position.x += 1.0f / 1024.0f;
+        }
+    }
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int bl = base + j * (n + 1) + i, br = bl + 1, tl = bl + n + 1, tr = tl + 1;
+            for (int k : {tl, tr, br, tl, br, bl}) indices_.push_back(k);
+        }
 }
 
 void SdlRenderer::drawQuad(const Quad& q, Color4B color) {
@@ -289,14 +332,26 @@ void SdlRenderer::drawOffscreenPie(float fraction) {
     for (float a : {corner, 180.0f - corner, 180.0f + corner, 360.0f - corner})
         if (a < end) angles.push_back(a);
     angles.push_back(end);
+    // Big sectors are cut along the rim into slices the software rasteriser can take.
+    const double maxArea = maxTriangleArea(std::max(offscreenW_, offscreenH_));
+    std::vector<SDL_FPoint> rim{edge(angles[0])};
+    for (std::size_t i = 1; i < angles.size(); ++i) {
+        const SDL_FPoint q = rim.back(), p = edge(angles[i]);
+        const double area = 0.5 * std::fabs((double(q.x) - cx) * (double(p.y) - cy) -
+                                            (double(q.y) - cy) * (double(p.x) - cx));
+        const int slices = std::max(1, static_cast<int>(std::ceil(area / maxArea)));
+        for (int k = 1; k < slices; ++k) {
+            const float t = static_cast<float>(k) / static_cast<float>(slices);
+            rim.push_back({q.x + (p.x - q.x) * t, q.y + (p.y - q.y) * t});
+        }
+        rim.push_back(p);
+    }
     std::vector<SDL_Vertex> v;
     std::vector<int> idx;
     const SDL_Color white{255, 255, 255, 255};
+    v.reserve(rim.size() + 1);
     v.push_back({{cx, cy}, white, {0.5f, 0.5f}});
-    for (float a : angles) {
-        const SDL_FPoint p = edge(a);
-        v.push_back({p, white, {p.x / w, p.y / h}});
-    }
+    for (const SDL_FPoint& p : rim) v.push_back({p, white, {p.x / w, p.y / h}});
     for (int i = 1; i + 1 < static_cast<int>(v.size()); ++i) {
         idx.push_back(0);
         idx.push_back(i);

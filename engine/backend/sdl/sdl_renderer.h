@@ -59,8 +59,12 @@ private:
     void applyClip();
     void pushVertex(Vec2 windowPoint, Color4B color, float u, float v);
     void outputSize(int& w, int& h) const;
+    // The largest textured triangle, in frame pixels, that SDL can draw from a picture this many
+    // texels across.
+    double maxTriangleArea(int texels) const;
 
     SDL_Renderer* sdl_;
+    bool software_ = false;
     Size viewport_{768, 1024};
     float scale_ = 1.0f;     // frame pixels per window point
     float frameHeight_ = 0;  // in pixels, for flipping y
