@@ -304,7 +304,7 @@ void Spot_Diff::onTouchEnded(eng::Touch& touch) {
         touchStartPoints.erase(it);
     }
     // The lift that ends a pinch still sees the flag: zoom handlers run after this one.
-    if (isPinching) return;
+    if (isPinching || pinchFingers_.count(touch.id)) return;
     if (start.distance(p) > tapSlop) return;
     const float H = viewSize.height;
     if (y > H / 2 + kTapBandHalfHeight || y < H / 2 - kTapBandHalfHeight) return;
@@ -439,6 +439,7 @@ void Spot_Diff::onPinchPanMoved(const std::vector<eng::Touch*>& touches) {
     if (touches.size() >= 2) {
         const eng::Vec2 p1 = touches[0]->location, p2 = touches[1]->location;
         const float d = p1.distance(p2);
+        for (const eng::Touch* t : touches) pinchFingers_.insert(t->id);
         if (!isPinching) {
             // The first move of a pinch only records where it started.
             pinchStartDistance = d;
@@ -476,7 +477,10 @@ void Spot_Diff::onPinchPanMoved(const std::vector<eng::Touch*>& touches) {
 }
 
 void Spot_Diff::onPinchPanEnded(const std::vector<eng::Touch*>& touches) {
-    for (const eng::Touch* t : touches) fingersDown_.erase(t->id);
+    for (const eng::Touch* t : touches) {
+        fingersDown_.erase(t->id);
+        pinchFingers_.erase(t->id);
+    }
     // A finger that stays down after a pinch must re-anchor on its first move, or the picture
     // would jump by the distance from wherever the last pan began.
     const bool fingerLeftOfPinch = isPinching && !fingersDown_.empty();

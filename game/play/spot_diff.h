@@ -243,4 +243,7 @@ protected:
     std::uint32_t serial_ = 0;
     // The level this scene plays (Level_no moves on when Next is pressed).
     int level_ = 0;
+    // Fingers that took part in a pinch, until they lift: none of them is ever a tap, whichever
+    // lifts first (the flag alone is gone once the first one is up).
+    std::set<int> pinchFingers_;
 };

@@ -68,28 +68,48 @@ TEST_F(MissesTest, MarkShowsOnTheTappedSpotOfThePicture) {
     EXPECT_FLOAT_EQ(mark->scaleX(), 0.0f);
 }
 
-TEST_F(MissesTest, LiftDuringAPinchIsNotJudged) {
-    Spot_Diff* scene = openLevel(1);
-    // Finger 1 rests on object 4 while finger 0 spreads away from it.
-    const eng::Vec2 still = drawnAt(4), moving = still - eng::Vec2(40, 0);
-    driver.touchDown(0, moving);
-    driver.touchDown(1, still);
-    driver.frames(1);
-    driver.touchesMove({{0, moving}, {1, still}});
-    driver.frames(1);
-    driver.touchesMove({{0, moving - eng::Vec2(60, 0)}, {1, still}});
-    driver.frames(1);
-    ASSERT_TRUE(scene->pinching());
-    // The resting finger lifts first: it travelled nothing, but it was part of the pinch.
-    driver.touchUp(1, still);
-    driver.frames(1);
-    EXPECT_EQ(scene->foundObjects(), 0);
-    EXPECT_EQ(lives(), 5);
-    EXPECT_FALSE(scene->pinching());
-    driver.touchUp(0, moving - eng::Vec2(60, 0));
-    driver.frames(1);
-    EXPECT_EQ(scene->foundObjects(), 0);
-    EXPECT_EQ(lives(), 5);
+TEST_F(MissesTest, NoFingerOfAPinchIsJudgedWhicheverLiftsFirst) {
+    // Finger 1 rests while finger 0 spreads away from it, each down and moving on its own, as a
+    // touchscreen reports them. Resting on an object, a judged lift would find it; on an empty
+    // spot, it would cost a life.
+    const struct {
+        bool stillLiftsFirst;
+        bool stillOnObject;
+    } cases[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.stillLiftsFirst ? "still" : "moving")
+                                        << " finger lifts first, still finger on "
+                                        << (c.stillOnObject ? "an object" : "nothing"));
+        Spot_Diff* scene = openLevel(1);
+        const eng::Vec2 still = c.stillOnObject ? drawnAt(4) : emptySpot();
+        eng::Vec2 moving = still - eng::Vec2(40, 0);
+        driver.touchDown(1, still);
+        driver.frames(1);
+        driver.touchDown(0, moving);
+        driver.frames(1);
+        for (int step = 0; step < 6; ++step) {
+            moving -= eng::Vec2(10, 0);
+            driver.touchMove(0, moving);
+            driver.frames(1);
+        }
+        ASSERT_TRUE(scene->pinching());
+        if (c.stillLiftsFirst) {
+            driver.touchUp(1, still);
+            driver.frames(1);
+            driver.touchUp(0, moving);
+        } else {
+            driver.touchUp(0, moving);
+            driver.frames(1);
+            driver.touchUp(1, still);
+        }
+        driver.frames(1);
+        EXPECT_EQ(scene->foundObjects(), 0);
+        EXPECT_EQ(lives(), 5);
+        EXPECT_FALSE(scene->pinching());
+        // The fingers' ids come back for the next tap, which counts again.
+        tapAt(emptySpot());
+        EXPECT_EQ(lives(), 4);
+    }
 }
 
 }  // namespace
