@@ -312,6 +312,54 @@ TEST_F(AssetPack, ObjectPicturesOfALevelDoNotOverlapAtTheirTablePositions) {
     }
 }
 
+TEST_F(AssetPack, LevelPicturesAreCleanWhereTheObjectsLie) {
+    // A found object flies to the tray; a shadow baked into the level picture under it would stay
+    // behind as a grey ghost. Where a shadow would lie (a band below the object's centre) the
+    // picture is on average as bright as the same band just beside the object, level after
+    // level; decoys keep their shadows, and the backdrop varies, so the check is over them all.
+    // (With the shadows baked in: 0.84 on average, and more than half of the places dark.)
+    double ratioSum = 0;
+    int measured = 0, dark = 0;
+    auto checkLevel = [&](const std::string& prefix, int level, const LayoutRecord& record) {
+        const Picture pic = decode(prefix + fmt("Velmora_LEVEL_BG_%d.webp", level));
+        ASSERT_GT(pic.width, 0) << prefix << level;
+        auto luma = [&](int x0, int x1, int y0, int y1) {
+            double sum = 0;
+            int n = 0;
+            for (int y = std::max(y0, 0); y < std::min(y1, pic.height); ++y)
+                for (int x = std::max(x0, 0); x < std::min(x1, pic.width); ++x) {
+                    const std::size_t i = (static_cast<std::size_t>(y) * pic.width + x) * 4;
+                    sum += pic.rgba[i] + pic.rgba[i + 1] + pic.rgba[i + 2];
+                    ++n;
+                }
+            return n ? sum / n : -1.0;
+        };
+        for (int k = 1; k <= 10; ++k) {
+            const std::vector<unsigned char> object =
+                readBytes(prefix + fmt("Velmora_LEVEL_BG_%d_OBJECTS_%d.webp", level, k));
+            int side = 0, height = 0;
+            ASSERT_TRUE(WebPGetInfo(object.data(), object.size(), &side, &height));
+            const int cx = pic.width / 2 + static_cast<int>(record[k - 1].dx);
+            const int y = pic.height / 2 - static_cast<int>(record[k - 1].dy) + side * 42 / 100;
+            const int half = side / 20, core = side / 4;
+            const double under = luma(cx - core, cx + core, y - half, y + half);
+            const double left = luma(cx - side * 7 / 10, cx - side / 2, y - half, y + half);
+            const double right = luma(cx + side / 2, cx + side * 7 / 10, y - half, y + half);
+            if (under <= 0 || left <= 0 || right <= 0) continue;
+            const double ratio = under / ((left + right) / 2);
+            ratioSum += ratio;
+            dark += ratio < 0.85;
+            ++measured;
+        }
+    };
+    for (std::string_view key : kLayoutThemeKeys)
+        for (int l = 1; l <= 30; ++l) checkLevel(std::string(key), l, *regularLayoutRecord(key, l));
+    for (int l = 1; l <= 90; ++l) checkLevel("DailyChallenge_", l, *dailyLayoutRecord(l));
+    ASSERT_GT(measured, 5000);
+    EXPECT_GT(ratioSum / measured, 0.95);
+    EXPECT_LT(dark, measured / 5);
+}
+
 std::vector<unsigned char> gunzip(const std::vector<unsigned char>& in) {
     z_stream z{};
     if (inflateInit2(&z, 15 + 32) != Z_OK) return {};

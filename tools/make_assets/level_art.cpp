@@ -262,22 +262,25 @@ void paintLevelPicture(Canvas& canvas, const LevelPlan& plan) {
         const double tilt = rng.chance(0.45) ? 0.0 : rng.real(-18, 18);
         drawEmoji(cr, pick(), p.x, p.y, p.size, tilt);
     }
-    // The objects' own shadows, so a found object leaves its place behind.
-    for (const Spot& o : objects) {
-        cairo_save(cr);
-        cairo_translate(cr, o.x + 4, o.y + o.size * 0.42);
-        cairo_scale(cr, o.size * 0.40, o.size * 0.11);
-        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-        cairo_restore(cr);
-        cairo_set_source_rgba(cr, 0, 0, 0, 0.18);
-        cairo_fill(cr);
-    }
+    // No shadow under the objects: each object picture carries its own, so nothing of a found
+    // object stays behind when it flies to the tray.
     paintVignette(cr);
 }
 
 void paintObjectPicture(Canvas& canvas, std::string_view thing) {
+    cairo_t* cr = canvas.cr();
     const double side = std::min(canvas.width(), canvas.height());
-    drawEmoji(canvas.cr(), thing, canvas.width() / 2.0, canvas.height() / 2.0, side - 4);
+    const double cx = canvas.width() / 2.0, cy = canvas.height() / 2.0;
+    // The soft shadow that grounds it on the picture (as the decoys have theirs), inside the
+    // picture so that it travels with the object.
+    cairo_save(cr);
+    cairo_translate(cr, cx + 3, cy + side * 0.36);
+    cairo_scale(cr, side * 0.36, side * 0.09);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.18);
+    cairo_fill(cr);
+    drawEmoji(cr, thing, cx, cy, side - 4);
 }
 
 std::string makeLevel(Pack& pack, const Layout& layout, int theme, int level) {
