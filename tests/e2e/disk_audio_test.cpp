@@ -1,0 +1,176 @@
+// What a player hears, end to end: the real program in its window (SDL's dummy video driver) with
+// SDL's disk audio driver, which writes the mixer's real output to a file. The music at 0.3 from
+// launch and paused in the background, an effect at full volume on a tap, silence with both
+// switches off. The expected sounds are decoded here through SDL_mixer at the device's format.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/store/key_value_store.h"
+#include "run_program.h"
+
+namespace {
+
+constexpr int kRate = 44100;       // the game's mixer: 44.1 kHz, 16-bit, stereo
+constexpr std::size_t kFrame = 2;  // samples per frame
+
+using Samples = std::vector<std::int16_t>;
+
+std::size_t at(double seconds) { return static_cast<std::size_t>(seconds * kRate) * kFrame; }
+
+double rms(const Samples& s, std::size_t from, std::size_t to) {
+    to = std::min(to, s.size());
+    if (from >= to) return 0;
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i) sum += static_cast<double>(s[i]) * s[i];
+    return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+// Least-squares gain of `out` from `at` against `ref` from `refAt` over `n` samples: 1 when the
+// output is the reference itself, 0.3 when it is the reference at 0.3.
+double gain(const Samples& out, std::size_t at, const Samples& ref, std::size_t refAt,
+            std::size_t n) {
+    double cross = 0, self = 0;
+    for (std::size_t i = 0; i < n && at + i < out.size() && refAt + i < ref.size(); ++i) {
+        cross += static_cast<double>(out[at + i]) * ref[refAt + i];
+        self += static_cast<double>(ref[refAt + i]) * ref[refAt + i];
+    }
+    return self > 0 ? cross / self : 0.0;
+}
+
+// First sample at or after `from` that is not silent, or size() when there is none.
+std::size_t onset(const Samples& s, std::size_t from = 0) {
+    for (std::size_t i = from; i < s.size(); ++i)
+        if (s[i] != 0) return i - i % kFrame;
+    return s.size();
+}
+
+// The longest run of exact silence after `from`: its start and length in samples.
+std::pair<std::size_t, std::size_t> longestSilence(const Samples& s, std::size_t from) {
+    std::size_t best = 0, bestAt = from, run = 0;
+    for (std::size_t i = from; i < s.size(); ++i) {
+        run = s[i] == 0 ? run + 1 : 0;
+        if (run > best) {
+            best = run;
+            bestAt = i + 1 - run;
+        }
+    }
+    return {bestAt, best};
+}
+
+class DiskAudio : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        pack_ = e2e::assetPack();
+        if (pack_.empty()) return;
+        // The reference sounds, decoded as the game's mixer decodes them.
+        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+        ASSERT_EQ(Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, 1024), 0) << Mix_GetError();
+        auto load = [](const char* name, Samples& into) {
+            Mix_Chunk* c = Mix_LoadWAV((pack_ + "/" + name).c_str());
+            ASSERT_NE(c, nullptr) << name << ": " << Mix_GetError();
+            const auto* p = reinterpret_cast<const std::int16_t*>(c->abuf);
+            into.assign(p, p + c->alen / sizeof(std::int16_t));
+            Mix_FreeChunk(c);
+        };
+        load("Glimmet_World_BG.mp3", tune_);
+        // Play sounds its effect, and the theme screen it opens its tap in the same frame: both
+        // start in the same mixing round, added and clipped.
+        Samples tap;
+        load("PLay_button.wav", playTap_);
+        load("tap_sound.mp3", tap);
+        playTap_.resize(std::max(playTap_.size(), tap.size()), 0);
+        for (std::size_t i = 0; i < tap.size(); ++i)
+            playTap_[i] =
+                static_cast<std::int16_t>(std::clamp(playTap_[i] + tap[i], -32768, 32767));
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    void SetUp() override {
+        if (pack_.empty()) GTEST_SKIP() << "no asset pack in " << VELMORA_ASSET_DIR;
+    }
+
+    // Runs the window on `script`; with `record`, returns what the audio device was given.
+    Samples run(const std::string& name, const std::string& script) {
+        const std::string file = dir_.write(name + ".txt", script);
+        const std::string raw = dir_.path() + "/" + name + ".raw";
+        const e2e::ProgramResult r = e2e::runVelmora(
+            {"--assets", pack_, "--data-dir", dir_.path(), "--now", "1800000000", "--window",
+             "540x960", "--window-script", file},
+            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw},
+            dir_.path());
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        std::ifstream in(raw, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
+        Samples s(bytes.size() / sizeof(std::int16_t));
+        std::memcpy(s.data(), bytes.data(), s.size() * sizeof(std::int16_t));
+        return s;
+    }
+    // A player's later launch (no first-visit popup over the menu) with the two switches set.
+    void secondLaunchWith(bool music, bool effects) {
+        auto store = eng::KeyValueStore::open(dir_.path() + "/store.sqlite");
+        ASSERT_NE(store, nullptr);
+        store->setInt("temp", 1);
+        store->setBool("IS_DailyReward_FirstOpen", true);
+        store->setInt("Wrong_Spot_Time", 5);
+        store->setBool("IS_BackGround_Sound", music);
+        store->setBool("IS_VFX_Sound", effects);
+        store->flush();
+    }
+
+    static inline std::string pack_;
+    static inline Samples tune_, playTap_;
+    e2e::TempDir dir_;
+};
+
+TEST_F(DiskAudio, MusicAtThreeTenthsFromLaunchAndPausedInTheBackground) {
+    secondLaunchWith(true, false);
+    const Samples out = run("music", "wait 3\nbackground\nwait 1.5\nforeground\nwait 1.5\n");
+    ASSERT_GT(out.size(), at(4.0));
+    const std::size_t start = onset(out);
+    EXPECT_LT(start, at(1.0)) << "the music starts with the game";
+    // The tune from its start, sample for sample, at 0.3 of its level (the mixer's 38 of 128).
+    EXPECT_NEAR(gain(out, start, tune_, onset(tune_), at(1.5)), 38.0 / 128.0, 0.01);
+    // The trip to the background is one stretch of silence, and the music comes back after it.
+    const auto [quietAt, quiet] = longestSilence(out, start);
+    EXPECT_GT(quiet, at(1.2)) << "paused for the 1.5 s in the background";
+    EXPECT_LT(quiet, at(2.5));
+    EXPECT_GT(rms(out, quietAt + quiet, quietAt + quiet + at(0.5)), 100.0) << "resumed";
+}
+
+TEST_F(DiskAudio, PlayTapSoundsAtFullVolumeWithTheMusicSwitchedOff) {
+    secondLaunchWith(false, true);
+    const Samples out = run("effect", "wait 4\ntap 394 401\nwait 2\n");
+    // The music plays at volume 0; the settings column's unfolding sounds at 2 s; then the tap:
+    // Play's effect and the theme screen's tap sound, sample for sample at full volume.
+    EXPECT_EQ(rms(out, 0, at(1.8)), 0.0) << "no music";
+    const std::size_t start = onset(out, at(3.0));
+    ASSERT_LT(start, out.size()) << "the tap was not heard";
+    const std::size_t from = onset(playTap_);
+    const std::size_t n = playTap_.size() - from;
+    EXPECT_NEAR(gain(out, start, playTap_, from, n), 1.0, 0.01) << "the effects as decoded";
+    EXPECT_NEAR(rms(out, start, start + n) / rms(playTap_, from, from + n), 1.0, 0.01);
+}
+
+TEST_F(DiskAudio, BothSwitchesOffIsSilenceThroughTapsAndScreens) {
+    secondLaunchWith(false, false);
+    // Play, then a theme tab on the theme screen.
+    const Samples out = run("silent", "wait 4\ntap 394 401\nwait 2.5\ntap 400 1116\nwait 1\n");
+    ASSERT_GT(out.size(), at(5.0));
+    EXPECT_EQ(onset(out), out.size())
+        << "a sound at " << static_cast<double>(onset(out) / kFrame) / kRate << " s";
+}
+
+}  // namespace
