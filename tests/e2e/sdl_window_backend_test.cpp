@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "engine/backend/sdl/sdl_input.h"
+#include "engine/backend/sdl/sdl_renderer.h"
 #include "engine/backend/sdl/sdl_window_backend.h"
 #include "engine/core/application.h"
 #include "engine/core/director.h"
 #include "engine/core/event_listener.h"
+#include "engine/render/image.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/layer.h"
 
@@ -312,6 +314,120 @@ TEST_F(SdlWindowBackendTest, ResizingKeepsTheDesignWidthAndMovesTheVisibleHeight
     ASSERT_FALSE(probe_.single.empty());
     EXPECT_NEAR(probe_.single[0].touches[0].location.x, 384, 0.01);
     EXPECT_NEAR(probe_.single[0].touches[0].location.y, 0, 0.01);
+}
+
+TEST_F(SdlWindowBackendTest, AWindowOutOfPhoneShapeShowsAPortraitGameAndMapsInputThroughIt) {
+    struct Case {
+        int winW, winH;
+        float visibleHeight;
+        struct Click {
+            int x, y;
+            bool reaches;
+            Vec2 at;
+        };
+        std::vector<Click> clicks;
+    };
+    const Case cases[] = {
+        // 3:4 in the middle of a landscape window: 450 x 600 from x = 175.
+        {800,
+         600,
+         1024,
+         {{400, 300, true, {384, 512}},
+          {175, 600, true, {0, 0}},
+          {625, 0, true, {768, 1024}},
+          {100, 300, false, {}},
+          {700, 300, false, {}}}},
+        // 9:21 across a very tall one: 500 x 1167 from y = 116.
+        {500, 1400, 1792, {{250, 1283, true, {384, 0}}, {250, 60, false, {}}}},
+        // A phone's shape is used whole.
+        {540, 1170, std::ceil(1170 * kK), {{0, 1170, true, {0, 0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.winW << "x" << c.winH);
+        SDL_SetWindowSize(backend_->window(), c.winW, c.winH);
+        windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
+        frame();
+        int w = 0, h = 0;
+        SDL_GetWindowSize(backend_->window(), &w, &h);
+        ASSERT_EQ(w, c.winW) << "the dummy driver did not resize";
+        EXPECT_FLOAT_EQ(Director::get().visibleSize().width, 768);
+        EXPECT_NEAR(Director::get().visibleSize().height, c.visibleHeight, 1.0);
+        for (const auto& click : c.clicks) {
+            SCOPED_TRACE(testing::Message() << "click at " << click.x << "," << click.y);
+            probe_.single.clear();
+            mouseButton(true, click.x, click.y);
+            frame();
+            mouseButton(false, click.x, click.y);
+            frame();
+            if (!click.reaches) {
+                EXPECT_TRUE(probe_.single.empty()) << "a click on the bars reaches nobody";
+                continue;
+            }
+            ASSERT_EQ(probe_.single.size(), 2u);
+            EXPECT_NEAR(probe_.single[0].touches[0].location.x, click.at.x, 0.01);
+            EXPECT_NEAR(probe_.single[0].touches[0].location.y, click.at.y, 0.01);
+        }
+    }
+}
+
+// The real renderer in a landscape window: the game's frame between black bars, its corners at
+// the corners of the portrait part.
+TEST(SdlWindowDrawing, AWideWindowDrawsTheGameBetweenBars) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    Director::reset();
+    struct Colours : eng::Application {
+        bool onLaunchFinished() override {
+            Director& d = Director::get();
+            d.setSurface(d.createSurface("Plumbrook"));
+            d.setDesignResolution({768, 1024}, eng::FitPolicy::FixedWidth);
+            const eng::Size v = d.visibleSize();
+            auto scene = eng::Scene::create();
+            scene->addChild(eng::LayerColor::create({200, 0, 0, 255}));
+            auto corner = eng::LayerColor::create({0, 200, 0, 255}, 40, 40);  // bottom-left
+            scene->addChild(std::move(corner));
+            auto top = eng::LayerColor::create({0, 0, 200, 255}, 40, 40);  // top-right
+            top->setPosition(v.width - 40, v.height - 40);
+            scene->addChild(std::move(top));
+            d.runWithScene(std::move(scene));
+            return true;
+        }
+        void onEnteredBackground() override {}
+        void onEnteringForeground() override {}
+    } app;
+    eng::SdlWindowOptions options;
+    options.width = 800;
+    options.height = 600;
+    options.hidden = true;
+    options.vsync = false;
+    {
+        eng::SdlWindowBackend backend(options, [](SDL_Renderer* r) {
+            return std::unique_ptr<eng::Renderer>(std::make_unique<eng::SdlRenderer>(r));
+        });
+        std::string error;
+        ASSERT_TRUE(backend.launch(app, &error)) << error;
+        EXPECT_NEAR(Director::get().visibleSize().height, 1024, 1.0);
+        backend.frame(1.0 / 60);
+        const std::string png = testing::TempDir() + "/velmora_wide_window.png";
+        ASSERT_TRUE(backend.saveFrame(png, &error)) << error;
+        int w = 0, h = 0;
+        std::vector<std::uint8_t> rgba;
+        ASSERT_TRUE(eng::decodeImageFile(png, w, h, rgba, &error)) << error;
+        ASSERT_EQ(w, 800);
+        ASSERT_EQ(h, 600);
+        auto at = [&](int x, int y) {
+            const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 4;
+            return std::vector<int>{rgba[i], rgba[i + 1], rgba[i + 2]};
+        };
+        const std::vector<int> black{0, 0, 0}, red{200, 0, 0}, green{0, 200, 0}, blue{0, 0, 200};
+        EXPECT_EQ(at(10, 300), black) << "left bar";
+        EXPECT_EQ(at(170, 300), black) << "left bar";
+        EXPECT_EQ(at(630, 300), black) << "right bar";
+        EXPECT_EQ(at(400, 300), red) << "the game";
+        EXPECT_EQ(at(180, 595), green) << "the game's bottom-left corner";
+        EXPECT_EQ(at(620, 4), blue) << "the game's top-right corner";
+        EXPECT_EQ(at(180, 4), red);
+    }
+    Director::reset();
 }
 
 }  // namespace

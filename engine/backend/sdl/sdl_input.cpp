@@ -18,11 +18,17 @@ void SdlInput::setWindowSize(int width, int height, float designWidth) {
     winW_ = std::max(width, 1);
     winH_ = std::max(height, 1);
     designW_ = designWidth > 0 ? designWidth : 768.0f;
+    area_ = {0, 0, winW_, winH_};
+}
+
+void SdlInput::setGameArea(PixelRect area) {
+    if (area.width > 0 && area.height > 0) area_ = area;
 }
 
 Vec2 SdlInput::toDesign(float x, float y) const {
-    const float k = designW_ / static_cast<float>(winW_);
-    return {x * k, (static_cast<float>(winH_) - y) * k};
+    const float k = designW_ / static_cast<float>(area_.width);
+    return {(x - static_cast<float>(area_.x)) * k,
+            (static_cast<float>(area_.y + area_.height) - y) * k};
 }
 
 int SdlInput::allocateId() {
@@ -112,6 +118,7 @@ bool SdlInput::handle(const SDL_Event& e) {
 void SdlInput::onMouseDown(const SDL_Event& e) {
     cursor_ = toDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
     if (mouseMode_ != MouseMode::None) return;  // a second button while one is held: ignored
+    if (!area_.contains(static_cast<float>(e.button.x), static_cast<float>(e.button.y))) return;
     const bool ctrl = ctrlHeld_ || (SDL_GetModState() & KMOD_CTRL) != 0;
     if (e.button.button == SDL_BUTTON_RIGHT || (e.button.button == SDL_BUTTON_LEFT && ctrl)) {
         mouseMode_ = MouseMode::Pinch;
@@ -176,6 +183,8 @@ void SdlInput::onWheel(const SDL_Event& e) {
     if (mouseMode_ != MouseMode::None || !touchFingers_.empty()) return;
 #if SDL_VERSION_ATLEAST(2, 26, 0)
     cursor_ = toDesign(static_cast<float>(e.wheel.mouseX), static_cast<float>(e.wheel.mouseY));
+    if (!area_.contains(static_cast<float>(e.wheel.mouseX), static_cast<float>(e.wheel.mouseY)))
+        return;
 #endif
 #if SDL_VERSION_ATLEAST(2, 0, 18)
     float notches = e.wheel.preciseY;
@@ -201,12 +210,13 @@ void SdlInput::onGesture(const SDL_Event& e) {
 void SdlInput::onFinger(const SDL_Event& e) {
     // Trackpad fingers move the pointer; they are not touches on the picture.
     if (SDL_GetTouchDeviceType(e.tfinger.touchId) != SDL_TOUCH_DEVICE_DIRECT) return;
-    const Vec2 at =
-        toDesign(e.tfinger.x * static_cast<float>(winW_), e.tfinger.y * static_cast<float>(winH_));
+    const float x = e.tfinger.x * static_cast<float>(winW_);
+    const float y = e.tfinger.y * static_cast<float>(winH_);
+    const Vec2 at = toDesign(x, y);
     const std::int64_t sdlId = static_cast<std::int64_t>(e.tfinger.fingerId);
     auto it = touchFingers_.find(sdlId);
     if (e.type == SDL_FINGERDOWN) {
-        if (it != touchFingers_.end()) return;
+        if (it != touchFingers_.end() || !area_.contains(x, y)) return;
         const int id = allocateId();
         touchFingers_[sdlId] = id;
         out().queueTouchesBegan({makeTouch(id, at)});

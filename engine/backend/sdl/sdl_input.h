@@ -15,6 +15,7 @@
 
 #include "engine/base/types.h"
 #include "engine/core/event_listener.h"
+#include "engine/core/portrait_viewport.h"
 
 union SDL_Event;
 
@@ -35,8 +36,11 @@ public:
     explicit SdlInput(EventDispatcher* out = nullptr);
 
     // The window's size in SDL window coordinates (what mouse events use) and the design width
-    // those map onto.
+    // those map onto; the game fills the whole window until setGameArea says otherwise.
     void setWindowSize(int width, int height, float designWidth);
+    // The part of the window the game is shown in, in window coordinates (see
+    // portrait_viewport.h). Presses on the bars around it reach nobody.
+    void setGameArea(PixelRect area);
     // Window coordinates to design points, y flipped.
     Vec2 toDesign(float x, float y) const;
 
@@ -75,6 +79,7 @@ private:
 
     EventDispatcher* out_;
     int winW_ = 540, winH_ = 960;
+    PixelRect area_{0, 0, 540, 960};
     float designW_ = 768.0f;
     Vec2 cursor_;  // last known mouse position, design points
 

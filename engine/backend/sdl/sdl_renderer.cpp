@@ -58,7 +58,12 @@ double SdlRenderer::maxTriangleArea(int texels) const {
 
 void SdlRenderer::outputSize(int& w, int& h) const {
     w = h = 0;
-    if (sdl_) SDL_GetRendererOutputSize(sdl_, &w, &h);
+    if (area_.width > 0 && area_.height > 0) {
+        w = area_.width;
+        h = area_.height;
+    } else if (sdl_) {
+        SDL_GetRendererOutputSize(sdl_, &w, &h);
+    }
 }
 
 void SdlRenderer::setViewport(Size windowPoints) {
@@ -80,7 +85,14 @@ void SdlRenderer::beginFrame(Color4B clear) {
     scale_ = w > 0 ? static_cast<float>(w) / viewport_.width : 1.0f;
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(sdl_, clear.r, clear.g, clear.b, clear.a);
+    // The whole output, bars included, whatever the viewport.
     SDL_RenderClear(sdl_);
+    if (area_.width > 0 && area_.height > 0) {
+        const SDL_Rect r{area_.x, area_.y, area_.width, area_.height};
+        SDL_RenderSetViewport(sdl_, &r);
+    } else {
+        SDL_RenderSetViewport(sdl_, nullptr);
+    }
 }
 
 void SdlRenderer::endFrame() {

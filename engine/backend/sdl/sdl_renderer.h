@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/portrait_viewport.h"
 #include "engine/render/renderer.h"
 
 struct SDL_Renderer;
@@ -38,6 +39,11 @@ public:
     void setViewport(Size windowPoints) override;
     void graphicsReset(bool deviceLost) override;
 
+    // The part of the output the frame is drawn in, in output pixels (a window wider than the
+    // game shows it between bars, see portrait_viewport.h); empty: the whole output. The rest is
+    // cleared to the frame's clear colour.
+    void setFrameArea(PixelRect pixels) { area_ = pixels; }
+
     // Geometry calls made since beginFrame (for tests and benchmarks: shows batching).
     int drawCallsThisFrame() const { return drawCalls_; }
     std::size_t cachedTextures() const { return textures_.size(); }
@@ -65,6 +71,7 @@ private:
 
     SDL_Renderer* sdl_;
     bool software_ = false;
+    PixelRect area_;
     Size viewport_{768, 1024};
     float scale_ = 1.0f;     // frame pixels per window point
     float frameHeight_ = 0;  // in pixels, for flipping y

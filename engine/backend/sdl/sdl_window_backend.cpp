@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/backend/sdl/sdl_renderer.h"
 #include "engine/core/application.h"
 #include "engine/core/director.h"
 #include "engine/core/frame_driver.h"
@@ -72,17 +73,12 @@ bool SdlWindowBackend::launch(Application& app, std::string* error) {
     std::string windowError;
     Director::get().setSurfaceFactory([this, &windowError](const std::string& name) {
         if (!window_ && !createWindow(name, &windowError)) return std::unique_ptr<Surface>();
-        int w = 0, h = 0;
-        SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
-        return std::make_unique<Surface>(name, Size{static_cast<float>(w), static_cast<float>(h)});
+        return gameSurface(name);
     });
     const bool launched = app.onLaunchFinished();
     // The factory's error string lives on this stack frame only.
-    Director::get().setSurfaceFactory([this](const std::string& name) {
-        int w = 0, h = 0;
-        if (sdlRenderer_) SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
-        return std::make_unique<Surface>(name, Size{static_cast<float>(w), static_cast<float>(h)});
-    });
+    Director::get().setSurfaceFactory(
+        [this](const std::string& name) { return gameSurface(name); });
     if (!window_) {
         // An app that brought a surface of its own still needs a window to be seen.
         const Surface* s = Director::get().surface();
@@ -129,6 +125,14 @@ bool SdlWindowBackend::createWindow(const std::string& title, std::string* error
     return true;
 }
 
+std::unique_ptr<Surface> SdlWindowBackend::gameSurface(const std::string& name) const {
+    int w = 0, h = 0;
+    if (sdlRenderer_) SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+    const PixelRect game = portraitViewport(w, h);
+    return std::make_unique<Surface>(
+        name, Size{static_cast<float>(game.width), static_cast<float>(game.height)});
+}
+
 std::string SdlWindowBackend::rendererName() const {
     SDL_RendererInfo info{};
     if (!sdlRenderer_ || SDL_GetRendererInfo(sdlRenderer_, &info) != 0 || !info.name) return "none";
@@ -141,10 +145,20 @@ void SdlWindowBackend::syncSizes() {
     SDL_GetWindowSize(window_, &winW, &winH);
     SDL_GetRendererOutputSize(sdlRenderer_, &pixW, &pixH);
     if (winW <= 0 || winH <= 0 || pixW <= 0 || pixH <= 0) return;  // minimised
+    // A window wider (or narrower) than a phone shows the game in a portrait part of it; the
+    // game's frame is that part, and input maps through the same part in window coordinates.
+    const PixelRect pixels = portraitViewport(pixW, pixH);
+    const double kx = static_cast<double>(winW) / pixW, ky = static_cast<double>(winH) / pixH;
+    const PixelRect window{static_cast<int>(std::lround(pixels.x * kx)),
+                           static_cast<int>(std::lround(pixels.y * ky)),
+                           static_cast<int>(std::lround(pixels.width * kx)),
+                           static_cast<int>(std::lround(pixels.height * ky))};
     Director& director = Director::get();
     if (Surface* s = director.surface())
-        s->setFrameSize({static_cast<float>(pixW), static_cast<float>(pixH)});
+        s->setFrameSize({static_cast<float>(pixels.width), static_cast<float>(pixels.height)});
     input_.setWindowSize(winW, winH, director.designResolution().width);
+    input_.setGameArea(window);
+    if (auto* sdl = dynamic_cast<SdlRenderer*>(renderer_.get())) sdl->setFrameArea(pixels);
     if (renderer_) renderer_->setViewport(director.winSize());
 }
 
@@ -205,6 +219,8 @@ bool SdlWindowBackend::saveFrame(const std::string& pngPath, std::string* error)
         return false;
     }
     FrameDriver::draw(*renderer_);
+    // The whole window, bars included, as the player sees it.
+    SDL_RenderSetViewport(sdlRenderer_, nullptr);
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);

@@ -3,6 +3,9 @@
 // restoring as background and foreground, and the frame loop paced at the director's frame
 // interval on the real clock.
 //
+// A window of any shape shows the game in a portrait part of it (engine/core/portrait_viewport.h),
+// between bars; the game's frame is that part and input maps through it.
+//
 // A frame: run the frame hook, take SDL's events, FrameDriver::step(dt), draw, present, then
 // wait out what is left of the frame interval. dt is the real time since the previous frame,
 // capped so that a stall (a dragged window, a debugger) does not fast-forward the game.
@@ -25,6 +28,7 @@ namespace eng {
 
 class Application;
 class Renderer;
+class Surface;
 
 struct SdlWindowOptions {
     int width = 540;  // window size in screen coordinates: portrait 9:16
@@ -91,6 +95,8 @@ public:
 
 private:
     bool createWindow(const std::string& title, std::string* error);
+    // A surface the size of the game's part of the window (see portrait_viewport.h).
+    std::unique_ptr<Surface> gameSurface(const std::string& name) const;
     void handleEvent(const SDL_Event& event);
     void enterBackground();
     void enterForeground();
