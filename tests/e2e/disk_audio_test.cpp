@@ -48,6 +48,30 @@ double gain(const Samples& out, std::size_t at, const Samples& ref, std::size_t 
     return self > 0 ? cross / self : 0.0;
 }
 
+// Where in `ref` the output from `at` best lines up, searched within `reach` frames of `refAt`:
+// small values fall silent at a low volume, so the first sound heard can lag the first one
+// written.
+std::size_t lineUp(const Samples& out, std::size_t outAt, const Samples& ref, std::size_t refAt,
+                   std::size_t reach) {
+    const std::size_t n = at(0.25);
+    double best = -1;
+    std::size_t bestAt = refAt;
+    const std::size_t from = refAt > reach * kFrame ? refAt - reach * kFrame : 0;
+    for (std::size_t r = from; r <= refAt + reach * kFrame; r += kFrame) {
+        double cross = 0, self = 0;
+        for (std::size_t i = 0; i < n && outAt + i < out.size() && r + i < ref.size(); ++i) {
+            cross += static_cast<double>(out[outAt + i]) * ref[r + i];
+            self += static_cast<double>(ref[r + i]) * ref[r + i];
+        }
+        const double score = self > 0 ? cross / std::sqrt(self) : -1;
+        if (score > best) {
+            best = score;
+            bestAt = r;
+        }
+    }
+    return bestAt;
+}
+
 // First sample at or after `from` that is not silent, or size() when there is none.
 std::size_t onset(const Samples& s, std::size_t from = 0) {
     for (std::size_t i = from; i < s.size(); ++i)
@@ -142,7 +166,9 @@ TEST_F(DiskAudio, MusicAtThreeTenthsFromLaunchAndPausedInTheBackground) {
     const std::size_t start = onset(out);
     EXPECT_LT(start, at(1.0)) << "the music starts with the game";
     // The tune from its start, sample for sample, at 0.3 of its level (the mixer's 38 of 128).
-    EXPECT_NEAR(gain(out, start, tune_, onset(tune_), at(1.5)), 38.0 / 128.0, 0.01);
+    const std::size_t ref = lineUp(out, start, tune_, onset(tune_), 4096);
+    EXPECT_NEAR(gain(out, start + at(0.1), tune_, ref + at(0.1), at(1.4)), 38.0 / 128.0, 0.01)
+        << "lined up " << (static_cast<double>(ref) - onset(tune_)) / kFrame << " frames on";
     // The trip to the background is one stretch of silence, and the music comes back after it.
     const auto [quietAt, quiet] = longestSilence(out, start);
     EXPECT_GT(quiet, at(1.2)) << "paused for the 1.5 s in the background";
