@@ -53,11 +53,12 @@ bool AppDelegate::onLaunchFinished() {
     eng::KeyValueStore& store = eng::store();
     writeFirstLaunchDefaults(store);
 
-    // The music starts on every launch; its switch only sets the volume.
+    // The music starts on every launch; its switch only sets the volume, set first so that not
+    // one mixing round of it sounds at full volume.
     eng::AudioEngine& audio = eng::audio();
-    audio.playBackgroundMusic(kMusic, true);
     audio.setBackgroundMusicVolume(store.getBool("IS_BackGround_Sound", false) ? kMusicVolume
                                                                                : 0.0f);
+    audio.playBackgroundMusic(kMusic, true);
     audio.setEffectsVolume(store.getBool("IS_VFX_Sound", true) ? kEffectsVolume : 0.0f);
 
     store.setString(themes::kCurrentThemeKey, themes::kLaunchTheme);

@@ -146,6 +146,11 @@ TEST_P(AppSwitchTest, VolumesAndBackgroundFollowTheSwitches) {
     EXPECT_EQ(driver.audio().currentMusic(), "Glimmet_World_BG.mp3");
     EXPECT_FLOAT_EQ(driver.audio().backgroundMusicVolume(), c.musicVolume);
     EXPECT_FLOAT_EQ(driver.audio().effectsVolume(), c.effectsVolume);
+    // At that volume from its first sound: the mixer may play a round between two calls.
+    float playedAt = -1;
+    for (const auto& e : driver.audio().events())
+        if (e.kind == Kind::PlayMusic) playedAt = e.musicVolume;
+    EXPECT_FLOAT_EQ(playedAt, c.musicVolume);
 
     const std::uint64_t framesBefore = eng::Director::get().frameCount();
     driver.enterBackground();
