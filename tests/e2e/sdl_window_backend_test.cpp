@@ -370,6 +370,37 @@ TEST_F(SdlWindowBackendTest, AWindowOutOfPhoneShapeShowsAPortraitGameAndMapsInpu
     }
 }
 
+TEST_F(SdlWindowBackendTest, TouchscreenFingersMapThroughTheGameAreaAndNotFromTheBars) {
+    // The mouse-to-touch switch registers a touchscreen with SDL; it stays when switched off.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    ASSERT_EQ(SDL_GetTouchDeviceType(SDL_MOUSE_TOUCHID), SDL_TOUCH_DEVICE_DIRECT);
+    SDL_SetWindowSize(backend_->window(), 800, 600);
+    windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
+    frame();
+    auto finger = [&](Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = SDL_MOUSE_TOUCHID;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x / 800.0f;
+        e.tfinger.y = y / 600.0f;
+        push(e);
+    };
+    finger(SDL_FINGERDOWN, 7, 50, 300);   // on the left bar
+    finger(SDL_FINGERDOWN, 8, 400, 300);  // the game's centre
+    frame();
+    finger(SDL_FINGERUP, 7, 50, 300);
+    finger(SDL_FINGERUP, 8, 400, 300);
+    frame();
+    ASSERT_EQ(probe_.single.size(), 2u) << "only the finger on the game";
+    EXPECT_EQ(probe_.single[0].phase, "began");
+    EXPECT_NEAR(probe_.single[0].touches[0].location.x, 384, 0.01);
+    EXPECT_NEAR(probe_.single[0].touches[0].location.y, 512, 0.01);
+    EXPECT_EQ(probe_.single[1].phase, "ended");
+    EXPECT_EQ(backend_->input().fingersDown(), 0u);
+}
+
 // The real renderer in a landscape window: the game's frame between black bars, its corners at
 // the corners of the portrait part.
 TEST(SdlWindowDrawing, AWideWindowDrawsTheGameBetweenBars) {
