@@ -265,7 +265,9 @@ void Node::removeEventListener(EventListener* listener) {
 void Node::draw(Renderer&, const Affine&, std::uint8_t) {}
 
 void Node::visit(Renderer& renderer, const Affine& parentWorld, std::uint8_t parentOpacity) {
-    if (!visible_) return;
+    // A hidden or flattened subtree shows nothing: it is skipped whole, so none of its pictures
+    // is decoded (the pause panel waits at scale 0 for the whole level).
+    if (!visible_ || scaleX_ == 0.0f || scaleY_ == 0.0f) return;
     const Affine world = parentWorld * nodeToParentTransform();
     const auto own = static_cast<std::uint8_t>((opacity_ * parentOpacity + 127) / 255);
     const std::uint8_t passed = cascadeOpacity_ ? own : 255;

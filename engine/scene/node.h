@@ -153,7 +153,8 @@ public:
     // Draws this node's own content; `world` maps content space to window space and `opacity`
     // is the effective opacity (own, times cascaded parents).
     virtual void draw(Renderer& renderer, const Affine& world, std::uint8_t opacity);
-    // Draws the subtree: children with negative z first, then this node, then the rest.
+    // Draws the subtree: children with negative z first, then this node, then the rest. A node
+    // that is invisible or scaled to 0 on either axis draws nothing of its subtree.
     virtual void visit(Renderer& renderer, const Affine& parentWorld, std::uint8_t parentOpacity);
 
     // --- Lifecycle --------------------------------------------------------------------------

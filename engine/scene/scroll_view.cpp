@@ -94,7 +94,7 @@ void ScrollView::onEnter() {
 }
 
 void ScrollView::visit(Renderer& renderer, const Affine& parentWorld, std::uint8_t parentOpacity) {
-    if (!isVisible()) return;
+    if (!isVisible() || scaleX() == 0.0f || scaleY() == 0.0f) return;
     const Size s = contentSize();
     const Rect clip =
         transformRect({0, 0, s.width, s.height}, parentWorld * nodeToParentTransform());
