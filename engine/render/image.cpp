@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -19,26 +23,44 @@
 namespace eng {
 namespace {
 
+// Everything below is guarded by `mutex`, including the cache's fields of every Image.
 struct CacheState {
     std::mutex mutex;
+    std::condition_variable decodeDone;  // some decode finished
+    std::condition_variable jobQueued;   // for the workers: a job, or time to stop
     std::unordered_map<std::string, std::shared_ptr<Image>> byName;
     std::unordered_set<std::string> missing;
     std::unordered_set<const Image*> decoded;
     std::size_t budget = 256u * 1024u * 1024u;
     std::size_t decodedBytes = 0;
+    std::size_t reservedBytes = 0;  // held for decodes under way
     std::size_t peak = 0;
+    std::size_t decodes = 0;
+    std::size_t busy = 0;  // decodes queued or under way
     std::uint64_t tick = 0;
+    std::deque<std::shared_ptr<const Image>> jobs;
+    std::vector<std::thread> workers;
+    bool stopping = false;
     bool dying = false;
 
     ~CacheState() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        jobQueued.notify_all();
+        for (std::thread& t : workers) t.join();
         // Images still alive elsewhere must not reach back into a half-destroyed cache.
         dying = true;
+        jobs.clear();
         byName.clear();
         decoded.clear();
     }
 };
 
 CacheState& cacheState() {
+    // The asset search path is made first so that it outlives the decoding workers.
+    assetSearchPaths();
     static CacheState state;
     return state;
 }
@@ -192,99 +214,256 @@ bool decodeImageFile(const std::string& path, int& width, int& height,
     return decodeImageBytes(bytes.data(), bytes.size(), 1.0f, width, height, rgba, error);
 }
 
+// --- Decoding ----------------------------------------------------------------------------------
+//
+// A decode is started with the cache's lock held (startLocked: budget reserved, image marked as
+// decoding), runs without it (run: file read and decode), and ends with the lock taken again to
+// install the pixels. Workers run queued decodes; pixels() runs one on the asking thread.
+
+struct ImageDecoding {
+    static float wantedScale(const Image& img) {
+        return img.decodeScale_ > 0.0f ? img.decodeScale_ : 1.0f;
+    }
+
+    // The scale a decode for the current wishes runs at: a little above the asked scale, so the
+    // shown picture keeps its sharpness.
+    static float targetScale(const Image& img) {
+        const float wanted = wantedScale(img);
+        return wanted >= 1.0f || !img.isWebp_ ? 1.0f : std::min(1.0f, wanted * 1.05f);
+    }
+
+    static bool needsFinerLocked(const Image& img) {
+        return img.isWebp_ && wantedScale(img) > img.decodedScale_ + 1e-3f;
+    }
+
+    static void releaseLocked(const Image& img) {
+        if (!img.pixels_) return;
+        CacheState& s = cacheState();
+        if (s.decoded.erase(&img) > 0) s.decodedBytes -= img.pixels_->rgba.size();
+        img.pixels_.reset();
+    }
+
+    static void startLocked(const Image& img) {
+        CacheState& s = cacheState();
+        const float scale = targetScale(img);
+        const auto side = [scale](int n) { return static_cast<std::size_t>(std::ceil(n * scale)); };
+        const std::size_t bytes = side(img.width_) * side(img.height_) * 4;
+        // Make room before decoding, so the pixels held never pass the budget on the way.
+        ImageCache::evictOverBudget(&img, bytes);
+        img.decoding_ = true;
+        img.decodingScale_ = scale;
+        img.reservedBytes_ = bytes;
+        s.reservedBytes += bytes;
+        ++s.busy;
+    }
+
+    // Called with `lock` held and the decode started; returns with it held again.
+    static void run(std::unique_lock<std::mutex>& lock, const Image& img) {
+        CacheState& s = cacheState();
+        const float scale = img.decodingScale_;
+        const std::string path = img.path_, name = img.name_;
+        const int fullWidth = img.width_;
+        const bool webp = img.isWebp_;
+        lock.unlock();
+
+        auto pixels = std::make_shared<Image::Pixels>();
+        std::string error;
+        const bool ok = decodeFile(path, name, fullWidth, webp, scale, *pixels, error);
+
+        lock.lock();
+        s.reservedBytes -= img.reservedBytes_;
+        img.reservedBytes_ = 0;
+        img.decoding_ = false;
+        --s.busy;
+        ++s.decodes;
+        if (ok) {
+            releaseLocked(img);
+            pixels->generation = nextGeneration();
+            img.generation_ = pixels->generation;
+            img.pixelWidth_ = pixels->width;
+            img.pixelHeight_ = pixels->height;
+            img.decodedScale_ = webp ? scale : 1.0f;
+            s.decodedBytes += pixels->rgba.size();
+            img.pixels_ = std::move(pixels);
+            s.decoded.insert(&img);
+            s.peak = std::max(s.peak, s.decodedBytes);
+            ImageCache::evictOverBudget(&img);
+        } else {
+            img.decodeFailed_ = true;
+            warnOnce(LogCategory::Assets, "decode:" + name,
+                     "cannot decode picture " + name + ": " + error);
+        }
+        s.decodeDone.notify_all();
+    }
+
+    // "x.webp" -> "x.thumb.webp"
+    static std::string reducedCopyName(const std::string& name) {
+        const std::size_t dot = name.rfind('.');
+        if (dot == std::string::npos) return name + ".thumb";
+        return name.substr(0, dot) + ".thumb" + name.substr(dot);
+    }
+
+    static bool decodeFile(const std::string& path, const std::string& name, int fullWidth,
+                           bool webp, float scale, Image::Pixels& out, std::string& error) {
+        std::vector<std::uint8_t> bytes;
+        if (webp && scale < 1.0f) {
+            // A reduced copy that still has the pixels asked for decodes in a fraction of the
+            // time (libwebp's scaled decode costs as much as a full one).
+            int w = 0, h = 0;
+            if (readAsset(reducedCopyName(name), bytes) && isWebp(bytes.data(), bytes.size()) &&
+                readImageHeader(bytes.data(), bytes.size(), w, h)) {
+                const int wantedWidth =
+                    std::max(1, static_cast<int>(std::lround(fullWidth * scale)));
+                if (wantedWidth <= w &&
+                    decodeImageBytes(bytes.data(), bytes.size(),
+                                     static_cast<float>(wantedWidth) / static_cast<float>(w),
+                                     out.width, out.height, out.rgba, nullptr))
+                    return true;
+            }
+        }
+        if (!readAsset(path, bytes)) {
+            error = "cannot read the file";
+            return false;
+        }
+        return decodeImageBytes(bytes.data(), bytes.size(), scale, out.width, out.height, out.rgba,
+                                &error);
+    }
+
+    static void workerLoop() {
+        CacheState& s = cacheState();
+        std::unique_lock lock(s.mutex);
+        for (;;) {
+            s.jobQueued.wait(lock, [&] { return s.stopping || !s.jobs.empty(); });
+            if (s.stopping) return;
+            std::shared_ptr<const Image> job = std::move(s.jobs.front());
+            s.jobs.pop_front();
+            run(lock, *job);
+            // The last holder may be this job: the destructor takes the lock itself.
+            lock.unlock();
+            job.reset();
+            lock.lock();
+        }
+    }
+
+    static void ensureWorkersLocked() {
+        CacheState& s = cacheState();
+        if (!s.workers.empty()) return;
+        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u);
+        for (unsigned i = 0; i < count; ++i) s.workers.emplace_back(workerLoop);
+    }
+};
+
 // --- Image --------------------------------------------------------------------------------------
 
 Image::Image(std::string name, int width, int height, std::vector<std::uint8_t> rgba)
-    : name_(std::move(name)),
-      width_(width),
-      height_(height),
-      pixels_(std::move(rgba)),
-      decoded_(true),
-      generation_(nextGeneration()),
-      pixelWidth_(width),
-      pixelHeight_(height),
-      id_(nextId()) {
-    if (pixels_.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
-        pixels_.clear();
+    : name_(std::move(name)), width_(width), height_(height), id_(nextId()) {
+    auto pixels = std::make_shared<Pixels>();
+    if (rgba.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+        pixels->width = width;
+        pixels->height = height;
+        pixels->rgba = std::move(rgba);
+    }
+    pixels->generation = nextGeneration();
+    generation_ = pixels->generation;
+    pixelWidth_ = pixels->width;
+    pixelHeight_ = pixels->height;
+    pixels_ = std::move(pixels);
 }
 
 Image::~Image() {
-    if (!fromFile_ || !decoded_) return;
+    if (!fromFile_) return;
     CacheState& s = cacheState();
     if (s.dying) return;
     std::lock_guard lock(s.mutex);
-    if (s.decoded.erase(this) > 0) s.decodedBytes -= pixels_.size();
+    ImageDecoding::releaseLocked(*this);
 }
 
-const std::vector<std::uint8_t>& Image::pixels() const {
+std::shared_ptr<const Image::Pixels> Image::pixels() const {
     if (!fromFile_) return pixels_;
+    static const auto none = std::make_shared<const Pixels>();
+    CacheState& s = cacheState();
+    std::unique_lock lock(s.mutex);
+    lastUse_ = ++s.tick;
+    for (;;) {
+        if (decoding_) {
+            s.decodeDone.wait(lock);
+            continue;
+        }
+        if (decodeFailed_) return none;
+        const bool finer = ImageDecoding::needsFinerLocked(*this);
+        if (pixels_ && !finer) return pixels_;
+        // A drawer now needs more detail than the decoded pixels hold.
+        ImageDecoding::releaseLocked(*this);
+        ImageDecoding::startLocked(*this);
+        ImageDecoding::run(lock, *this);
+    }
+}
+
+void Image::prefetch(float scale) const {
+    if (!fromFile_) return;
+    requestDecodeScale(scale);
     CacheState& s = cacheState();
     std::lock_guard lock(s.mutex);
+    if (decoding_ || decodeFailed_) return;
+    if (pixels_ && !ImageDecoding::needsFinerLocked(*this)) return;
     lastUse_ = ++s.tick;
-    const float wanted = decodeScale_ > 0.0f ? decodeScale_ : 1.0f;
-    // A drawer now needs more detail than the decoded pixels hold.
-    if (decoded_ && wanted > decodedScale_ + 1e-3f && isWebp_) releaseLocked();
-    if (!decoded_ && !decodeFailed_) decodeLocked();
-    return pixels_;
+    ImageDecoding::releaseLocked(*this);
+    ImageDecoding::startLocked(*this);
+    s.jobs.push_back(shared_from_this());
+    ImageDecoding::ensureWorkersLocked();
+    s.jobQueued.notify_one();
 }
 
-std::uint64_t Image::generation() const { return generation_; }
+bool Image::isReady() const {
+    if (!fromFile_) return true;
+    CacheState& s = cacheState();
+    std::lock_guard lock(s.mutex);
+    if (decoding_) return false;
+    return decodeFailed_ || (pixels_ && !ImageDecoding::needsFinerLocked(*this));
+}
+
+std::uint64_t Image::generation() const {
+    if (!fromFile_) return generation_;
+    std::lock_guard lock(cacheState().mutex);
+    return generation_;
+}
+
+bool Image::isCurrent(std::uint64_t generation) const {
+    if (!fromFile_) return generation == generation_;
+    std::lock_guard lock(cacheState().mutex);
+    return generation != 0 && generation == generation_ && !decodeFailed_ &&
+           !ImageDecoding::needsFinerLocked(*this);
+}
+
+int Image::pixelWidth() const {
+    if (!fromFile_) return pixelWidth_;
+    std::lock_guard lock(cacheState().mutex);
+    return pixelWidth_;
+}
+
+int Image::pixelHeight() const {
+    if (!fromFile_) return pixelHeight_;
+    std::lock_guard lock(cacheState().mutex);
+    return pixelHeight_;
+}
 
 void Image::requestDecodeScale(float scale) const {
-    if (!(scale > 0.0f)) return;
+    if (!(scale > 0.0f) || !fromFile_) return;
+    std::lock_guard lock(cacheState().mutex);
     decodeScale_ = std::max(decodeScale_, std::min(scale, 1.0f));
-}
-
-void Image::releaseLocked() const {
-    if (!decoded_) return;
-    CacheState& s = cacheState();
-    if (s.decoded.erase(this) > 0) s.decodedBytes -= pixels_.size();
-    pixels_.clear();
-    pixels_.shrink_to_fit();
-    decoded_ = false;
-}
-
-void Image::decodeLocked() const {
-    CacheState& s = cacheState();
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-    int w = 0, h = 0;
-    const float wanted = decodeScale_ > 0.0f ? decodeScale_ : 1.0f;
-    // Decode a little above the asked scale so the shown picture keeps its sharpness.
-    const float scale = wanted >= 1.0f ? 1.0f : std::min(1.0f, wanted * 1.05f);
-    // Make room before decoding, so the pixels held never pass the budget on the way.
-    const auto side = [scale](int n) { return static_cast<std::size_t>(std::ceil(n * scale)); };
-    ImageCache::evictOverBudget(this, side(width_) * side(height_) * 4);
-    if (!readAsset(path_, bytes)) {
-        error = "cannot read the file";
-    } else if (decodeImageBytes(bytes.data(), bytes.size(), scale, w, h, pixels_, &error)) {
-        decoded_ = true;
-        pixelWidth_ = w;
-        pixelHeight_ = h;
-        decodedScale_ = isWebp_ ? scale : 1.0f;
-        generation_ = nextGeneration();
-        s.decoded.insert(this);
-        s.decodedBytes += pixels_.size();
-        s.peak = std::max(s.peak, s.decodedBytes);
-        ImageCache::evictOverBudget(this);
-        return;
-    }
-    decodeFailed_ = true;
-    pixels_.clear();
-    warnOnce(LogCategory::Assets, "decode:" + name_,
-             "cannot decode picture " + name_ + ": " + error);
 }
 
 // --- ImageCache ---------------------------------------------------------------------------------
 
 void ImageCache::evictOverBudget(const Image* keep, std::size_t incomingBytes) {
     CacheState& s = cacheState();
-    while (s.decodedBytes + incomingBytes > s.budget) {
+    while (s.decodedBytes + s.reservedBytes + incomingBytes > s.budget) {
         const Image* oldest = nullptr;
         for (const Image* img : s.decoded)
             if (img != keep && (!oldest || img->lastUse_ < oldest->lastUse_)) oldest = img;
         if (!oldest) return;
-        oldest->releaseLocked();
+        ImageDecoding::releaseLocked(*oldest);
     }
 }
 
@@ -334,6 +513,10 @@ std::shared_ptr<Image> ImageCache::load(const std::string& file) {
     return it->second;
 }
 
+void ImageCache::prefetch(const std::string& file, float scale) {
+    if (const std::shared_ptr<Image> image = load(file)) image->prefetch(scale);
+}
+
 void ImageCache::setBudget(std::size_t bytes) {
     CacheState& s = cacheState();
     std::lock_guard lock(s.mutex);
@@ -357,6 +540,18 @@ std::size_t ImageCache::decodedCount() const {
     CacheState& s = cacheState();
     std::lock_guard lock(s.mutex);
     return s.decoded.size();
+}
+
+std::size_t ImageCache::decodeCount() const {
+    CacheState& s = cacheState();
+    std::lock_guard lock(s.mutex);
+    return s.decodes;
+}
+
+void ImageCache::waitUntilIdle() {
+    CacheState& s = cacheState();
+    std::unique_lock lock(s.mutex);
+    s.decodeDone.wait(lock, [&] { return s.busy == 0; });
 }
 
 void ImageCache::clear() {

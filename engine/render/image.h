@@ -1,6 +1,12 @@
 // Images: pictures read by asset file name (WebP through libwebp, PNG). The size is known from the
-// file's header at once; the pixels are decoded the first time something draws the picture.
-// Decoded pixels are kept in a cache bounded by memory (least recently drawn goes first).
+// file's header at once; the pixels are decoded the first time something needs them, on the
+// asking thread or ahead of time on a worker thread (prefetch). Decoded pixels are kept in a
+// cache bounded by memory (least recently used goes first). The cache's lock is never held
+// around a file read or a decode.
+//
+// A picture "x.webp" may come with a reduced copy "x.thumb.webp" in the asset pack: a decode at
+// a reduced scale that the copy still covers reads the copy instead (same result, fewer pixels to
+// decode).
 #pragma once
 
 #include <cstdint>
@@ -12,52 +18,71 @@
 
 namespace eng {
 
-class Image {
+class Image : public std::enable_shared_from_this<Image> {
 public:
+    // Decoded pixels: RGBA (straight alpha), row 0 at the top; `generation` tells one decode
+    // from the next.
+    struct Pixels {
+        int width = 0, height = 0;
+        std::uint64_t generation = 0;
+        std::vector<std::uint8_t> rgba;
+    };
+
     // From RGBA pixels (straight alpha), e.g. rendered text.
     Image(std::string name, int width, int height, std::vector<std::uint8_t> rgba);
     ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
     const std::string& name() const { return name_; }
     int width() const { return width_; }
     int height() const { return height_; }
     Size size() const { return {static_cast<float>(width_), static_cast<float>(height_)}; }
-    // RGBA pixels, row 0 at the top; decodes on first use. Empty if decoding failed.
-    const std::vector<std::uint8_t>& pixels() const;
-    // Changes whenever the pixels are (re)decoded, so texture caches know to refresh.
+    // The pixels: decodes them now on this thread, or waits for the worker already at it. Empty
+    // rgba if decoding failed. What is returned stays valid while held, even if the cache lets
+    // the picture's pixels go meanwhile.
+    std::shared_ptr<const Pixels> pixels() const;
+    // Starts decoding on a worker thread (at least at `scale`, see requestDecodeScale) unless
+    // the pixels are there or on their way. Never waits.
+    void prefetch(float scale = 1.0f) const;
+    // Whether pixels() would return at once: decoded at the scale asked for, or failed.
+    bool isReady() const;
+    // Generation of the latest decode (0 before the first).
     std::uint64_t generation() const;
-    // Size of pixels(): the picture's size, or less after a reduced-resolution decode.
-    int pixelWidth() const { return pixelWidth_; }
-    int pixelHeight() const { return pixelHeight_; }
+    // Whether pixels of `generation` still show the picture as its drawers want it: nothing
+    // newer was decoded and no drawer has asked for more detail since. A texture made from them
+    // can be drawn as it is, whether or not the cache still holds the pixels.
+    bool isCurrent(std::uint64_t generation) const;
+    // Size of the latest decode: the picture's size, or less after a reduced-resolution decode.
+    int pixelWidth() const;
+    int pixelHeight() const;
     // A drawer shows the picture at about `scale` (0..1]; the pixels may then be decoded at
     // the largest scale any drawer asked for. Width, height and size() stay the full picture's.
     void requestDecodeScale(float scale) const;
     // Unique for the life of the process (texture caches key on it, not on the address).
     std::uint64_t id() const { return id_; }
-    // Backend texture slot (owned by the renderer that made it).
-    mutable void* backendTexture = nullptr;
-    mutable std::uint64_t backendGeneration = 0;
 
 private:
     friend class ImageCache;
+    friend struct ImageDecoding;
     std::string name_;
     std::string path_;
     int width_ = 0, height_ = 0;
-    mutable std::vector<std::uint8_t> pixels_;
-    mutable bool decoded_ = false;
+    // Guarded by the cache's lock (set once for pictures made from pixels).
+    mutable std::shared_ptr<const Pixels> pixels_;
     mutable std::uint64_t generation_ = 0;
     mutable int pixelWidth_ = 0, pixelHeight_ = 0;
     mutable float decodeScale_ = 0.0f;  // largest scale asked for; 0 until someone asks
     mutable float decodedScale_ = 1.0f;
     mutable std::uint64_t lastUse_ = 0;
+    mutable bool decoding_ = false;  // a decode is queued or under way
+    mutable float decodingScale_ = 1.0f;
+    mutable std::size_t reservedBytes_ = 0;  // budget held for the decode under way
     mutable bool decodeFailed_ = false;
     bool fromFile_ = false;
     bool isWebp_ = false;
     std::uint64_t id_ = 0;
 
     Image() = default;
-    // Both run with the cache's lock held.
-    void decodeLocked() const;
-    void releaseLocked() const;
 };
 
 class ImageCache {
@@ -66,6 +91,9 @@ public:
     // The picture named `file` (cached by name); nullptr and one warning when it is missing or
     // not a picture we can read.
     std::shared_ptr<Image> load(const std::string& file);
+    // load(file), then Image::prefetch: the pixels are decoded on a worker thread before
+    // anything draws them. Missing files warn as load does.
+    void prefetch(const std::string& file, float scale = 1.0f);
     // Decoded-pixel budget in bytes (default 256 MiB).
     void setBudget(std::size_t bytes);
     std::size_t decodedBytes() const;
@@ -73,11 +101,15 @@ public:
     void clear();
     // Pixels of file pictures currently decoded (for tests).
     std::size_t decodedCount() const;
+    // Decodes run so far, on any thread (for tests and benchmarks).
+    std::size_t decodeCount() const;
+    // Blocks until no decode is queued or under way (tests).
+    void waitUntilIdle();
 
 private:
-    friend class Image;
-    // Frees least recently drawn pixels until the budget holds (cache lock held).
-    // Releases the least recently drawn pictures until `incomingBytes` more fit the budget.
+    friend struct ImageDecoding;
+    // Releases the least recently used pictures until `incomingBytes` more fit the budget
+    // beside the pixels held and the decodes under way (cache lock held).
     static void evictOverBudget(const Image* keep, std::size_t incomingBytes = 0);
 };
 

@@ -137,7 +137,8 @@ TEST_F(ThirtyDays, StoredProgressAndTheCalendarFollowWhatWasPlayed) {
     eng::setAssetSearchPaths({dir_.path()});
     std::shared_ptr<eng::Image> shot = eng::ImageCache::get().load("thirty_days_calendar.png");
     ASSERT_NE(shot, nullptr);
-    const std::vector<std::uint8_t>& pixels = shot->pixels();
+    const auto decoded = shot->pixels();
+    const std::vector<std::uint8_t>& pixels = decoded->rgba;
     ASSERT_FALSE(pixels.empty());
     const int width = shot->pixelWidth();
     const int height = shot->pixelHeight();

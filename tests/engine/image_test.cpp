@@ -25,7 +25,7 @@ TEST_F(ImageTest, SizeComesFromTheHeaderAndPixelsOnFirstUse) {
         EXPECT_EQ(image->height(), c.height);
         EXPECT_EQ(ImageCache::get().decodedCount(), before);
         const std::uint64_t gen = image->generation();
-        ASSERT_EQ(image->pixels().size(), static_cast<std::size_t>(c.width * c.height * 4));
+        ASSERT_EQ(image->pixels()->rgba.size(), static_cast<std::size_t>(c.width * c.height * 4));
         EXPECT_NE(image->generation(), gen);
         EXPECT_EQ(ImageCache::get().decodedCount(), before + 1);
         EXPECT_EQ(ImageCache::get().load(c.file), image);  // cached by name
@@ -37,7 +37,8 @@ TEST_F(ImageTest, PixelsAreRgbaFromTheTopRow) {
         SCOPED_TRACE(file);
         auto image = ImageCache::get().load(file);
         ASSERT_NE(image, nullptr);
-        const auto& px = image->pixels();
+        const auto pixels = image->pixels();
+        const auto& px = pixels->rgba;
         auto at = [&](int x, int y) { return &px[static_cast<std::size_t>(y * 40 + x) * 4]; };
         EXPECT_EQ(at(0, 0)[0], 255);  // yellow mark, top-left
         EXPECT_EQ(at(0, 0)[1], 255);
@@ -64,8 +65,8 @@ TEST_F(ImageTest, DamagedBodyKeepsTheSizeButDecodesToNothing) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->width(), 40);
     const std::string err = stderrOf([&] {
-        EXPECT_TRUE(image->pixels().empty());
-        EXPECT_TRUE(image->pixels().empty());
+        EXPECT_TRUE(image->pixels()->rgba.empty());
+        EXPECT_TRUE(image->pixels()->rgba.empty());
     });
     EXPECT_EQ(lines(err), 1) << err;
     EXPECT_EQ(ImageCache::get().decodedBytes(), 0u);
@@ -75,10 +76,10 @@ TEST_F(ImageTest, ScaledDecodeKeepsTheFullSizeAndGrowsWhenAskedForMore) {
     auto image = ImageCache::get().load("gradient.webp");
     ASSERT_NE(image, nullptr);
     image->requestDecodeScale(0.42f);
-    ASSERT_FALSE(image->pixels().empty());
+    ASSERT_FALSE(image->pixels()->rgba.empty());
     EXPECT_LT(image->pixelWidth(), 200);
     EXPECT_GE(image->pixelWidth(), 168);
-    EXPECT_EQ(image->pixels().size(),
+    EXPECT_EQ(image->pixels()->rgba.size(),
               static_cast<std::size_t>(image->pixelWidth() * image->pixelHeight() * 4));
     EXPECT_EQ(image->width(), 400);
     EXPECT_EQ(image->height(), 200);
@@ -110,12 +111,12 @@ TEST_F(ImageTest, BudgetEvictsTheLeastRecentlyDrawnPixels) {
     // Room is made before decoding, so the pixels held never passed the budget.
     EXPECT_LE(ImageCache::get().peakDecodedBytes(), 325'000u);
     // b comes back on its next use, under the budget.
-    EXPECT_FALSE(b->pixels().empty());
+    EXPECT_FALSE(b->pixels()->rgba.empty());
     EXPECT_LE(ImageCache::get().decodedBytes(), 325'000u);
 
     // A picture larger than the whole budget is still drawn.
     ImageCache::get().setBudget(1000);
-    EXPECT_FALSE(c->pixels().empty());
+    EXPECT_FALSE(c->pixels()->rgba.empty());
     EXPECT_EQ(ImageCache::get().decodedCount(), 1u);
 }
 

@@ -54,7 +54,8 @@ TEST_F(LabelTest, InfinitySignIsInTheFontAndRenders) {
     auto image = renderText(kFont, 40, "\xE2\x88\x9E", Color3B{}, 1);
     ASSERT_NE(image, nullptr);
     int covered = 0;
-    const auto& px = image->pixels();
+    const auto pixels = image->pixels();
+    const auto& px = pixels->rgba;
     for (std::size_t i = 3; i < px.size(); i += 4) covered += px[i] > 128;
     EXPECT_GT(covered, 30);
 }
@@ -75,7 +76,8 @@ TEST_F(LabelTest, MissingFontGivesAnEmptyLabelAndOneWarning) {
 TEST_F(LabelTest, RenderedTextIsAlignedPerLine) {
     // Coverage of the short line sits left, centre or right within the wide one's width.
     auto firstInkColumn = [](const Image& image) {
-        const auto& px = image.pixels();
+        const auto pixels = image.pixels();
+        const auto& px = pixels->rgba;
         for (int x = 0; x < image.width(); ++x)
             for (int y = 0; y < image.height() / 2; ++y)
                 if (px[static_cast<std::size_t>(y * image.width() + x) * 4 + 3] > 100) return x;

@@ -70,7 +70,7 @@ TEST_F(ParticleTest, ReadsTheRadiusDescriptionWithAnEmbeddedTexture) {
     EXPECT_EQ(c.blend, ParticleConfig::Blend::Premultiplied);
     ASSERT_NE(c.texture, nullptr);
     EXPECT_EQ(c.texture->width(), 16);
-    EXPECT_EQ(c.texture->pixels().size(), 16u * 16u * 4u);
+    EXPECT_EQ(c.texture->pixels()->rgba.size(), 16u * 16u * 4u);
 
     const ParticleConfig raw = fixture("raw_texture.plist");  // plain base64 PNG, no gzip
     ASSERT_NE(raw.texture, nullptr);

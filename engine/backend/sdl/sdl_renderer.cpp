@@ -10,9 +10,6 @@
 namespace eng {
 namespace {
 
-// A texture nobody drew for this many frames is dropped (its picture may come back later).
-constexpr std::uint64_t kTextureIdleFrames = 600;
-
 // SDL 2's software rasteriser keeps one term of its texture interpolation in a 32-bit int: a
 // texel coordinate times eight times the triangle's area in pixels. Past 2^31 it wraps and the
 // blitter reads far outside the picture (a crash, or a black wedge and a garbled band), so
@@ -73,6 +70,8 @@ void SdlRenderer::setViewport(Size windowPoints) {
 void SdlRenderer::beginFrame(Color4B clear) {
     ++frame_;
     drawCalls_ = 0;
+    deferring_ = false;
+    deferred_.clear();
     vertices_.clear();
     indices_.clear();
     clips_.clear();
@@ -96,41 +95,105 @@ void SdlRenderer::beginFrame(Color4B clear) {
 }
 
 void SdlRenderer::endFrame() {
+    if (deferring_) drawDeferred();
     if (inOffscreen_) endOffscreen();
     flush();
     clips_.clear();
     SDL_RenderSetClipRect(sdl_, nullptr);
-    for (auto it = textures_.begin(); it != textures_.end();) {
-        if (it->second.lastFrame + kTextureIdleFrames < frame_) {
-            SDL_DestroyTexture(it->second.texture);
-            it = textures_.erase(it);
-        } else {
-            ++it;
+    trimTextures();
+}
+
+void SdlRenderer::drawDeferred() {
+    flush();
+    deferring_ = false;
+    // Every missing picture is queued by now; each draw below waits only for its own.
+    std::vector<Deferred> draws;
+    draws.swap(deferred_);
+    replaying_ = true;
+    for (const Deferred& d : draws) {
+        switch (d.kind) {
+            case Deferred::Kind::Image:
+                drawImage(*d.image, d.rect, d.quad, d.color, d.blend);
+                break;
+            case Deferred::Kind::Quad: drawQuad(d.quad, d.color); break;
+            case Deferred::Kind::PushClip: pushClip(d.rect); break;
+            case Deferred::Kind::PopClip: popClip(); break;
+            case Deferred::Kind::BeginOff: beginOffscreen(); break;
+            case Deferred::Kind::EndOff: endOffscreen(); break;
+            case Deferred::Kind::DrawOff: drawOffscreen(d.color.a); break;
+            case Deferred::Kind::DrawPie: drawOffscreenPie(d.value); break;
         }
+    }
+    replaying_ = false;
+    draws.clear();
+    deferred_.swap(draws);  // keeps the capacity for the next frame that needs it
+}
+
+SdlRenderer::Deferred& SdlRenderer::defer(Deferred::Kind kind) {
+    deferred_.emplace_back();
+    deferred_.back().kind = kind;
+    return deferred_.back();
+}
+
+void SdlRenderer::destroyTexture(std::unordered_map<std::uint64_t, TextureEntry>::iterator it) {
+    SDL_DestroyTexture(it->second.texture);
+    textureBytes_ -= it->second.bytes;
+    textures_.erase(it);
+}
+
+void SdlRenderer::trimTextures() {
+    // A picture that is gone takes its texture along.
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        auto here = it++;
+        if (here->second.picture.expired()) destroyTexture(here);
+    }
+    // Then the least recently drawn, down to the budget; what this frame drew stays.
+    while (textureBytes_ > textureBudget_) {
+        auto oldest = textures_.end();
+        for (auto it = textures_.begin(); it != textures_.end(); ++it)
+            if (it->second.lastFrame < frame_ &&
+                (oldest == textures_.end() || it->second.lastFrame < oldest->second.lastFrame))
+                oldest = it;
+        if (oldest == textures_.end()) break;
+        destroyTexture(oldest);
     }
 }
 
+SDL_Texture* SdlRenderer::currentTexture(const Image& image) {
+    auto it = textures_.find(image.id());
+    if (it == textures_.end() || !image.isCurrent(it->second.generation)) return nullptr;
+    it->second.lastFrame = frame_;
+    return it->second.texture;
+}
+
 SDL_Texture* SdlRenderer::textureFor(const Image& image) {
-    const std::vector<std::uint8_t>& px = image.pixels();  // decodes on first use
-    if (px.empty() || image.pixelWidth() <= 0 || image.pixelHeight() <= 0) return nullptr;
-    TextureEntry& entry = textures_[image.id()];
-    entry.lastFrame = frame_;
-    if (entry.texture && entry.generation == image.generation()) return entry.texture;
-    if (entry.texture) {
+    if (SDL_Texture* texture = currentTexture(image)) return texture;
+    // Decodes now, or waits for the worker at it.
+    const std::shared_ptr<const Image::Pixels> px = image.pixels();
+    if (px->rgba.empty() || px->width <= 0 || px->height <= 0) return nullptr;
+    auto it = textures_.find(image.id());
+    if (it != textures_.end()) {
+        if (it->second.generation == px->generation) {
+            it->second.lastFrame = frame_;
+            return it->second.texture;
+        }
         flush();  // the batch may still refer to the old texture
-        SDL_DestroyTexture(entry.texture);
+        destroyTexture(it);
     }
-    entry.texture = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                      image.pixelWidth(), image.pixelHeight());
-    entry.generation = image.generation();
-    if (!entry.texture) {
-        textures_.erase(image.id());
-        return nullptr;
-    }
+    SDL_Texture* texture = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                             px->width, px->height);
+    if (!texture) return nullptr;
     ++texturesMade_;
-    SDL_UpdateTexture(entry.texture, nullptr, px.data(), image.pixelWidth() * 4);
-    SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
-    return entry.texture;
+    SDL_UpdateTexture(texture, nullptr, px->rgba.data(), px->width * 4);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    TextureEntry& entry = textures_[image.id()];
+    entry.texture = texture;
+    entry.generation = px->generation;
+    entry.lastFrame = frame_;
+    entry.bytes = px->rgba.size();
+    entry.picture = image.weak_from_this();
+    textureBytes_ += entry.bytes;
+    return texture;
 }
 
 void SdlRenderer::pushVertex(Vec2 p, Color4B c, float u, float v) {
@@ -165,8 +228,25 @@ void SdlRenderer::flush() {
 void SdlRenderer::drawImage(const Image& image, const Rect& src, const Quad& q, Color4B tint,
                             BlendMode blend) {
     if (tint.a == 0 || image.width() <= 0 || image.height() <= 0) return;
+    SDL_Texture* texture = currentTexture(image);
+    if (!texture && !deferring_ && !replaying_ && !image.isReady()) {
+        // The first picture of the frame that is not decoded yet: what was drawn so far goes
+        // out, the rest is kept in order for endFrame.
+        flush();
+        deferring_ = true;
+    }
+    if (deferring_) {
+        if (!texture) image.prefetch(0.0f);
+        Deferred& d = defer(Deferred::Kind::Image);
+        d.image = &image;
+        d.rect = src;
+        d.quad = q;
+        d.color = tint;
+        d.blend = blend;
+        return;
+    }
     if (!clips_.empty() && (clips_.back().w <= 0 || clips_.back().h <= 0)) return;
-    SDL_Texture* texture = textureFor(image);
+    if (!texture) texture = textureFor(image);
     if (!texture) return;
     if (texture != batchTexture_ || blend != batchBlend_) {
         flush();
@@ -226,6 +306,12 @@ void SdlRenderer::drawImage(const Image& image, const Rect& src, const Quad& q, 
 
 void SdlRenderer::drawQuad(const Quad& q, Color4B color) {
     if (color.a == 0) return;
+    if (deferring_) {
+        Deferred& d = defer(Deferred::Kind::Quad);
+        d.quad = q;
+        d.color = color;
+        return;
+    }
     if (!clips_.empty() && (clips_.back().w <= 0 || clips_.back().h <= 0)) return;
     if (batchTexture_ != nullptr || batchBlend_ != BlendMode::Alpha) {
         flush();
@@ -252,6 +338,11 @@ void SdlRenderer::applyClip() {
 }
 
 void SdlRenderer::pushClip(const Rect& windowRect) {
+    if (deferring_) {
+        Deferred& d = defer(Deferred::Kind::PushClip);
+        d.rect = windowRect;
+        return;
+    }
     flush();
     // Window points (y up) to frame pixels (y down), rounded outwards by at most half a pixel.
     const int x0 = static_cast<int>(std::lround(windowRect.minX() * scale_));
@@ -270,6 +361,10 @@ void SdlRenderer::pushClip(const Rect& windowRect) {
 }
 
 void SdlRenderer::popClip() {
+    if (deferring_) {
+        defer(Deferred::Kind::PopClip);
+        return;
+    }
     if (clips_.empty()) return;
     flush();
     clips_.pop_back();
@@ -277,6 +372,10 @@ void SdlRenderer::popClip() {
 }
 
 void SdlRenderer::beginOffscreen() {
+    if (deferring_) {
+        defer(Deferred::Kind::BeginOff);
+        return;
+    }
     flush();
     int w = 0, h = 0;
     outputSize(w, h);
@@ -302,6 +401,10 @@ void SdlRenderer::beginOffscreen() {
 }
 
 void SdlRenderer::endOffscreen() {
+    if (deferring_) {
+        defer(Deferred::Kind::EndOff);
+        return;
+    }
     flush();
     if (!inOffscreen_) return;
     SDL_SetRenderTarget(sdl_, previousTarget_);
@@ -310,6 +413,11 @@ void SdlRenderer::endOffscreen() {
 }
 
 void SdlRenderer::drawOffscreen(std::uint8_t opacity) {
+    if (deferring_) {
+        Deferred& d = defer(Deferred::Kind::DrawOff);
+        d.color.a = opacity;
+        return;
+    }
     if (!offscreen_ || opacity == 0) return;
     flush();
     const float w = static_cast<float>(offscreenW_), h = static_cast<float>(offscreenH_);
@@ -323,6 +431,11 @@ void SdlRenderer::drawOffscreen(std::uint8_t opacity) {
 }
 
 void SdlRenderer::drawOffscreenPie(float fraction) {
+    if (deferring_) {
+        Deferred& d = defer(Deferred::Kind::DrawPie);
+        d.value = fraction;
+        return;
+    }
     if (!offscreen_ || !(fraction > 0.0f)) return;
     flush();
     fraction = std::min(fraction, 1.0f);
@@ -388,6 +501,7 @@ void SdlRenderer::graphicsReset(bool deviceLost) {
     // each texture again from its picture (decoded again from its file if the cache let it go).
     for (auto& [id, entry] : textures_) SDL_DestroyTexture(entry.texture);
     textures_.clear();
+    textureBytes_ = 0;
 }
 
 }  // namespace eng

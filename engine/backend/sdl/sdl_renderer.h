@@ -1,11 +1,20 @@
 // The engine's Renderer over an SDL_Renderer it is given (not owned): a software renderer on a
 // surface for headless frames, or a window's accelerated renderer on the desktop. Consecutive
-// draws with the same texture and blend mode go out as one SDL_RenderGeometry call. Textures are
-// made from an Image's pixels on first draw, kept per Image and remade when its pixels change;
-// a texture not drawn for a few seconds of frames is dropped.
+// draws with the same texture and blend mode go out as one SDL_RenderGeometry call.
+//
+// Textures are made on this (the main) thread from an Image's pixels on first draw, kept per
+// Image and remade when its pixels change; a texture that is current is drawn without asking the
+// picture for pixels, so it never causes a decode. Textures are bounded by bytes (those least
+// recently drawn go first, never one drawn in the frame under way) and go with their picture.
+//
+// A frame that meets pictures still to be decoded does not stop at the first: from there on the
+// draws are kept in order while every missing picture is queued for the decoding workers, and
+// at endFrame they are drawn, waiting for each picture as needed. The frame comes out exactly as
+// if every picture had been ready, whatever the timing.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -49,6 +58,9 @@ public:
     std::size_t cachedTextures() const { return textures_.size(); }
     // Textures made from pictures since construction (a reset shows as the pictures made again).
     std::uint64_t texturesMade() const { return texturesMade_; }
+    // Bytes of all textures held, and their bound (default 64 MiB).
+    std::size_t textureBytes() const { return textureBytes_; }
+    void setTextureBudget(std::size_t bytes) { textureBudget_ = bytes; }
     SDL_Renderer* sdlRenderer() const { return sdl_; }
 
 private:
@@ -56,11 +68,30 @@ private:
         SDL_Texture* texture = nullptr;
         std::uint64_t generation = 0;
         std::uint64_t lastFrame = 0;
+        std::size_t bytes = 0;
+        std::weak_ptr<const Image> picture;  // expired: the picture is gone, so is the texture
+    };
+    // A draw kept for the end of the frame (see the header comment).
+    struct Deferred {
+        enum class Kind { Image, Quad, PushClip, PopClip, BeginOff, EndOff, DrawOff, DrawPie };
+        Kind kind = Kind::Quad;
+        const Image* image = nullptr;
+        Rect rect{};
+        Quad quad{};
+        Color4B color{};
+        BlendMode blend = BlendMode::Alpha;
+        float value = 0;
     };
     struct ClipPixels {
         int x, y, w, h;
     };
     SDL_Texture* textureFor(const Image& image);
+    // The texture drawn as it is, or nullptr when the picture's pixels are needed first.
+    SDL_Texture* currentTexture(const Image& image);
+    void destroyTexture(std::unordered_map<std::uint64_t, TextureEntry>::iterator it);
+    void trimTextures();
+    Deferred& defer(Deferred::Kind kind);
+    void drawDeferred();
     void flush();
     void applyClip();
     void pushVertex(Vec2 windowPoint, Color4B color, float u, float v);
@@ -76,8 +107,13 @@ private:
     float scale_ = 1.0f;     // frame pixels per window point
     float frameHeight_ = 0;  // in pixels, for flipping y
     std::unordered_map<std::uint64_t, TextureEntry> textures_;
+    std::size_t textureBytes_ = 0;
+    std::size_t textureBudget_ = 64u * 1024u * 1024u;
     std::uint64_t frame_ = 0;
     std::uint64_t texturesMade_ = 0;
+    std::vector<Deferred> deferred_;
+    bool deferring_ = false;
+    bool replaying_ = false;
     int drawCalls_ = 0;
 
     // The batch being gathered.
