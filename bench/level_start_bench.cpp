@@ -1,0 +1,220 @@
+// The stalls a player waits through between screens, each timed per iteration on the main
+// thread and reported as percentiles (p50, p95, worst):
+// - the next level's start (scene built, first frame drawn) with the shared pictures warm, beside
+//   a bare libwebp decode of that level's eleven files (picture and ten objects) from memory, and
+//   the ratio of the two medians;
+// - a level start from cold caches;
+// - a theme tab switch (level buttons rebuilt, first frame drawn);
+// - a store flush of one changed key (the automatic WAL checkpoint used to land in one of them).
+// Run pinned to one core (taskset -c N) for figures that compare across builds; unpinned, the
+// picture decodes may also run on other cores.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <webp/decode.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/game_bench_support.h"
+#include "engine/assets/asset_paths.h"
+#include "engine/core/director.h"
+#include "engine/render/image.h"
+#include "engine/scene/layer.h"
+#include "engine/store/key_value_store.h"
+#include "engine/testing/test_driver.h"
+#include "game/app/shared_state.h"
+#include "game/app/theme_catalogue.h"
+#include "game/play/spot_diff.h"
+#include "game/screens/theme_screen.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// p50, p95 and worst of the samples, as counters, and the median back for ratios.
+double reportPercentiles(benchmark::State& state, std::vector<double> ms) {
+    if (ms.empty()) return 0;
+    std::sort(ms.begin(), ms.end());
+    const auto at = [&](double q) {
+        return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * (ms.size() - 1) + 0.5))];
+    };
+    state.counters["p50_ms"] = at(0.50);
+    state.counters["p95_ms"] = at(0.95);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["worst_ms"] = ms.back();
+    return at(0.50);
+}
+
+eng::TestDriver& driver() {
+    static eng::TestDriver& d = []() -> eng::TestDriver& {
+        eng::TestDriver& made = bench_support::launchedGame();
+        made.store().setString(themes::kCurrentThemeKey, "Market_");
+        made.store().setInt("Wrong_Spot_Time", 5);
+        made.store().flush();
+        return made;
+    }();
+    return d;
+}
+
+void drawFrame() { bench_support::drawFrame(driver()); }
+
+void openLevel(int level) {
+    Level_no = level;
+    eng::Director::get().replaceScene(Spot_Diff::createScene());
+    driver().frames(1);
+    drawFrame();
+}
+
+double nextLevelMedian = 0, bareDecodeMedian = 0;
+
+// Levels 2..30 of one theme in turn, each after the level before it was played and drawn: the
+// screen's shared pictures are decoded, the level's own eleven are not.
+void BM_NextLevelStart(benchmark::State& state) {
+    driver();
+    std::vector<double> ms;
+    int level = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (level == 30) {
+            eng::ImageCache::get().clear();
+            level = 1;
+        }
+        openLevel(level);
+        ++level;
+        // The half second the Next button waits before the new scene.
+        driver().frames(30);
+        state.ResumeTiming();
+        const Clock::time_point start = Clock::now();
+        openLevel(level);
+        ms.push_back(msSince(start));
+    }
+    nextLevelMedian = reportPercentiles(state, ms);
+}
+BENCHMARK(BM_NextLevelStart)->Unit(benchmark::kMillisecond)->Iterations(58);
+
+// The same eleven files each of those levels needs, decoded by libwebp from memory.
+void BM_BareDecodeOfLevel(benchmark::State& state) {
+    driver();
+    std::vector<std::vector<std::vector<std::uint8_t>>> files;
+    for (int level = 2; level <= 30; ++level) {
+        std::vector<std::vector<std::uint8_t>> eleven;
+        std::vector<std::string> names{themes::levelPicture("Market_", level)};
+        for (int k = 1; k <= 10; ++k) names.push_back(themes::objectPicture("Market_", level, k));
+        for (const std::string& name : names) {
+            std::vector<unsigned char> bytes;
+            eng::readAssetFile(name, bytes);
+            eleven.emplace_back(bytes.begin(), bytes.end());
+        }
+        files.push_back(std::move(eleven));
+    }
+    std::vector<double> ms;
+    std::size_t next = 0;
+    std::vector<std::uint8_t> out;
+    for (auto _ : state) {
+        const auto& eleven = files[next++ % files.size()];
+        const Clock::time_point start = Clock::now();
+        for (const auto& f : eleven) {
+            int w = 0, h = 0;
+            if (!WebPGetInfo(f.data(), f.size(), &w, &h)) continue;
+            out.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+            WebPDecodeRGBAInto(f.data(), f.size(), out.data(), out.size(), w * 4);
+        }
+        ms.push_back(msSince(start));
+    }
+    bareDecodeMedian = reportPercentiles(state, ms);
+}
+BENCHMARK(BM_BareDecodeOfLevel)->Unit(benchmark::kMillisecond)->Iterations(58);
+
+void BM_ColdLevelStart(benchmark::State& state) {
+    driver();
+    std::vector<double> ms;
+    int level = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        eng::Director::get().replaceScene(eng::Scene::create());
+        driver().frames(1);
+        eng::ImageCache::get().clear();
+        level = level % 30 + 1;
+        state.ResumeTiming();
+        const Clock::time_point start = Clock::now();
+        openLevel(level);
+        ms.push_back(msSince(start));
+    }
+    reportPercentiles(state, ms);
+}
+BENCHMARK(BM_ColdLevelStart)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// Tabs 1..16 in turn on an open theme screen; each tab's pictures were decoded once already
+// only when the cache still holds them (it is cleared every full round).
+void BM_ThemeTabSwitch(benchmark::State& state) {
+    driver();
+    eng::Director::get().replaceScene(Theme_Screen::createScene());
+    driver().frames(1);
+    drawFrame();
+    auto* screen = dynamic_cast<Theme_Screen*>(driver().layer());
+    std::vector<double> ms;
+    int theme = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        eng::ImageCache::get().clear();
+        theme = theme % 16 + 1;
+        state.ResumeTiming();
+        const Clock::time_point start = Clock::now();
+        screen->loadThemeItems(theme);
+        driver().frames(1);
+        drawFrame();
+        ms.push_back(msSince(start));
+    }
+    reportPercentiles(state, ms);
+}
+BENCHMARK(BM_ThemeTabSwitch)->Unit(benchmark::kMillisecond)->Iterations(48);
+
+// One changed key flushed, many times over, on a store shaped like a long-time player's.
+void BM_StoreFlush(benchmark::State& state) {
+    char pattern[] = "/tmp/velmora-bench-XXXXXX";
+    const std::string dir = ::mkdtemp(pattern) ? pattern : "/tmp";
+    std::vector<double> ms;
+    {
+        auto store = eng::KeyValueStore::open(dir + "/store.sqlite");
+        for (int theme = 0; theme < 16; ++theme)
+            for (int level = 1; level <= 30; ++level)
+                store->setInt("Theme" + std::to_string(theme) + "_level_open[" +
+                                  std::to_string(level) + "]",
+                              2);
+        store->flush();
+        int value = 0;
+        for (auto _ : state) {
+            store->setInt("no_of_hint", ++value);
+            const Clock::time_point start = Clock::now();
+            store->flush();
+            ms.push_back(msSince(start));
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    reportPercentiles(state, ms);
+}
+BENCHMARK(BM_StoreFlush)->Unit(benchmark::kMicrosecond)->Iterations(20000);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (nextLevelMedian > 0 && bareDecodeMedian > 0)
+        std::printf("level_start_bench: next level %.2f ms, bare decode of its 11 files %.2f ms, "
+                    "ratio %.2f (goal <= 1.25)\n",
+                    nextLevelMedian, bareDecodeMedian, nextLevelMedian / bareDecodeMedian);
+    return 0;
+}
