@@ -261,14 +261,14 @@ struct ImageDecoding {
     static void run(std::unique_lock<std::mutex>& lock, const Image& img) {
         CacheState& s = cacheState();
         const float scale = img.decodingScale_;
-        const std::string path = img.path_, name = img.name_;
+        const std::string path = img.path_, reducedPath = img.reducedPath_, name = img.name_;
         const int fullWidth = img.width_;
         const bool webp = img.isWebp_;
         lock.unlock();
 
         auto pixels = std::make_shared<Image::Pixels>();
         std::string error;
-        const bool ok = decodeFile(path, name, fullWidth, webp, scale, *pixels, error);
+        const bool ok = decodeFile(path, reducedPath, fullWidth, webp, scale, *pixels, error);
 
         lock.lock();
         s.reservedBytes -= img.reservedBytes_;
@@ -296,30 +296,29 @@ struct ImageDecoding {
         s.decodeDone.notify_all();
     }
 
-    // "x.webp" -> "x.thumb.webp"
-    static std::string reducedCopyName(const std::string& name) {
-        const std::size_t dot = name.rfind('.');
-        if (dot == std::string::npos) return name + ".thumb";
-        return name.substr(0, dot) + ".thumb" + name.substr(dot);
-    }
-
-    static bool decodeFile(const std::string& path, const std::string& name, int fullWidth,
+    static bool decodeFile(const std::string& path, const std::string& reducedPath, int fullWidth,
                            bool webp, float scale, Image::Pixels& out, std::string& error) {
         std::vector<std::uint8_t> bytes;
-        if (webp && scale < 1.0f) {
+        if (webp && scale < 1.0f && !reducedPath.empty()) {
             // A reduced copy that still has the pixels asked for decodes in a fraction of the
             // time (libwebp's scaled decode costs as much as a full one).
             int w = 0, h = 0;
-            if (readAsset(reducedCopyName(name), bytes) && isWebp(bytes.data(), bytes.size()) &&
-                readImageHeader(bytes.data(), bytes.size(), w, h)) {
-                const int wantedWidth =
-                    std::max(1, static_cast<int>(std::lround(fullWidth * scale)));
-                if (wantedWidth <= w &&
-                    decodeImageBytes(bytes.data(), bytes.size(),
-                                     static_cast<float>(wantedWidth) / static_cast<float>(w),
-                                     out.width, out.height, out.rgba, nullptr))
-                    return true;
+            const int wantedWidth = std::max(1, static_cast<int>(std::lround(fullWidth * scale)));
+            std::string why;
+            if (!readAsset(reducedPath, bytes) || !isWebp(bytes.data(), bytes.size()) ||
+                !readImageHeader(bytes.data(), bytes.size(), w, h)) {
+                why = "not a readable WebP";
+            } else if (wantedWidth > w) {
+                // Too small for this drawer: the full picture it is.
+            } else if (decodeImageBytes(bytes.data(), bytes.size(),
+                                        static_cast<float>(wantedWidth) / static_cast<float>(w),
+                                        out.width, out.height, out.rgba, &why)) {
+                return true;
             }
+            if (!why.empty())
+                warnOnce(LogCategory::Assets, "reduced:" + reducedPath,
+                         "cannot use the reduced copy " + reducedPath + " (" + why +
+                             "); decoding the full picture");
         }
         if (!readAsset(path, bytes)) {
             error = "cannot read the file";
@@ -502,6 +501,14 @@ std::shared_ptr<Image> ImageCache::load(const std::string& file) {
         image->fromFile_ = true;
         image->isWebp_ = isWebp(head.data(), head.size());
         image->id_ = nextId();
+        if (image->isWebp_) {
+            // "x.webp" -> "x.thumb.webp"
+            const std::size_t dot = file.rfind('.');
+            const std::string reduced = dot == std::string::npos
+                                            ? file + ".thumb"
+                                            : file.substr(0, dot) + ".thumb" + file.substr(dot);
+            if (assetExists(reduced)) image->reducedPath_ = reduced;
+        }
     }
     std::lock_guard lock(s.mutex);
     if (!image) {

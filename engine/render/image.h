@@ -66,6 +66,7 @@ private:
     friend struct ImageDecoding;
     std::string name_;
     std::string path_;
+    std::string reducedPath_;  // asset name of the reduced copy, if the pack has one
     int width_ = 0, height_ = 0;
     // Guarded by the cache's lock (set once for pictures made from pixels).
     mutable std::shared_ptr<const Pixels> pixels_;

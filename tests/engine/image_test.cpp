@@ -1,6 +1,9 @@
 #include "engine/render/image.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "render_fixture.h"
 
@@ -118,6 +121,93 @@ TEST_F(ImageTest, BudgetEvictsTheLeastRecentlyDrawnPixels) {
     ImageCache::get().setBudget(1000);
     EXPECT_FALSE(c->pixels()->rgba.empty());
     EXPECT_EQ(ImageCache::get().decodedCount(), 1u);
+}
+
+TEST_F(ImageTest, PrefetchDecodesOnAWorkerAndThePixelsThenComeAtOnce) {
+    auto image = ImageCache::get().load("gradient.webp");
+    ASSERT_NE(image, nullptr);
+    EXPECT_FALSE(image->isReady());
+    const std::size_t before = ImageCache::get().decodeCount();
+    ImageCache::get().prefetch("gradient.webp");
+    image->prefetch();  // already on its way: not queued twice
+    ImageCache::get().waitUntilIdle();
+    EXPECT_TRUE(image->isReady());
+    EXPECT_EQ(ImageCache::get().decodeCount(), before + 1);
+    EXPECT_EQ(image->pixels()->rgba.size(), 400u * 200u * 4u);
+    EXPECT_EQ(ImageCache::get().decodeCount(), before + 1);
+    // Asking for more detail than was decoded makes it not ready again.
+    image->requestDecodeScale(0.5f);
+    EXPECT_TRUE(image->isReady());
+
+    // A missing picture warns as load does; a damaged one ends ready, with nothing.
+    const std::string err = stderrOf([] {
+        ImageCache::get().prefetch("nothing-here.webp");
+        ImageCache::get().prefetch("truncated.webp");
+        ImageCache::get().waitUntilIdle();
+    });
+    EXPECT_EQ(lines(err), 2) << err;
+    auto damaged = ImageCache::get().load("truncated.webp");
+    ASSERT_NE(damaged, nullptr);
+    EXPECT_TRUE(damaged->isReady());
+    EXPECT_TRUE(damaged->pixels()->rgba.empty());
+}
+
+// Pixels handed out stay whole when the cache lets the picture go (a worker may be decoding
+// another picture into the budget meanwhile).
+TEST_F(ImageTest, HeldPixelsOutliveTheirEviction) {
+    auto a = ImageCache::get().load("gradient.webp");
+    auto b = ImageCache::get().load("marked.webp");
+    ASSERT_TRUE(a && b);
+    const auto held = a->pixels();
+    ImageCache::get().setBudget(4000);
+    b->pixels();  // evicts a
+    EXPECT_EQ(ImageCache::get().decodedCount(), 1u);
+    EXPECT_EQ(held->rgba.size(), 400u * 200u * 4u);
+    // A texture made from them still shows the picture; its pixels would need a decode.
+    EXPECT_TRUE(a->isCurrent(held->generation));
+    EXPECT_FALSE(a->isReady());
+}
+
+// "x.webp" beside "x.thumb.webp": a reduced decode the copy still covers reads the copy.
+TEST_F(ImageTest, AReducedDecodeReadsTheReducedCopyWhenItIsLargeEnough) {
+    char pattern[] = "/tmp/velmora-thumbs-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const auto copy = [&](const char* from, const char* to) {
+        std::filesystem::copy_file(kRenderData + "/" + from, dir + "/" + to);
+    };
+    copy("gradient.webp", "pic.webp");      // 400 x 200, dark at the left
+    copy("marked.webp", "pic.thumb.webp");  // 40 x 20, a yellow mark top-left
+    copy("gradient.webp", "bad.webp");
+    copy("truncated.webp", "bad.thumb.webp");  // damaged: the full picture is read instead
+    setAssetSearchPaths({dir});
+    struct Case {
+        const char* file;
+        float scale;
+        int width;
+        bool fromCopy;
+        int warnings;
+    };
+    for (const Case& c :
+         {Case{"pic.webp", 0.09f, 38, true, 0}, Case{"pic.webp", 0.5f, 210, false, 0},
+          Case{"bad.webp", 0.09f, 38, false, 1}}) {
+        SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.scale));
+        ImageCache::get().clear();
+        auto image = ImageCache::get().load(c.file);
+        ASSERT_NE(image, nullptr);
+        image->requestDecodeScale(c.scale);
+        std::shared_ptr<const Image::Pixels> px;
+        const std::string err = stderrOf([&] { px = image->pixels(); });
+        EXPECT_EQ(lines(err), c.warnings) << err;
+        EXPECT_EQ(px->width, c.width);
+        EXPECT_EQ(image->width(), 400);
+        ASSERT_FALSE(px->rgba.empty());
+        const bool yellow = px->rgba[0] > 200 && px->rgba[1] > 200 && px->rgba[2] < 80;
+        EXPECT_EQ(yellow, c.fromCopy);
+    }
+    ImageCache::get().clear();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 TEST_F(ImageTest, DecodeImageFileReportsWhy) {

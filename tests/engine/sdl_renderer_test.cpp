@@ -215,5 +215,103 @@ TEST_F(SdlRendererTest, ABigTurnedPictureKeepsItsQuartersWhereTheyBelong) {
     }
 }
 
+// The full-size theme screen under a small budget once decoded 48 pictures a frame, forever.
+TEST_F(SdlRendererTest, ACurrentTextureNeverCausesADecode) {
+    auto a = ImageCache::get().load("marked.webp");
+    auto b = ImageCache::get().load("marked.png");
+    auto gradient = ImageCache::get().load("gradient.webp");
+    ASSERT_TRUE(a && b && gradient);
+    ImageCache::get().setBudget(4000);  // room for one picture's pixels, not two
+    const auto frame = [&] {
+        renderer_->beginFrame(kBlack);
+        renderer_->drawImage(*a, {0, 0, 40, 20}, box(0, 0, 40, 20), kWhite, BlendMode::Alpha);
+        renderer_->drawImage(*b, {0, 0, 40, 20}, box(0, 50, 40, 20), kWhite, BlendMode::Alpha);
+        renderer_->drawImage(*gradient, {0, 0, 400, 200}, box(50, 0, 50, 25), kWhite,
+                             BlendMode::Alpha);
+        renderer_->endFrame();
+        return ImageCache::get().decodeCount();
+    };
+    gradient->requestDecodeScale(0.1f);
+    // The first frame decodes each (a picture evicted before its texture was made, again).
+    const std::size_t first = frame();
+    EXPECT_LE(ImageCache::get().decodedBytes(), 4000u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(frame(), first);
+    EXPECT_EQ(renderer_->cachedTextures(), 3u);
+    // A drawer wanting more detail than the texture has makes it stale, once.
+    gradient->requestDecodeScale(1.0f);
+    EXPECT_EQ(frame(), first + 1);
+    EXPECT_EQ(gradient->pixelWidth(), 400);
+    EXPECT_EQ(frame(), first + 1);
+}
+
+TEST_F(SdlRendererTest, TexturesAreBoundedByBytesAndGoWithTheirPicture) {
+    auto a = solid({255, 0, 0, 255}, 10, 10);  // 400 bytes each
+    auto b = solid({0, 255, 0, 255}, 10, 10);
+    auto c = solid({0, 0, 255, 255}, 10, 10);
+    renderer_->setTextureBudget(1000);
+    const auto frame = [&](std::vector<const Image*> images) {
+        renderer_->beginFrame(kBlack);
+        float x = 0;
+        for (const Image* i : images) {
+            renderer_->drawImage(*i, {0, 0, 10, 10}, box(x, 0, 10, 10), kWhite, BlendMode::Alpha);
+            x += 10;
+        }
+        renderer_->endFrame();
+    };
+    frame({a.get()});
+    frame({b.get()});
+    EXPECT_EQ(renderer_->textureBytes(), 800u);
+    frame({c.get()});  // a, the least recently drawn, goes
+    EXPECT_EQ(renderer_->cachedTextures(), 2u);
+    EXPECT_EQ(renderer_->textureBytes(), 800u);
+    // What one frame draws stays for that frame, even past the bound.
+    frame({a.get(), b.get(), c.get()});
+    EXPECT_EQ(renderer_->cachedTextures(), 3u);
+    EXPECT_EQ(at(25, 5), (Color4B{0, 0, 255, 255}));
+    // A picture that is gone takes its texture with it.
+    a.reset();
+    b.reset();
+    frame({c.get()});
+    EXPECT_EQ(renderer_->cachedTextures(), 1u);
+    EXPECT_EQ(renderer_->textureBytes(), 400u);
+}
+
+// A frame that meets undecoded pictures hands them to the workers and draws them at its end:
+// the frame must come out as a warm one does, clips and offscreen passes in their places.
+TEST_F(SdlRendererTest, AFrameOfUndecodedPicturesLooksLikeAWarmOne) {
+    auto gradient = ImageCache::get().load("gradient.webp");
+    auto marked = ImageCache::get().load("marked.webp");
+    auto dot = ImageCache::get().load("dot.png");
+    ASSERT_TRUE(gradient && marked && dot);
+    auto red = solid({255, 0, 0, 255});
+    const auto draw = [&] {
+        renderer_->beginFrame(kBlack);
+        renderer_->drawQuad(box(0, 0, 100, 100), {20, 20, 90, 255});
+        renderer_->drawImage(*red, {0, 0, 4, 4}, box(0, 0, 30, 30), kWhite, BlendMode::Alpha);
+        renderer_->drawImage(*gradient, {0, 0, 400, 200}, box(0, 10, 100, 50), kWhite,
+                             BlendMode::Alpha);
+        renderer_->pushClip({10, 10, 40, 40});
+        renderer_->drawImage(*marked, {0, 0, 40, 20}, box(0, 20, 80, 40), kWhite, BlendMode::Alpha);
+        renderer_->drawQuad(box(0, 0, 100, 30), {0, 200, 0, 128});
+        renderer_->popClip();
+        renderer_->beginOffscreen();
+        renderer_->drawImage(*dot, {0, 0, 16, 16}, box(50, 50, 40, 40), kWhite,
+                             BlendMode::Additive);
+        renderer_->endOffscreen();
+        renderer_->drawOffscreen(128);
+        renderer_->drawImage(*red, {0, 0, 4, 4}, box(70, 0, 30, 30), {255, 255, 255, 100},
+                             BlendMode::Alpha);
+        renderer_->endFrame();
+        const auto* p = static_cast<const std::uint8_t*>(surface_->pixels);
+        return std::vector<std::uint8_t>(p, p + surface_->pitch * surface_->h);
+    };
+    const std::size_t before = ImageCache::get().decodeCount();
+    const std::vector<std::uint8_t> cold = draw();
+    EXPECT_EQ(ImageCache::get().decodeCount(), before + 3);
+    const std::vector<std::uint8_t> warm = draw();
+    EXPECT_EQ(ImageCache::get().decodeCount(), before + 3);
+    EXPECT_TRUE(cold == warm);
+}
+
 }  // namespace
 }  // namespace eng::testing

@@ -105,6 +105,34 @@ TEST_F(SpriteTest, ScaleHintDecodesSmallerButKeepsTheContentSize) {
     EXPECT_EQ(r.draws[0].source, (Rect{0, 0, 400, 200}));  // in full-picture pixels
 }
 
+// The pause panel waits at scale 0 for a whole level: nothing of it may be drawn, so none of its
+// pictures is decoded.
+TEST_F(SpriteTest, AHiddenOrFlattenedParentDrawsNoneOfItsSprites) {
+    struct Case {
+        const char* name;
+        void (*setup)(Node& parent);
+        std::size_t draws;
+    };
+    const Case cases[] = {
+        {"shown", [](Node&) {}, 2},
+        {"hidden", [](Node& p) { p.setVisible(false); }, 0},
+        {"scaled to 0", [](Node& p) { p.setScale(0); }, 0},
+        {"flat in x", [](Node& p) { p.setScaleX(0); }, 0},
+        {"flat in y", [](Node& p) { p.setScaleY(0); }, 0},
+        {"mirrored", [](Node& p) { p.setScale(-1); }, 2},
+    };
+    for (const Case& c : cases) {
+        auto root = Node::create();
+        Node* parent = root->addChild(Node::create());
+        Node* child = parent->addChild(Sprite::create("marked.webp"));
+        child->addChild(Sprite::create("gradient.webp"));
+        c.setup(*parent);
+        ImageDraws r;
+        root->visit(r, Affine::identity(), 255);
+        EXPECT_EQ(r.draws.size(), c.draws) << c.name;
+    }
+}
+
 TEST_F(SpriteTest, LoadingBarShowsTheLeftPercentOfItsPicture) {
     struct Case {
         float set, expected;

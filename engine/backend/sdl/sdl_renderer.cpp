@@ -239,6 +239,7 @@ void SdlRenderer::drawImage(const Image& image, const Rect& src, const Quad& q, 
         if (!texture) image.prefetch(0.0f);
         Deferred& d = defer(Deferred::Kind::Image);
         d.image = &image;
+        d.keep = image.weak_from_this().lock();
         d.rect = src;
         d.quad = q;
         d.color = tint;

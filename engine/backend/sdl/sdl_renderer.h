@@ -76,6 +76,7 @@ private:
         enum class Kind { Image, Quad, PushClip, PopClip, BeginOff, EndOff, DrawOff, DrawPie };
         Kind kind = Kind::Quad;
         const Image* image = nullptr;
+        std::shared_ptr<const Image> keep;  // the caller's picture may go before endFrame
         Rect rect{};
         Quad quad{};
         Color4B color{};
