@@ -293,6 +293,21 @@ std::string makeLevel(Pack& pack, const Layout& layout, int theme, int level) {
         const auto bytes = encodeWebp(picture.surface(), 72);
         if (bytes.empty()) return std::string("could not encode ") + name;
         if (!pack.write(name, bytes)) return std::string("could not write ") + name;
+        // The theme screen shows level pictures at about 0.42: a half-size copy decodes in a
+        // quarter of the time (libwebp's scaled decode of the full picture costs a full decode).
+        if (theme >= 0) {
+            Canvas thumb(kLevelThumbWidth, kLevelThumbHeight);
+            cairo_scale(thumb.cr(), static_cast<double>(kLevelThumbWidth) / kLevelPictureWidth,
+                        static_cast<double>(kLevelThumbHeight) / kLevelPictureHeight);
+            cairo_set_source_surface(thumb.cr(), picture.surface(), 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(thumb.cr()), CAIRO_FILTER_GOOD);
+            cairo_paint(thumb.cr());
+            std::snprintf(name, sizeof name, "%sVelmora_LEVEL_BG_%d.thumb.webp",
+                          plan.prefix.c_str(), level);
+            const auto small = encodeWebp(thumb.surface(), 72);
+            if (small.empty()) return std::string("could not encode ") + name;
+            if (!pack.write(name, small)) return std::string("could not write ") + name;
+        }
     }
     for (std::size_t k = 0; k < 10; ++k) {
         Canvas object(plan.sides[k], plan.sides[k]);

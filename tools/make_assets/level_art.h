@@ -14,6 +14,9 @@ namespace assets {
 
 inline constexpr int kLevelPictureWidth = 768;
 inline constexpr int kLevelPictureHeight = 820;
+// The reduced copy of a theme level's picture ("<name>.thumb.webp").
+inline constexpr int kLevelThumbWidth = kLevelPictureWidth / 2;
+inline constexpr int kLevelThumbHeight = kLevelPictureHeight / 2;
 
 struct LevelPlan {
     const Theme* theme = nullptr;
