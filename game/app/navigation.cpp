@@ -1,7 +1,11 @@
 #include "game/app/navigation.h"
 
+#include <algorithm>
+
 #include "engine/core/director.h"
 #include "engine/scene/layer.h"
+#include "game/app/shared_state.h"
+#include "game/app/theme_catalogue.h"
 #include "game/daily/daily_challenge_spot_diff.h"
 #include "game/play/spot_diff.h"
 #include "game/screens/loading_screen.h"
@@ -46,6 +50,8 @@ void toSameKindLevel(Spot_Diff& play) {
 }
 
 void showLevelEntry(eng::Node& themeScreen) {
+    // The bar runs for about seven seconds: time enough to decode the level's pictures.
+    Spot_Diff::prefetchLevelPictures(themes::currentTheme(), std::max(1, Level_no.load()));
     if (auto overlay = PlayArea_Enter_Loading::create())
         themeScreen.addChild(std::move(overlay), kOverlayZ);
 }

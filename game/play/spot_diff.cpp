@@ -16,6 +16,7 @@
 #include "engine/core/event_dispatcher.h"
 #include "engine/core/event_listener.h"
 #include "engine/core/services.h"
+#include "engine/render/image.h"
 #include "engine/scene/label.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/menu.h"
@@ -245,6 +246,12 @@ float Spot_Diff::bottomControlsY() const {
 void Spot_Diff::createPanels() { Create_pause(); }
 
 std::unique_ptr<eng::Scene> Spot_Diff::createSameKindScene() { return Spot_Diff::createScene(); }
+
+void Spot_Diff::prefetchLevelPictures(const std::string& prefix, int level) {
+    eng::ImageCache& cache = eng::ImageCache::get();
+    cache.prefetch(themes::levelPicture(prefix, level));
+    for (int k = 1; k <= kObjectCount; ++k) cache.prefetch(themes::objectPicture(prefix, level, k));
+}
 
 eng::Menu* Spot_Diff::gameMenu(int k) const {
     switch (k) {
@@ -625,6 +632,7 @@ void Spot_Diff::Next_clicked(eng::Node*) {
     leave();
     sound::tap();
     Level_no = Level_no.load() + 1;
+    prefetchLevelPictures(themes::currentTheme(), normalisedLevel(Level_no.load()));
     runAction(eng::act::sequence(eng::act::delay(0.5f),
                                  eng::act::call([this] { nav::toSameKindLevel(*this); })));
 }

@@ -99,6 +99,10 @@ public:
     // Tells play scenes apart across their lives: every new one gets the next number.
     std::uint32_t serial() const { return serial_; }
 
+    // Starts decoding a level's own pictures (the picture and its objects) on the worker
+    // threads, so that the scene showing them next does not wait for them.
+    static void prefetchLevelPictures(const std::string& prefix, int level);
+
     // A new scene of this scene's own kind, for the same level (restart from a popup).
     std::unique_ptr<eng::Scene> sameKindScene() { return createSameKindScene(); }
 
