@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <variant>
 
 #include "engine/base/log.h"
@@ -92,6 +94,9 @@ constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value)";
 constexpr const char* kUpsert = "INSERT OR REPLACE INTO kv (key, type, value) VALUES (?1, ?2, ?3)";
 
+// WAL pages after which the checkpoint worker is woken (SQLite's own automatic threshold).
+constexpr int kCheckpointPages = 1000;
+
 }  // namespace
 
 struct KeyValueStore::Impl {
@@ -107,7 +112,46 @@ struct KeyValueStore::Impl {
     std::string path;
     bool flushFailing = false;
 
-    ~Impl() { closeDb(); }
+    // The checkpoint worker: SQLite's automatic checkpoint would run inside a flush on the
+    // caller's thread (a stall of tens of milliseconds), so it is off and this thread copies the
+    // WAL into the database file instead, on a connection of its own. Guarded by checkpointMutex.
+    mutable std::mutex checkpointMutex;
+    std::condition_variable checkpointWake;
+    std::thread checkpointer;
+    bool checkpointWanted = false;
+    bool checkpointStop = false;
+    int checkpointsDone = 0;
+
+    ~Impl() {
+        stopCheckpointer();
+        closeDb();
+    }
+
+    // Runs inside a commit (dbMutex held): only wakes the worker.
+    static int walCommitted(void* self, sqlite3*, const char*, int pages) {
+        if (pages >= kCheckpointPages) static_cast<Impl*>(self)->wantCheckpoint();
+        return SQLITE_OK;
+    }
+
+    void wantCheckpoint() {
+        std::lock_guard<std::mutex> lock(checkpointMutex);
+        if (checkpointStop) return;
+        checkpointWanted = true;
+        if (!checkpointer.joinable())
+            checkpointer = std::thread([this, file = path] { checkpointLoop(file); });
+        checkpointWake.notify_one();
+    }
+
+    void stopCheckpointer() {
+        {
+            std::lock_guard<std::mutex> lock(checkpointMutex);
+            checkpointStop = true;
+        }
+        checkpointWake.notify_one();
+        if (checkpointer.joinable()) checkpointer.join();
+    }
+
+    void checkpointLoop(const std::string& file);
 
     void closeDb() {
         if (upsert) sqlite3_finalize(upsert);
@@ -229,6 +273,8 @@ std::string KeyValueStore::Impl::tryOpen(int flags, bool& movable) {
     // "delete" on a read-only file; reading works either way.
     sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    // Replaces the automatic checkpoint (see checkpointLoop).
+    sqlite3_wal_hook(db, &Impl::walCommitted, this);
     if (sqlite3_db_readonly(db, "main"))
         logWarning(LogCategory::Store,
                    "the store file \"" + path +
@@ -358,6 +404,34 @@ void KeyValueStore::Impl::openFile() {
 }
 
 // [flush] -------------------------------------------------------------------------------------
+
+void KeyValueStore::Impl::checkpointLoop(const std::string& file) {
+    sqlite3* own = nullptr;
+    std::unique_lock<std::mutex> lock(checkpointMutex);
+    for (;;) {
+        checkpointWake.wait(lock, [this] { return checkpointStop || checkpointWanted; });
+        if (checkpointStop) break;
+        checkpointWanted = false;
+        lock.unlock();
+        if (!own) {
+            // A connection sees the log only once it has read the file.
+            if (sqlite3_open_v2(file.c_str(), &own, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+                sqlite3_exec(own, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr,
+                             nullptr) != SQLITE_OK) {
+                sqlite3_close(own);
+                own = nullptr;
+            }
+        }
+        // Passive: flushes go on meanwhile; whatever it cannot copy now waits for the next wake.
+        // Every committed frame stays in the WAL until copied, so nothing flushed is at risk.
+        if (own)
+            sqlite3_wal_checkpoint_v2(own, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        lock.lock();
+        ++checkpointsDone;
+    }
+    lock.unlock();
+    if (own) sqlite3_close(own);
+}
 
 void KeyValueStore::Impl::flush() {
     std::lock_guard<std::mutex> dbLock(dbMutex);
@@ -508,6 +582,11 @@ void KeyValueStore::checkpoint() {
     if (!impl_->db) return;
     // With synchronous=NORMAL a checkpoint syncs the WAL before and the database file after.
     sqlite3_wal_checkpoint_v2(impl_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
+int KeyValueStore::backgroundCheckpoints() const {
+    std::lock_guard<std::mutex> lock(impl_->checkpointMutex);
+    return impl_->checkpointsDone;
 }
 
 std::vector<KeyValueStore::Entry> KeyValueStore::entries() const {

@@ -6,7 +6,8 @@
 //   bool is not an int here): a key has one type in the game, so a mismatch is stale or foreign
 //   data, and the default is what the caller is prepared for.
 // - Writes go to the map and mark the key dirty; flush() commits every dirty key in one SQLite
-//   transaction (WAL, synchronous=NORMAL: a flushed write survives a killed process).
+//   transaction (WAL, synchronous=NORMAL: a flushed write survives a killed process). A flush
+//   never checkpoints: that runs on a worker thread or when the app goes to the background.
 // - A flush that fails (disk full, read-only file) keeps the values in memory and dirty, warns
 //   once per run of failures, and the next flush tries again.
 // - Destroying the store does not flush (a killed process does not either, and tests rely on it);
@@ -62,8 +63,11 @@ public:
     // Commits the dirty keys in one transaction.
     void flush();
     // Flushes, then checkpoints the WAL into the database file with a full sync; called when the
-    // application goes to the background.
+    // application goes to the background. Meanwhile a worker thread copies the WAL into the file
+    // once it grows past about 1000 pages, so that no flush ever does it.
     void checkpoint();
+    // Checkpoints the worker has run so far (tests).
+    int backgroundCheckpoints() const;
 
     // Every key, sorted by its bytes.
     std::vector<Entry> entries() const;

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -602,6 +604,58 @@ TEST_F(StoreTest, CheckpointMovesTheLogIntoTheDatabaseFile) {
     const std::string copy = dir_ + "/copy.sqlite";
     fs::copy_file(path_, copy);
     EXPECT_EQ(KeyValueStore::open(copy)->getInt("temp", 0), 1);
+}
+
+// A flush that grows the log past the checkpoint threshold (about 1000 pages).
+void writeALargeBatch(KeyValueStore& store, int round) {
+    for (int k = 0; k < 1500; ++k)
+        store.setString("level_note[" + std::to_string(k) + "]",
+                        std::string(4000, static_cast<char>('a' + (k + round) % 26)));
+    store.flush();
+}
+
+TEST_F(StoreTest, AGrowingLogIsCopiedIntoTheFileOnAWorkerThread) {
+    auto store = KeyValueStore::open(path_);
+    writeALargeBatch(*store, 0);
+    for (int i = 0; i < 1000 && store->backgroundCheckpoints() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(store->backgroundCheckpoints(), 1);
+    // The database file alone now holds what was flushed.
+    const std::string copy = dir_ + "/copy.sqlite";
+    fs::copy_file(path_, copy);
+    auto copied = KeyValueStore::open(copy);
+    EXPECT_EQ(copied->getString("level_note[1499]", ""), std::string(4000, 'a' + 1499 % 26));
+    // Small flushes afterwards stay in the log and do not wake the worker again.
+    const int before = store->backgroundCheckpoints();
+    store->setInt("no_of_hint", 4);
+    store->flush();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(store->backgroundCheckpoints(), before);
+}
+
+TEST_F(StoreTest, EveryFlushSurvivesAKillDuringTheWorkersCheckpoint) {
+    // Killed at once, and at moments the checkpoint is likely under way.
+    for (int delayUs : {0, 200, 2000, 10000}) {
+        SCOPED_TRACE(delayUs);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto store = KeyValueStore::open(path_);
+            writeALargeBatch(*store, delayUs);
+            store->setInt("round", delayUs);
+            store->flush();
+            ::usleep(static_cast<useconds_t>(delayUs));
+            ::kill(::getpid(), SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        auto store = KeyValueStore::open(path_);
+        EXPECT_EQ(store->getInt("round", -1), delayUs);
+        EXPECT_EQ(store->getString("level_note[7]", ""),
+                  std::string(4000, static_cast<char>('a' + (7 + delayUs) % 26)));
+        EXPECT_EQ(store->entries().size(), 1501u);
+    }
 }
 
 // --- Services
