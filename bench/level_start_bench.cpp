@@ -1,8 +1,9 @@
 // The stalls a player waits through between screens, each timed per iteration on the main
-// thread and reported as percentiles (p50, p95, worst):
-// - the next level's start (scene built, first frame drawn) with the shared pictures warm, beside
-//   a bare libwebp decode of that level's eleven files (picture and ten objects) from memory, and
-//   the ratio of the two medians;
+// thread and reported as percentiles (p50, p95, p99, worst), then each beside its goal:
+// - the next level's start (scene built, first frame drawn) with the shared pictures warm, after
+//   what the Next button does first (the level's pictures asked for, half a second's wait),
+//   beside a bare libwebp decode of that level's eleven files (picture and ten objects) from
+//   memory, and the ratio of the two medians;
 // - a level start from cold caches;
 // - a theme tab switch (level buttons rebuilt, first frame drawn);
 // - a store flush of one changed key (the automatic WAL checkpoint used to land in one of them).
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/game_bench_support.h"
@@ -40,18 +42,23 @@ double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// p50, p95 and worst of the samples, as counters, and the median back for ratios.
-double reportPercentiles(benchmark::State& state, std::vector<double> ms) {
-    if (ms.empty()) return 0;
+struct Percentiles {
+    double p50 = 0, p95 = 0, p99 = 0, worst = 0;
+};
+
+// p50, p95, p99 and worst of the samples, as counters, and back for the goal lines.
+Percentiles reportPercentiles(benchmark::State& state, std::vector<double> ms) {
+    if (ms.empty()) return {};
     std::sort(ms.begin(), ms.end());
     const auto at = [&](double q) {
         return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * (ms.size() - 1) + 0.5))];
     };
-    state.counters["p50_ms"] = at(0.50);
-    state.counters["p95_ms"] = at(0.95);
-    state.counters["p99_ms"] = at(0.99);
-    state.counters["worst_ms"] = ms.back();
-    return at(0.50);
+    const Percentiles p{at(0.50), at(0.95), at(0.99), ms.back()};
+    state.counters["p50_ms"] = p.p50;
+    state.counters["p95_ms"] = p.p95;
+    state.counters["p99_ms"] = p.p99;
+    state.counters["worst_ms"] = p.worst;
+    return p;
 }
 
 eng::TestDriver& driver() {
@@ -74,7 +81,7 @@ void openLevel(int level) {
     drawFrame();
 }
 
-double nextLevelMedian = 0, bareDecodeMedian = 0;
+Percentiles nextLevel, bareDecode, coldStart, tabSwitch, storeFlush;
 
 // Levels 2..30 of one theme in turn, each after the level before it was played and drawn: the
 // screen's shared pictures are decoded, the level's own eleven are not.
@@ -90,14 +97,18 @@ void BM_NextLevelStart(benchmark::State& state) {
         }
         openLevel(level);
         ++level;
-        // The half second the Next button waits before the new scene.
+        // What the Next button does: the next level's pictures are asked for, then the half
+        // second it waits before the new scene passes (in frames and on the wall clock).
+        const Clock::time_point tapped = Clock::now();
+        Spot_Diff::prefetchLevelPictures("Market_", level);
         driver().frames(30);
+        std::this_thread::sleep_until(tapped + std::chrono::milliseconds(500));
         state.ResumeTiming();
         const Clock::time_point start = Clock::now();
         openLevel(level);
         ms.push_back(msSince(start));
     }
-    nextLevelMedian = reportPercentiles(state, ms);
+    nextLevel = reportPercentiles(state, ms);
 }
 BENCHMARK(BM_NextLevelStart)->Unit(benchmark::kMillisecond)->Iterations(58);
 
@@ -130,7 +141,7 @@ void BM_BareDecodeOfLevel(benchmark::State& state) {
         }
         ms.push_back(msSince(start));
     }
-    bareDecodeMedian = reportPercentiles(state, ms);
+    bareDecode = reportPercentiles(state, ms);
 }
 BENCHMARK(BM_BareDecodeOfLevel)->Unit(benchmark::kMillisecond)->Iterations(58);
 
@@ -149,7 +160,7 @@ void BM_ColdLevelStart(benchmark::State& state) {
         openLevel(level);
         ms.push_back(msSince(start));
     }
-    reportPercentiles(state, ms);
+    coldStart = reportPercentiles(state, ms);
 }
 BENCHMARK(BM_ColdLevelStart)->Unit(benchmark::kMillisecond)->Iterations(40);
 
@@ -174,7 +185,7 @@ void BM_ThemeTabSwitch(benchmark::State& state) {
         drawFrame();
         ms.push_back(msSince(start));
     }
-    reportPercentiles(state, ms);
+    tabSwitch = reportPercentiles(state, ms);
 }
 BENCHMARK(BM_ThemeTabSwitch)->Unit(benchmark::kMillisecond)->Iterations(48);
 
@@ -187,9 +198,9 @@ void BM_StoreFlush(benchmark::State& state) {
         auto store = eng::KeyValueStore::open(dir + "/store.sqlite");
         for (int theme = 0; theme < 16; ++theme)
             for (int level = 1; level <= 30; ++level)
-                store->setInt("Theme" + std::to_string(theme) + "_level_open[" +
-                                  std::to_string(level) + "]",
-                              2);
+                store->setInt(
+                    "Theme" + std::to_string(theme) + "_level_open[" + std::to_string(level) + "]",
+                    2);
         store->flush();
         int value = 0;
         for (auto _ : state) {
@@ -201,7 +212,7 @@ void BM_StoreFlush(benchmark::State& state) {
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
-    reportPercentiles(state, ms);
+    storeFlush = reportPercentiles(state, ms);
 }
 BENCHMARK(BM_StoreFlush)->Unit(benchmark::kMicrosecond)->Iterations(20000);
 
@@ -212,9 +223,20 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (nextLevelMedian > 0 && bareDecodeMedian > 0)
-        std::printf("level_start_bench: next level %.2f ms, bare decode of its 11 files %.2f ms, "
-                    "ratio %.2f (goal <= 1.25)\n",
-                    nextLevelMedian, bareDecodeMedian, nextLevelMedian / bareDecodeMedian);
+    // Each figure beside its goal, from this run.
+    const auto line = [](const char* what, double figure, const char* unit, double goal) {
+        std::printf("%-44s %9.3f %-3s goal %8.3f  ratio %.2f\n", what, figure, unit, goal,
+                    figure / goal);
+    };
+    if (nextLevel.p50 > 0 && bareDecode.p50 > 0)
+        std::printf("%-44s %9.2f x   goal %8.2f  (%.2f ms vs %.2f ms, medians)\n",
+                    "next level start / bare decode of its 11", nextLevel.p50 / bareDecode.p50,
+                    1.25, nextLevel.p50, bareDecode.p50);
+    if (coldStart.p95 > 0) line("level start, cold caches, p95", coldStart.p95, "ms", 40.0);
+    if (tabSwitch.p50 > 0) line("theme tab switch, median", tabSwitch.p50, "ms", 30.0);
+    if (storeFlush.p99 > 0) {
+        line("store write + flush, p99", storeFlush.p99, "ms", 0.25);
+        line("store write + flush, worst", storeFlush.worst, "ms", 0.25);
+    }
     return 0;
 }
