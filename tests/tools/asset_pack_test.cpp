@@ -287,6 +287,43 @@ TEST_F(AssetPack, EveryLevelHasItsPictureAndTenTransparentObjects) {
     EXPECT_EQ(checked, 5700);
 }
 
+// The theme screen reads these instead of decoding the full pictures at a reduced scale: they must
+// show the same picture, at half size.
+TEST_F(AssetPack, EveryThemeLevelHasAHalfSizeCopyOfItsPicture) {
+    for (const std::string_view key : kLayoutThemeKeys) {
+        const std::string prefix(key);
+        for (int l = 1; l <= 30; ++l) {
+            const std::string name = prefix + fmt("Velmora_LEVEL_BG_%d.thumb.webp", l);
+            const Picture thumb = decode(name);
+            ASSERT_EQ(thumb.width, 384) << name;
+            ASSERT_EQ(thumb.height, 410) << name;
+            if (l % 10 != 3) continue;  // the look, on a few
+            const Picture full = decode(prefix + fmt("Velmora_LEVEL_BG_%d.webp", l));
+            ASSERT_EQ(full.width, 768);
+            double difference = 0;
+            for (int y = 0; y < thumb.height; ++y)
+                for (int x = 0; x < thumb.width; ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        int sum = 0;
+                        for (int dy = 0; dy < 2; ++dy)
+                            for (int dx = 0; dx < 2; ++dx)
+                                sum += full.rgba[(static_cast<std::size_t>(2 * y + dy) * 768 +
+                                                  static_cast<std::size_t>(2 * x + dx)) *
+                                                     4 +
+                                                 static_cast<std::size_t>(c)];
+                        const int own = thumb.rgba[(static_cast<std::size_t>(y) * 384 +
+                                                    static_cast<std::size_t>(x)) *
+                                                       4 +
+                                                   static_cast<std::size_t>(c)];
+                        difference += std::abs(own - sum / 4);
+                    }
+            EXPECT_LT(difference / (384.0 * 410.0 * 3.0), 6.0) << name;
+        }
+    }
+    // The daily levels are never shown small: no copies for them.
+    EXPECT_TRUE(readBytes("DailyChallenge_Velmora_LEVEL_BG_1.thumb.webp").empty());
+}
+
 TEST_F(AssetPack, ObjectPicturesOfALevelDoNotOverlapAtTheirTablePositions) {
     // With the real picture sizes: boxes of objects i and j overlap when both axes are closer
     // than half the sum of their sides.
