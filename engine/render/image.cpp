@@ -18,6 +18,7 @@
 #include <unordered_set>
 
 #include "engine/assets/asset_paths.h"
+#include "engine/base/background_thread.h"
 #include "engine/base/log.h"
 
 namespace eng {
@@ -41,6 +42,7 @@ struct CacheState {
     std::deque<std::shared_ptr<const Image>> jobs;
     std::vector<std::thread> workers;
     bool stopping = false;
+    bool noWorkers = false;  // threads could not be started
     bool dying = false;
 
     ~CacheState() {
@@ -344,12 +346,20 @@ struct ImageDecoding {
         }
     }
 
-    static void ensureWorkersLocked() {
+    // Whether there are workers to queue for (none where threads cannot start: pictures are
+    // then decoded by whoever asks for their pixels).
+    static bool ensureWorkersLocked() {
         CacheState& s = cacheState();
-        if (!s.workers.empty()) return;
+        if (!s.workers.empty() || s.noWorkers) return !s.workers.empty();
         const unsigned cores = std::thread::hardware_concurrency();
         const unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u);
-        for (unsigned i = 0; i < count; ++i) s.workers.emplace_back(workerLoop);
+        for (unsigned i = 0; i < count; ++i) {
+            std::optional<std::thread> worker = startBackgroundThread(workerLoop);
+            if (!worker) break;
+            s.workers.push_back(std::move(*worker));
+        }
+        s.noWorkers = s.workers.empty();
+        return !s.noWorkers;
     }
 };
 
@@ -406,11 +416,11 @@ void Image::prefetch(float scale) const {
     std::lock_guard lock(s.mutex);
     if (decoding_ || decodeFailed_) return;
     if (pixels_ && !ImageDecoding::needsFinerLocked(*this)) return;
+    if (!ImageDecoding::ensureWorkersLocked()) return;
     lastUse_ = ++s.tick;
     ImageDecoding::releaseLocked(*this);
     ImageDecoding::startLocked(*this);
     s.jobs.push_back(shared_from_this());
-    ImageDecoding::ensureWorkersLocked();
     s.jobQueued.notify_one();
 }
 

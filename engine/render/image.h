@@ -42,7 +42,7 @@ public:
     // the picture's pixels go meanwhile.
     std::shared_ptr<const Pixels> pixels() const;
     // Starts decoding on a worker thread (at least at `scale`, see requestDecodeScale) unless
-    // the pixels are there or on their way. Never waits.
+    // the pixels are there or on their way. Never waits; does nothing where threads cannot run.
     void prefetch(float scale = 1.0f) const;
     // Whether pixels() would return at once: decoded at the scale asked for, or failed.
     bool isReady() const;

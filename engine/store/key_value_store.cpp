@@ -25,6 +25,7 @@
 #include <thread>
 #include <variant>
 
+#include "engine/base/background_thread.h"
 #include "engine/base/log.h"
 
 namespace eng {
@@ -127,19 +128,30 @@ struct KeyValueStore::Impl {
         closeDb();
     }
 
+    bool checkpointHere = false;  // no worker could start: the flush checkpoints (dbMutex)
+
     // Runs inside a commit (dbMutex held): only wakes the worker.
     static int walCommitted(void* self, sqlite3*, const char*, int pages) {
-        if (pages >= kCheckpointPages) static_cast<Impl*>(self)->wantCheckpoint();
+        if (pages >= kCheckpointPages) {
+            Impl& impl = *static_cast<Impl*>(self);
+            if (!impl.wantCheckpoint()) impl.checkpointHere = true;
+        }
         return SQLITE_OK;
     }
 
-    void wantCheckpoint() {
+    // False when there is no worker to do it.
+    bool wantCheckpoint() {
         std::lock_guard<std::mutex> lock(checkpointMutex);
-        if (checkpointStop) return;
+        if (checkpointStop) return true;
+        if (!checkpointer.joinable()) {
+            std::optional<std::thread> started =
+                startBackgroundThread([this, file = path] { checkpointLoop(file); });
+            if (!started) return false;
+            checkpointer = std::move(*started);
+        }
         checkpointWanted = true;
-        if (!checkpointer.joinable())
-            checkpointer = std::thread([this, file = path] { checkpointLoop(file); });
         checkpointWake.notify_one();
+        return true;
     }
 
     void stopCheckpointer() {
@@ -490,6 +502,10 @@ void KeyValueStore::Impl::flush() {
                            "); they are kept in memory and saved at the next flush");
         flushFailing = true;
         return;
+    }
+    if (checkpointHere) {
+        checkpointHere = false;
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
     if (flushFailing)
         logWarning(LogCategory::Store,
