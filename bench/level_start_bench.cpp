@@ -6,7 +6,10 @@
 //   memory, and the ratio of the two medians;
 // - a level start from cold caches;
 // - a theme tab switch (level buttons rebuilt, first frame drawn);
-// - a store flush of one changed key (the automatic WAL checkpoint used to land in one of them).
+// - a store flush of one changed key (the automatic WAL checkpoint used to land in one of them);
+// - resident memory over every level of every theme, opened and drawn headless.
+// For the cold start and the tab switch the main thread's own CPU time is given too: the rest
+// is waiting for the decoding workers, which on one pinned core share it.
 // Run pinned to one core (taskset -c N) for figures that compare across builds; unpinned, the
 // picture decodes may also run on other cores.
 #include <benchmark/benchmark.h>
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,6 +28,7 @@
 
 #include "bench/game_bench_support.h"
 #include "engine/assets/asset_paths.h"
+#include "engine/backend/sdl/sdl_renderer.h"
 #include "engine/core/director.h"
 #include "engine/render/image.h"
 #include "engine/scene/layer.h"
@@ -42,22 +47,40 @@ double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// CPU time of the calling (main) thread: what it spends itself, without waiting for workers.
+double threadCpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 struct Percentiles {
     double p50 = 0, p95 = 0, p99 = 0, worst = 0;
 };
 
-// p50, p95, p99 and worst of the samples, as counters, and back for the goal lines.
-Percentiles reportPercentiles(benchmark::State& state, std::vector<double> ms) {
+Percentiles percentiles(std::vector<double> ms) {
     if (ms.empty()) return {};
     std::sort(ms.begin(), ms.end());
     const auto at = [&](double q) {
         return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * (ms.size() - 1) + 0.5))];
     };
-    const Percentiles p{at(0.50), at(0.95), at(0.99), ms.back()};
+    return {at(0.50), at(0.95), at(0.99), ms.back()};
+}
+
+// Wall-clock percentiles as counters, and back for the goal lines.
+Percentiles reportPercentiles(benchmark::State& state, std::vector<double> ms) {
+    const Percentiles p = percentiles(std::move(ms));
     state.counters["p50_ms"] = p.p50;
     state.counters["p95_ms"] = p.p95;
     state.counters["p99_ms"] = p.p99;
     state.counters["worst_ms"] = p.worst;
+    return p;
+}
+
+Percentiles mainThreadPercentiles(benchmark::State& state, std::vector<double> ms) {
+    const Percentiles p = percentiles(std::move(ms));
+    state.counters["main_cpu_p50_ms"] = p.p50;
+    state.counters["main_cpu_p95_ms"] = p.p95;
     return p;
 }
 
@@ -81,7 +104,7 @@ void openLevel(int level) {
     drawFrame();
 }
 
-Percentiles nextLevel, bareDecode, coldStart, tabSwitch, storeFlush;
+Percentiles nextLevel, bareDecode, coldStart, coldStartCpu, tabSwitch, tabSwitchCpu, storeFlush;
 
 // Levels 2..30 of one theme in turn, each after the level before it was played and drawn: the
 // screen's shared pictures are decoded, the level's own eleven are not.
@@ -147,7 +170,7 @@ BENCHMARK(BM_BareDecodeOfLevel)->Unit(benchmark::kMillisecond)->Iterations(58);
 
 void BM_ColdLevelStart(benchmark::State& state) {
     driver();
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     int level = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -157,9 +180,12 @@ void BM_ColdLevelStart(benchmark::State& state) {
         level = level % 30 + 1;
         state.ResumeTiming();
         const Clock::time_point start = Clock::now();
+        const double cpuStart = threadCpuMs();
         openLevel(level);
         ms.push_back(msSince(start));
+        cpu.push_back(threadCpuMs() - cpuStart);
     }
+    coldStartCpu = mainThreadPercentiles(state, cpu);
     coldStart = reportPercentiles(state, ms);
 }
 BENCHMARK(BM_ColdLevelStart)->Unit(benchmark::kMillisecond)->Iterations(40);
@@ -172,7 +198,7 @@ void BM_ThemeTabSwitch(benchmark::State& state) {
     driver().frames(1);
     drawFrame();
     auto* screen = dynamic_cast<Theme_Screen*>(driver().layer());
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     int theme = 1;
     for (auto _ : state) {
         state.PauseTiming();
@@ -180,14 +206,60 @@ void BM_ThemeTabSwitch(benchmark::State& state) {
         theme = theme % 16 + 1;
         state.ResumeTiming();
         const Clock::time_point start = Clock::now();
+        const double cpuStart = threadCpuMs();
         screen->loadThemeItems(theme);
         driver().frames(1);
         drawFrame();
         ms.push_back(msSince(start));
+        cpu.push_back(threadCpuMs() - cpuStart);
     }
+    tabSwitchCpu = mainThreadPercentiles(state, cpu);
     tabSwitch = reportPercentiles(state, ms);
 }
 BENCHMARK(BM_ThemeTabSwitch)->Unit(benchmark::kMillisecond)->Iterations(48);
+
+double residentMiB() {
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) /
+           (1024.0 * 1024.0);
+}
+
+// Every level of every theme opened and drawn once headless, under the desktop's 64 MiB picture
+// budget: resident memory must stop growing at the picture and texture bounds.
+void BM_HeadlessMemoryOverEveryLevel(benchmark::State& state) {
+    driver();
+    eng::ImageCache::get().setBudget(64u << 20);
+    double first = 0, peak = 0, last = 0;
+    for (auto _ : state) {
+        for (int theme = 1; theme <= themes::kThemeCount; ++theme) {
+            driver().store().setString(themes::kCurrentThemeKey,
+                                       std::string(themes::prefix(theme)));
+            for (int level = 1; level <= 30; ++level) {
+                openLevel(level);
+                last = residentMiB();
+                if (first == 0) first = last;
+                peak = std::max(peak, last);
+            }
+            if (theme == 4) state.counters["rss_after_120_levels_MiB"] = last;
+        }
+    }
+    driver().store().setString(themes::kCurrentThemeKey, "Market_");
+    driver().store().flush();
+    eng::ImageCache::get().setBudget(256u << 20);
+    const auto* sdl = dynamic_cast<const eng::SdlRenderer*>(driver().backend().renderer());
+    state.counters["rss_first_MiB"] = first;
+    state.counters["rss_peak_MiB"] = peak;
+    state.counters["rss_last_MiB"] = last;
+    state.counters["textures_MiB"] =
+        sdl ? static_cast<double>(sdl->textureBytes()) / (1024.0 * 1024.0) : 0.0;
+    state.counters["pictures_MiB"] =
+        static_cast<double>(eng::ImageCache::get().decodedBytes()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_HeadlessMemoryOverEveryLevel)->Unit(benchmark::kSecond)->Iterations(1);
 
 // One changed key flushed, many times over, on a store shaped like a long-time player's.
 void BM_StoreFlush(benchmark::State& state) {
@@ -232,8 +304,14 @@ int main(int argc, char** argv) {
         std::printf("%-44s %9.2f x   goal %8.2f  (%.2f ms vs %.2f ms, medians)\n",
                     "next level start / bare decode of its 11", nextLevel.p50 / bareDecode.p50,
                     1.25, nextLevel.p50, bareDecode.p50);
-    if (coldStart.p95 > 0) line("level start, cold caches, p95", coldStart.p95, "ms", 40.0);
-    if (tabSwitch.p50 > 0) line("theme tab switch, median", tabSwitch.p50, "ms", 30.0);
+    if (coldStart.p95 > 0) {
+        line("level start, cold caches, p95", coldStart.p95, "ms", 40.0);
+        line("  main thread's own CPU, p95", coldStartCpu.p95, "ms", 40.0);
+    }
+    if (tabSwitch.p50 > 0) {
+        line("theme tab switch, median", tabSwitch.p50, "ms", 30.0);
+        line("  main thread's own CPU, median", tabSwitchCpu.p50, "ms", 30.0);
+    }
     if (storeFlush.p99 > 0) {
         line("store write + flush, p99", storeFlush.p99, "ms", 0.25);
         line("store write + flush, worst", storeFlush.worst, "ms", 0.25);

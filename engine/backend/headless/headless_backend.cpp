@@ -66,6 +66,8 @@ bool HeadlessBackend::launch(Application& app) {
     return launched;
 }
 
+Renderer* HeadlessBackend::renderer() const { return impl_->renderer.get(); }
+
 void HeadlessBackend::stepFrames(int frames) {
     for (int i = 0; i < frames; ++i) FrameDriver::step(static_cast<float>(kFrameSeconds));
 }

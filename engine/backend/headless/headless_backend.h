@@ -48,6 +48,8 @@ public:
     bool renderFrame(std::vector<std::uint8_t>& rgba, int& width, int& height);
 
     Size frameSize() const { return frame_; }
+    // The renderer of the drawn frames; nullptr before the first.
+    Renderer* renderer() const;
 
 private:
     struct Impl;
