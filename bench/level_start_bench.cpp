@@ -110,7 +110,7 @@ Percentiles nextLevel, bareDecode, coldStart, coldStartCpu, tabSwitch, tabSwitch
 // screen's shared pictures are decoded, the level's own eleven are not.
 void BM_NextLevelStart(benchmark::State& state) {
     driver();
-    std::vector<double> ms;
+    std::vector<double> ms, redraw;
     int level = 1;
     for (auto _ : state) {
         state.PauseTiming();
@@ -130,7 +130,14 @@ void BM_NextLevelStart(benchmark::State& state) {
         const Clock::time_point start = Clock::now();
         openLevel(level);
         ms.push_back(msSince(start));
+        // The same frame drawn again: what drawing alone costs, every picture's texture made.
+        state.PauseTiming();
+        const Clock::time_point again = Clock::now();
+        drawFrame();
+        redraw.push_back(msSince(again));
+        state.ResumeTiming();
     }
+    state.counters["redraw_p50_ms"] = percentiles(redraw).p50;
     nextLevel = reportPercentiles(state, ms);
 }
 BENCHMARK(BM_NextLevelStart)->Unit(benchmark::kMillisecond)->Iterations(58);
