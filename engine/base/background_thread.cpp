@@ -9,16 +9,21 @@
 
 namespace eng {
 
-std::optional<std::thread> startBackgroundThread(std::function<void()> body) {
+std::optional<std::thread> startBackgroundThread(std::function<void()> body,
+                                                 ThreadPriority priority) {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     (void)body;
+    (void)priority;
     return std::nullopt;
 #else
     try {
-        return std::thread([body = std::move(body)] {
+        return std::thread([body = std::move(body), priority] {
 #if defined(__linux__)
             // Linux (and Android) keep a nice value per thread; failing to lower it is harmless.
-            (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+            if (priority == ThreadPriority::Low)
+                (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+#else
+            (void)priority;
 #endif
             body();
         });

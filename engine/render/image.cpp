@@ -284,7 +284,11 @@ struct ImageDecoding {
             img.generation_ = pixels->generation;
             img.pixelWidth_ = pixels->width;
             img.pixelHeight_ = pixels->height;
-            img.decodedScale_ = webp ? scale : 1.0f;
+            // A reduced copy decoded whole may hold more than was asked for.
+            img.decodedScale_ =
+                webp ? std::max(scale, static_cast<float>(pixels->width) /
+                                           static_cast<float>(std::max(1, fullWidth)))
+                     : 1.0f;
             s.decodedBytes += pixels->rgba.size();
             img.pixels_ = std::move(pixels);
             s.decoded.insert(&img);
@@ -312,10 +316,15 @@ struct ImageDecoding {
                 why = "not a readable WebP";
             } else if (wantedWidth > w) {
                 // Too small for this drawer: the full picture it is.
-            } else if (decodeImageBytes(bytes.data(), bytes.size(),
-                                        static_cast<float>(wantedWidth) / static_cast<float>(w),
-                                        out.width, out.height, out.rgba, &why)) {
-                return true;
+            } else {
+                // A copy not much larger is decoded whole: libwebp's scaling costs more than
+                // the few extra pixels.
+                const float copyScale = w * 4 <= wantedWidth * 5 ? 1.0f
+                                                                 : static_cast<float>(wantedWidth) /
+                                                                       static_cast<float>(w);
+                if (decodeImageBytes(bytes.data(), bytes.size(), copyScale, out.width, out.height,
+                                     out.rgba, &why))
+                    return true;
             }
             if (!why.empty())
                 warnOnce(LogCategory::Assets, "reduced:" + reducedPath,
@@ -354,7 +363,8 @@ struct ImageDecoding {
         const unsigned cores = std::thread::hardware_concurrency();
         const unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u);
         for (unsigned i = 0; i < count; ++i) {
-            std::optional<std::thread> worker = startBackgroundThread(workerLoop);
+            std::optional<std::thread> worker =
+                startBackgroundThread(workerLoop, ThreadPriority::Normal);
             if (!worker) break;
             s.workers.push_back(std::move(*worker));
         }

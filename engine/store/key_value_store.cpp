@@ -144,8 +144,8 @@ struct KeyValueStore::Impl {
         std::lock_guard<std::mutex> lock(checkpointMutex);
         if (checkpointStop) return true;
         if (!checkpointer.joinable()) {
-            std::optional<std::thread> started =
-                startBackgroundThread([this, file = path] { checkpointLoop(file); });
+            std::optional<std::thread> started = startBackgroundThread(
+                [this, file = path] { checkpointLoop(file); }, ThreadPriority::Low);
             if (!started) return false;
             checkpointer = std::move(*started);
         }

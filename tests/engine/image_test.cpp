@@ -189,8 +189,9 @@ TEST_F(ImageTest, AReducedDecodeReadsTheReducedCopyWhenItIsLargeEnough) {
         int warnings;
     };
     for (const Case& c :
-         {Case{"pic.webp", 0.09f, 38, true, 0}, Case{"pic.webp", 0.5f, 210, false, 0},
-          Case{"bad.webp", 0.09f, 38, false, 1}}) {
+         {Case{"pic.webp", 0.05f, 21, true, 0},  // scaled down from the copy
+          Case{"pic.webp", 0.09f, 40, true, 0},  // the copy whole: only a little larger
+          Case{"pic.webp", 0.5f, 210, false, 0}, Case{"bad.webp", 0.09f, 38, false, 1}}) {
         SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.scale));
         ImageCache::get().clear();
         auto image = ImageCache::get().load(c.file);

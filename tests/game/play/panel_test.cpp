@@ -2,7 +2,9 @@
 // back key.
 #include <gtest/gtest.h>
 
+#include "engine/render/image.h"
 #include "engine/scene/label.h"
+#include "game/app/theme_catalogue.h"
 #include "game/screens/play_area_loading.h"
 #include "tests/game/play/play_fixture.h"
 
@@ -125,7 +127,14 @@ TEST_F(PanelTest, NextAfterLevelThirtyPlaysLevelOne) {
     findAll();
     EXPECT_EQ(storeInt("Market_level_open[31]"), 2);
     driver.frames(150);
+    eng::ImageCache::get().clear();
     tapNode(scene->nextMenu()->item());
+    // Level 1's pictures are decoded during the half second before its scene is built.
+    eng::ImageCache::get().waitUntilIdle();
+    for (const std::string& file :
+         {themes::levelPicture("Market_", 1), themes::objectPicture("Market_", 1, 1),
+          themes::objectPicture("Market_", 1, 10)})
+        EXPECT_TRUE(eng::ImageCache::get().load(file)->isReady()) << file;
     Spot_Diff* fresh = waitForNewPlayScene(scene, 1.5);
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(Level_no.load(), 1);

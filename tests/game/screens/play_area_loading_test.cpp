@@ -1,7 +1,11 @@
 // The transition overlays: 6.8 s with all input ignored, the bar and its label stepping by 3 up
 // to 99, the banner hidden and the fade to the target scene.
 #include <cstdlib>
+#include <memory>
+#include <utility>
+#include <vector>
 
+#include "engine/render/image.h"
 #include "engine/scene/label.h"
 #include "engine/scene/loading_bar.h"
 #include "engine/scene/menu.h"
@@ -63,6 +67,29 @@ TEST_F(PlayAreaLoadingTest, TapsAndTheBackKeyAreIgnoredForTheWholeTime) {
     at(6.85);
     EXPECT_NE(screen<Spot_Diff>(), nullptr);
     EXPECT_EQ(hostCallCount("hide_RectAngle_BannerAd"), 1);
+}
+
+TEST_F(PlayAreaLoadingTest, TheLevelsPicturesAreDecodedWhileTheBarRuns) {
+    driver.store().setString(themes::kCurrentThemeKey, "Market_");
+    eng::ImageCache& cache = eng::ImageCache::get();
+    cache.clear();
+    enter();
+    cache.waitUntilIdle();
+    std::vector<std::pair<std::shared_ptr<eng::Image>, std::uint64_t>> decoded;
+    decoded.emplace_back(cache.load(themes::levelPicture("Market_", 1)), 0);
+    for (int k = 1; k <= 10; ++k)
+        decoded.emplace_back(cache.load(themes::objectPicture("Market_", 1, k)), 0);
+    for (auto& [image, generation] : decoded) {
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(image->isReady()) << image->name();
+        generation = image->generation();
+    }
+    // The play scene then draws those very pixels: nothing decoded again.
+    at(7.5);
+    ASSERT_NE(screen<Spot_Diff>(), nullptr);
+    EXPECT_TRUE(driver.screenshot("/tmp/velmora_prefetched_level.png"));
+    for (const auto& [image, generation] : decoded)
+        EXPECT_EQ(image->generation(), generation) << image->name();
 }
 
 TEST_F(PlayAreaLoadingTest, LabelStepsByThreeAndNeverPassesNinetyNine) {
