@@ -123,7 +123,7 @@ TEST_F(ImageTest, BudgetEvictsTheLeastRecentlyDrawnPixels) {
     EXPECT_EQ(ImageCache::get().decodedCount(), 1u);
 }
 
-TEST_F(ImageTest, PrefetchDecodesOnAWorkerAndThePixelsThenComeAtOnce) {
+TEST_F(ImageTest, PrefetchDecodesOnWorkerThreadsAndThePixelsThenComeAtOnce) {
     auto image = ImageCache::get().load("gradient.webp");
     ASSERT_NE(image, nullptr);
     EXPECT_FALSE(image->isReady());

@@ -278,7 +278,7 @@ TEST_F(SdlRendererTest, TexturesAreBoundedByBytesAndGoWithTheirPicture) {
 
 // A frame that meets undecoded pictures hands them to the workers and draws them at its end:
 // the frame must come out as a warm one does, clips and offscreen passes in their places.
-TEST_F(SdlRendererTest, AFrameOfUndecodedPicturesLooksLikeAWarmOne) {
+TEST_F(SdlRendererTest, PicturesDecodedOnWorkerThreadsDrawAsWarmOnes) {
     auto gradient = ImageCache::get().load("gradient.webp");
     auto marked = ImageCache::get().load("marked.webp");
     auto dot = ImageCache::get().load("dot.png");

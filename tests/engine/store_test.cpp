@@ -614,7 +614,7 @@ void writeALargeBatch(KeyValueStore& store, int round) {
     store.flush();
 }
 
-TEST_F(StoreTest, AGrowingLogIsCopiedIntoTheFileOnAWorkerThread) {
+TEST_F(StoreTest, AGrowingLogIsCopiedIntoTheFileOffTheFlushingThreads) {
     auto store = KeyValueStore::open(path_);
     writeALargeBatch(*store, 0);
     for (int i = 0; i < 1000 && store->backgroundCheckpoints() == 0; ++i)

@@ -69,7 +69,7 @@ TEST_F(PlayAreaLoadingTest, TapsAndTheBackKeyAreIgnoredForTheWholeTime) {
     EXPECT_EQ(hostCallCount("hide_RectAngle_BannerAd"), 1);
 }
 
-TEST_F(PlayAreaLoadingTest, TheLevelsPicturesAreDecodedWhileTheBarRuns) {
+TEST_F(PlayAreaLoadingTest, TheLevelsPicturesAreDecodedOnWorkerThreadsWhileTheBarRuns) {
     driver.store().setString(themes::kCurrentThemeKey, "Market_");
     eng::ImageCache& cache = eng::ImageCache::get();
     cache.clear();
