@@ -5,6 +5,7 @@
 #include <webp/decode.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -67,13 +68,14 @@ CacheState& cacheState() {
     return state;
 }
 
+// Both are taken on any thread: decoding workers, and whoever makes a picture from pixels.
 std::uint64_t nextGeneration() {
-    static std::uint64_t counter = 0;
+    static std::atomic<std::uint64_t> counter{0};
     return ++counter;
 }
 
 std::uint64_t nextId() {
-    static std::uint64_t counter = 0;
+    static std::atomic<std::uint64_t> counter{0};
     return ++counter;
 }
 
