@@ -9,7 +9,9 @@
 #include <string>
 
 #include "engine/assets/asset_paths.h"
+#include "engine/backend/headless/headless_backend.h"
 #include "engine/render/image.h"
+#include "engine/render/renderer.h"
 #include "tests/game/play/play_fixture.h"
 
 namespace {
@@ -49,6 +51,9 @@ TEST_P(AssetSourceGameTest, ALevelPlaysWithEveryAssetFound) {
     eng::ImageCache::get().setBudget(1);
     EXPECT_EQ(eng::ImageCache::get().decodedCount(), 0u);
     eng::ImageCache::get().setBudget(256u << 20);
+    // A current texture is drawn without its pixels: the textures go too, as with a lost device.
+    ASSERT_NE(driver.backend().renderer(), nullptr);
+    driver.backend().renderer()->graphicsReset(true);
     const std::string again = shot + ".other.png";
     ASSERT_TRUE(driver.screenshot(again));
     EXPECT_GT(eng::ImageCache::get().decodedCount(), 10u);

@@ -12,6 +12,7 @@
 #include "engine/scene/scroll_view.h"
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
+#include "game/app/navigation.h"
 #include "game/app/shared_state.h"
 #include "game/app/theme_catalogue.h"
 #include "game/play/spot_diff.h"
@@ -73,7 +74,11 @@ TEST_F(PlayAreaLoadingTest, TheLevelsPicturesAreDecodedOnWorkerThreadsWhileTheBa
     driver.store().setString(themes::kCurrentThemeKey, "Market_");
     eng::ImageCache& cache = eng::ImageCache::get();
     cache.clear();
-    enter();
+    // As the level tap lays the overlay.
+    Level_no = 1;
+    nav::showLevelEntry(*themeScreen);
+    driver.frames(1);
+    startClock();
     cache.waitUntilIdle();
     std::vector<std::pair<std::shared_ptr<eng::Image>, std::uint64_t>> decoded;
     decoded.emplace_back(cache.load(themes::levelPicture("Market_", 1)), 0);
