@@ -62,8 +62,10 @@ struct CacheState {
 };
 
 CacheState& cacheState() {
-    // The asset search path is made first so that it outlives the decoding workers.
-    assetSearchPaths();
+    // The asset search path and source are made first so that they outlive the decoding
+    // workers (statics go in the reverse order they were made); any safe name makes the source.
+    static const bool sourcesMade = (assetSearchPaths(), assetExists("."), true);
+    (void)sourcesMade;
     static CacheState state;
     return state;
 }
