@@ -122,13 +122,12 @@ struct KeyValueStore::Impl {
     bool checkpointWanted = false;
     bool checkpointStop = false;
     int checkpointsDone = 0;
+    bool checkpointHere = false;  // no worker could start: the flush checkpoints (dbMutex)
 
     ~Impl() {
         stopCheckpointer();
         closeDb();
     }
-
-    bool checkpointHere = false;  // no worker could start: the flush checkpoints (dbMutex)
 
     // Runs inside a commit (dbMutex held): only wakes the worker.
     static int walCommitted(void* self, sqlite3*, const char*, int pages) {
