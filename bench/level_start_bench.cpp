@@ -178,6 +178,7 @@ BENCHMARK(BM_BareDecodeOfLevel)->Unit(benchmark::kMillisecond)->Iterations(58);
 void BM_ColdLevelStart(benchmark::State& state) {
     driver();
     std::vector<double> ms, cpu;
+    const std::size_t decodesBefore = eng::ImageCache::get().decodeCount();
     int level = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -192,6 +193,9 @@ void BM_ColdLevelStart(benchmark::State& state) {
         ms.push_back(msSince(start));
         cpu.push_back(threadCpuMs() - cpuStart);
     }
+    state.counters["decodes_each"] =
+        static_cast<double>(eng::ImageCache::get().decodeCount() - decodesBefore) /
+        static_cast<double>(state.iterations());
     coldStartCpu = mainThreadPercentiles(state, cpu);
     coldStart = reportPercentiles(state, ms);
 }
@@ -206,6 +210,7 @@ void BM_ThemeTabSwitch(benchmark::State& state) {
     drawFrame();
     auto* screen = dynamic_cast<Theme_Screen*>(driver().layer());
     std::vector<double> ms, cpu;
+    const std::size_t decodesBefore = eng::ImageCache::get().decodeCount();
     int theme = 1;
     for (auto _ : state) {
         state.PauseTiming();
@@ -220,6 +225,9 @@ void BM_ThemeTabSwitch(benchmark::State& state) {
         ms.push_back(msSince(start));
         cpu.push_back(threadCpuMs() - cpuStart);
     }
+    state.counters["decodes_each"] =
+        static_cast<double>(eng::ImageCache::get().decodeCount() - decodesBefore) /
+        static_cast<double>(state.iterations());
     tabSwitchCpu = mainThreadPercentiles(state, cpu);
     tabSwitch = reportPercentiles(state, ms);
 }
