@@ -1,15 +1,16 @@
 #include "engine/render/image.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
+#include <png.h>
 #include <webp/decode.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -84,38 +85,72 @@ bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::si
     return true;
 }
 
-bool decodePng(const std::uint8_t* data, std::size_t size, int& width, int& height,
-               std::vector<std::uint8_t>& rgba, std::string* error) {
-    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-    SDL_Surface* loaded = rw ? IMG_LoadPNG_RW(rw) : nullptr;
-    if (rw) SDL_RWclose(rw);
-    if (!loaded) {
-        if (error) *error = std::string("not a readable PNG: ") + IMG_GetError();
+// Refuses a picture whose pixels would not fit before anything is allocated: a damaged or
+// hostile header may claim any size.
+bool fitsDecodeLimits(int width, int height, std::size_t maxBytes, std::string* error) {
+    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) {
+        if (error)
+            *error = std::to_string(width) + " x " + std::to_string(height) +
+                     " is not a size we decode (1 to " + std::to_string(kMaxImageSide) +
+                     " on a side)";
         return false;
     }
-    SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (!converted) {
-        if (error) *error = std::string("cannot convert PNG pixels: ") + SDL_GetError();
+    const std::size_t bytes =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    if (bytes > maxBytes) {
+        if (error)
+            *error = std::to_string(width) + " x " + std::to_string(height) + " needs " +
+                     std::to_string(bytes >> 20) + " MiB, more than the " +
+                     std::to_string(maxBytes >> 20) + " MiB picture budget";
         return false;
     }
-    width = converted->w;
-    height = converted->h;
-    rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    SDL_LockSurface(converted);
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4,
-                    static_cast<const std::uint8_t*>(converted->pixels) +
-                        static_cast<std::size_t>(y) * static_cast<std::size_t>(converted->pitch),
-                    static_cast<std::size_t>(width) * 4);
-    }
-    SDL_UnlockSurface(converted);
-    SDL_FreeSurface(converted);
     return true;
 }
 
-bool decodeWebp(const std::uint8_t* data, std::size_t size, float scale, int& width, int& height,
-                std::vector<std::uint8_t>& rgba, std::string* error) {
+// Allocates the pixel buffer; false (with the reason) when memory runs out.
+bool allocatePixels(std::vector<std::uint8_t>& rgba, std::size_t bytes, std::string* error) {
+    try {
+        rgba.assign(bytes, 0);
+    } catch (const std::bad_alloc&) {
+        rgba.clear();
+        if (error) *error = "out of memory for " + std::to_string(bytes >> 20) + " MiB of pixels";
+        return false;
+    }
+    return true;
+}
+
+// libpng's own memory reader: it sees the end of the buffer, so a chunk whose length runs past
+// the end is an error rather than an endless wait for more bytes.
+bool decodePng(const std::uint8_t* data, std::size_t size, std::size_t maxBytes, int& width,
+               int& height, std::vector<std::uint8_t>& rgba, std::string* error) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, size)) {
+        if (error) *error = std::string("not a readable PNG: ") + image.message;
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    const int w = static_cast<int>(std::min<png_uint_32>(image.width, INT32_MAX));
+    const int h = static_cast<int>(std::min<png_uint_32>(image.height, INT32_MAX));
+    if (!fitsDecodeLimits(w, h, maxBytes, error) ||
+        !allocatePixels(rgba, PNG_IMAGE_SIZE(image), error)) {
+        png_image_free(&image);
+        return false;
+    }
+    // Frees the reader whether it succeeds or not.
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+        rgba.clear();
+        if (error) *error = std::string("PNG data is damaged: ") + image.message;
+        return false;
+    }
+    width = w;
+    height = h;
+    return true;
+}
+
+bool decodeWebp(const std::uint8_t* data, std::size_t size, float scale, std::size_t maxBytes,
+                int& width, int& height, std::vector<std::uint8_t>& rgba, std::string* error) {
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) {
         if (error) *error = "libwebp version mismatch";
@@ -125,6 +160,7 @@ bool decodeWebp(const std::uint8_t* data, std::size_t size, float scale, int& wi
         if (error) *error = "not a readable WebP header";
         return false;
     }
+    if (!fitsDecodeLimits(config.input.width, config.input.height, SIZE_MAX, error)) return false;
     int outW = config.input.width, outH = config.input.height;
     if (scale > 0.0f && scale < 1.0f) {
         outW = std::max(1, static_cast<int>(std::lround(outW * scale)));
@@ -135,7 +171,10 @@ bool decodeWebp(const std::uint8_t* data, std::size_t size, float scale, int& wi
             config.options.scaled_height = outH;
         }
     }
-    rgba.assign(static_cast<std::size_t>(outW) * static_cast<std::size_t>(outH) * 4, 0);
+    if (!fitsDecodeLimits(outW, outH, maxBytes, error) ||
+        !allocatePixels(rgba, static_cast<std::size_t>(outW) * static_cast<std::size_t>(outH) * 4,
+                        error))
+        return false;
     config.output.colorspace = MODE_RGBA;
     config.output.is_external_memory = 1;
     config.output.u.RGBA.rgba = rgba.data();
@@ -159,14 +198,16 @@ bool readImageHeader(const std::uint8_t* data, std::size_t size, int& width, int
     if (isPng(data, size)) {
         if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
         const std::uint32_t w = bigEndian32(data + 16), h = bigEndian32(data + 20);
-        if (w == 0 || h == 0 || w > 1u << 16 || h > 1u << 16) return false;
+        if (w == 0 || h == 0 || w > kMaxImageSide || h > kMaxImageSide) return false;
         width = static_cast<int>(w);
         height = static_cast<int>(h);
         return true;
     }
     if (isWebp(data, size)) {
         int w = 0, h = 0;
-        if (!WebPGetInfo(data, size, &w, &h) || w <= 0 || h <= 0) return false;
+        if (!WebPGetInfo(data, size, &w, &h) || w <= 0 || h <= 0 || w > kMaxImageSide ||
+            h > kMaxImageSide)
+            return false;
         width = w;
         height = h;
         return true;
@@ -175,11 +216,17 @@ bool readImageHeader(const std::uint8_t* data, std::size_t size, int& width, int
 }
 
 bool decodeImageBytes(const std::uint8_t* data, std::size_t size, float scale, int& width,
-                      int& height, std::vector<std::uint8_t>& rgba, std::string* error) {
-    if (isWebp(data, size)) return decodeWebp(data, size, scale, width, height, rgba, error);
-    if (isPng(data, size)) return decodePng(data, size, width, height, rgba, error);
-    if (error) *error = "neither WebP nor PNG";
-    return false;
+                      int& height, std::vector<std::uint8_t>& rgba, std::string* error,
+                      std::size_t maxBytes) {
+    bool ok = false;
+    if (isWebp(data, size))
+        ok = decodeWebp(data, size, scale, maxBytes, width, height, rgba, error);
+    else if (isPng(data, size))
+        ok = decodePng(data, size, maxBytes, width, height, rgba, error);
+    else if (error)
+        *error = "neither WebP nor PNG";
+    if (!ok) rgba.clear();
+    return ok;
 }
 
 bool decodeImageFile(const std::string& path, int& width, int& height,
@@ -187,6 +234,7 @@ bool decodeImageFile(const std::string& path, int& width, int& height,
     std::vector<std::uint8_t> bytes;
     if (!readFile(path, bytes, 0)) {
         if (error) *error = "cannot read " + path;
+        rgba.clear();
         return false;
     }
     return decodeImageBytes(bytes.data(), bytes.size(), 1.0f, width, height, rgba, error);
@@ -254,10 +302,13 @@ void Image::decodeLocked() const {
     const float scale = wanted >= 1.0f ? 1.0f : std::min(1.0f, wanted * 1.05f);
     // Make room before decoding, so the pixels held never pass the budget on the way.
     const auto side = [scale](int n) { return static_cast<std::size_t>(std::ceil(n * scale)); };
-    ImageCache::evictOverBudget(this, side(width_) * side(height_) * 4);
+    // A picture larger than the whole budget is refused below; the others stay.
+    const std::size_t incoming = side(width_) * side(height_) * 4;
+    if (incoming <= s.budget) ImageCache::evictOverBudget(this, incoming);
     if (!readAsset(path_, bytes)) {
         error = "cannot read the file";
-    } else if (decodeImageBytes(bytes.data(), bytes.size(), scale, w, h, pixels_, &error)) {
+    } else if (decodeImageBytes(bytes.data(), bytes.size(), scale, w, h, pixels_, &error,
+                                s.budget)) {
         decoded_ = true;
         pixelWidth_ = w;
         pixelHeight_ = h;
