@@ -20,11 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const desktop::ParseResult r = desktop::parseCommandLine(args);
     if (!r.ok && (r.error.empty() || r.error.find('\n') != std::string::npos)) __builtin_trap();
     const desktop::CommandLine& o = r.options;
-    if (r.ok && (!(o.viewScale > 0.0f) || !std::isfinite(o.viewScale) || o.windowWidth < 0 ||
-                 o.windowHeight < 0 || (o.now && !std::isfinite(*o.now))))
+    // --help and --version answer and end whatever else is asked.
+    if (!r.ok || o.help || o.version) return 0;
+    if (!(o.viewScale > 0.0f) || !std::isfinite(o.viewScale) || o.windowWidth < 0 ||
+        o.windowHeight < 0 || (o.now && !std::isfinite(*o.now)))
         __builtin_trap();
     // The window's developer aids mean nothing headless: refused, never dropped.
-    if (r.ok && o.headless && (!o.captureAtExit.empty() || !o.frameStatsPath.empty()))
-        __builtin_trap();
+    if (o.headless && (!o.captureAtExit.empty() || !o.frameStatsPath.empty())) __builtin_trap();
     return 0;
 }
