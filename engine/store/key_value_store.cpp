@@ -370,14 +370,16 @@ void KeyValueStore::Impl::openFile() {
     for (const char* side : {"-wal", "-shm", "-journal"}) {
         const std::string kind = oddFileKind(path + side);
         if (kind.empty()) continue;
-        if (openReadOnly())
+        if (openReadOnly()) {
             logWarning(LogCategory::Store,
                        "\"" + path + side + "\" is " + kind +
                            ", not a file: the store's values are read, changes stay in memory");
-        else
+        } else {
             logWarning(LogCategory::Store, "\"" + path + side + "\" is " + kind +
                                                ", not a file, and \"" + path +
                                                "\" cannot be read; the store lives in memory only");
+            path.clear();
+        }
         return;
     }
 

@@ -586,6 +586,12 @@ TEST_F(StoreTest, EveryDamagedOrOddStoreFileGivesItsOutcome) {
              return {};
          },
          readNotSaved, "-wal\" is a directory, not a file"},
+        {"a directory named like the WAL and no store",
+         [](const std::string& p) -> Release {
+             fs::create_directory(p + "-wal");
+             return {};
+         },
+         "moved=0 kept=0 hint=0 persistent=0 saved=0", "cannot be read; the store lives in memory"},
         {"a FIFO named like the WAL",
          [](const std::string& p) -> Release {
              makeStore(p);
