@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstddef>
-#include <source_location>
 
 namespace eng {
 
@@ -19,11 +18,13 @@ bool checkFailed(const char* file, int line, const char* condition, const char* 
 }
 
 // Item k (1..N) of a fixed array of pointers; a k out of range is a failed check giving nullptr.
+// The caller's place comes from __builtin_FILE/LINE: clang 14 (the fuzz build) has no
+// std::source_location with this standard library.
 template <class T, std::size_t N>
-T* oneBased(const std::array<T*, N>& items, int k,
-            std::source_location where = std::source_location::current()) {
+T* oneBased(const std::array<T*, N>& items, int k, const char* file = __builtin_FILE(),
+            int line = __builtin_LINE()) {
     if (k >= 1 && static_cast<std::size_t>(k) <= N) return items[static_cast<std::size_t>(k) - 1];
-    detail::checkFailed(where.file_name(), static_cast<int>(where.line()), "1 <= k <= N",
+    detail::checkFailed(file, line, "1 <= k <= N",
                         "a 1-based accessor given an index out of range");
     return nullptr;
 }

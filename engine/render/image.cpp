@@ -1,18 +1,19 @@
 #include "engine/render/image.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
+#include <png.h>
 #include <webp/decode.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -112,38 +113,72 @@ bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::si
     return true;
 }
 
-bool decodePng(const std::uint8_t* data, std::size_t size, int& width, int& height,
-               std::vector<std::uint8_t>& rgba, std::string* error) {
-    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-    SDL_Surface* loaded = rw ? IMG_LoadPNG_RW(rw) : nullptr;
-    if (rw) SDL_RWclose(rw);
-    if (!loaded) {
-        if (error) *error = std::string("not a readable PNG: ") + IMG_GetError();
+// Refuses a picture whose pixels would not fit before anything is allocated: a damaged or
+// hostile header may claim any size.
+bool fitsDecodeLimits(int width, int height, std::size_t maxBytes, std::string* error) {
+    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) {
+        if (error)
+            *error = std::to_string(width) + " x " + std::to_string(height) +
+                     " is not a size we decode (1 to " + std::to_string(kMaxImageSide) +
+                     " on a side)";
         return false;
     }
-    SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (!converted) {
-        if (error) *error = std::string("cannot convert PNG pixels: ") + SDL_GetError();
+    const std::size_t bytes =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    if (bytes > maxBytes) {
+        if (error)
+            *error = std::to_string(width) + " x " + std::to_string(height) + " needs " +
+                     std::to_string(bytes >> 20) + " MiB, more than the " +
+                     std::to_string(maxBytes >> 20) + " MiB picture budget";
         return false;
     }
-    width = converted->w;
-    height = converted->h;
-    rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    SDL_LockSurface(converted);
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4,
-                    static_cast<const std::uint8_t*>(converted->pixels) +
-                        static_cast<std::size_t>(y) * static_cast<std::size_t>(converted->pitch),
-                    static_cast<std::size_t>(width) * 4);
-    }
-    SDL_UnlockSurface(converted);
-    SDL_FreeSurface(converted);
     return true;
 }
 
-bool decodeWebp(const std::uint8_t* data, std::size_t size, float scale, int& width, int& height,
-                std::vector<std::uint8_t>& rgba, std::string* error) {
+// Allocates the pixel buffer; false (with the reason) when memory runs out.
+bool allocatePixels(std::vector<std::uint8_t>& rgba, std::size_t bytes, std::string* error) {
+    try {
+        rgba.assign(bytes, 0);
+    } catch (const std::bad_alloc&) {
+        rgba.clear();
+        if (error) *error = "out of memory for " + std::to_string(bytes >> 20) + " MiB of pixels";
+        return false;
+    }
+    return true;
+}
+
+// libpng's own memory reader: it sees the end of the buffer, so a chunk whose length runs past
+// the end is an error rather than an endless wait for more bytes.
+bool decodePng(const std::uint8_t* data, std::size_t size, std::size_t maxBytes, int& width,
+               int& height, std::vector<std::uint8_t>& rgba, std::string* error) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, size)) {
+        if (error) *error = std::string("not a readable PNG: ") + image.message;
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    const int w = static_cast<int>(std::min<png_uint_32>(image.width, INT32_MAX));
+    const int h = static_cast<int>(std::min<png_uint_32>(image.height, INT32_MAX));
+    if (!fitsDecodeLimits(w, h, maxBytes, error) ||
+        !allocatePixels(rgba, PNG_IMAGE_SIZE(image), error)) {
+        png_image_free(&image);
+        return false;
+    }
+    // Frees the reader whether it succeeds or not.
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+        rgba.clear();
+        if (error) *error = std::string("PNG data is damaged: ") + image.message;
+        return false;
+    }
+    width = w;
+    height = h;
+    return true;
+}
+
+bool decodeWebp(const std::uint8_t* data, std::size_t size, float scale, std::size_t maxBytes,
+                int& width, int& height, std::vector<std::uint8_t>& rgba, std::string* error) {
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) {
         if (error) *error = "libwebp version mismatch";
@@ -153,6 +188,7 @@ bool decodeWebp(const std::uint8_t* data, std::size_t size, float scale, int& wi
         if (error) *error = "not a readable WebP header";
         return false;
     }
+    if (!fitsDecodeLimits(config.input.width, config.input.height, SIZE_MAX, error)) return false;
     int outW = config.input.width, outH = config.input.height;
     if (scale > 0.0f && scale < 1.0f) {
         outW = std::max(1, static_cast<int>(std::lround(outW * scale)));
@@ -163,7 +199,10 @@ bool decodeWebp(const std::uint8_t* data, std::size_t size, float scale, int& wi
             config.options.scaled_height = outH;
         }
     }
-    rgba.assign(static_cast<std::size_t>(outW) * static_cast<std::size_t>(outH) * 4, 0);
+    if (!fitsDecodeLimits(outW, outH, maxBytes, error) ||
+        !allocatePixels(rgba, static_cast<std::size_t>(outW) * static_cast<std::size_t>(outH) * 4,
+                        error))
+        return false;
     config.output.colorspace = MODE_RGBA;
     config.output.is_external_memory = 1;
     config.output.u.RGBA.rgba = rgba.data();
@@ -187,14 +226,16 @@ bool readImageHeader(const std::uint8_t* data, std::size_t size, int& width, int
     if (isPng(data, size)) {
         if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
         const std::uint32_t w = bigEndian32(data + 16), h = bigEndian32(data + 20);
-        if (w == 0 || h == 0 || w > 1u << 16 || h > 1u << 16) return false;
+        if (w == 0 || h == 0 || w > kMaxImageSide || h > kMaxImageSide) return false;
         width = static_cast<int>(w);
         height = static_cast<int>(h);
         return true;
     }
     if (isWebp(data, size)) {
         int w = 0, h = 0;
-        if (!WebPGetInfo(data, size, &w, &h) || w <= 0 || h <= 0) return false;
+        if (!WebPGetInfo(data, size, &w, &h) || w <= 0 || h <= 0 || w > kMaxImageSide ||
+            h > kMaxImageSide)
+            return false;
         width = w;
         height = h;
         return true;
@@ -203,11 +244,17 @@ bool readImageHeader(const std::uint8_t* data, std::size_t size, int& width, int
 }
 
 bool decodeImageBytes(const std::uint8_t* data, std::size_t size, float scale, int& width,
-                      int& height, std::vector<std::uint8_t>& rgba, std::string* error) {
-    if (isWebp(data, size)) return decodeWebp(data, size, scale, width, height, rgba, error);
-    if (isPng(data, size)) return decodePng(data, size, width, height, rgba, error);
-    if (error) *error = "neither WebP nor PNG";
-    return false;
+                      int& height, std::vector<std::uint8_t>& rgba, std::string* error,
+                      std::size_t maxBytes) {
+    bool ok = false;
+    if (isWebp(data, size))
+        ok = decodeWebp(data, size, scale, maxBytes, width, height, rgba, error);
+    else if (isPng(data, size))
+        ok = decodePng(data, size, maxBytes, width, height, rgba, error);
+    else if (error)
+        *error = "neither WebP nor PNG";
+    if (!ok) rgba.clear();
+    return ok;
 }
 
 bool decodeImageFile(const std::string& path, int& width, int& height,
@@ -215,6 +262,7 @@ bool decodeImageFile(const std::string& path, int& width, int& height,
     std::vector<std::uint8_t> bytes;
     if (!readFile(path, bytes, 0)) {
         if (error) *error = "cannot read " + path;
+        rgba.clear();
         return false;
     }
     return decodeImageBytes(bytes.data(), bytes.size(), 1.0f, width, height, rgba, error);
@@ -254,8 +302,9 @@ struct ImageDecoding {
         const float scale = targetScale(img);
         const auto side = [scale](int n) { return static_cast<std::size_t>(std::ceil(n * scale)); };
         const std::size_t bytes = side(img.width_) * side(img.height_) * 4;
-        // Make room before decoding, so the pixels held never pass the budget on the way.
-        ImageCache::evictOverBudget(&img, bytes);
+        // Make room before decoding, so the pixels held never pass the budget on the way. A
+        // picture larger than the whole budget is refused by the decode; the others stay.
+        if (bytes <= s.budget) ImageCache::evictOverBudget(&img, bytes);
         img.decoding_ = true;
         img.decodingScale_ = scale;
         img.reservedBytes_ = bytes;
@@ -270,11 +319,13 @@ struct ImageDecoding {
         const std::string path = img.path_, reducedPath = img.reducedPath_, name = img.name_;
         const int fullWidth = img.width_;
         const bool webp = img.isWebp_;
+        const std::size_t maxBytes = s.budget;
         lock.unlock();
 
         auto pixels = std::make_shared<Image::Pixels>();
         std::string error;
-        const bool ok = decodeFile(path, reducedPath, fullWidth, webp, scale, *pixels, error);
+        const bool ok =
+            decodeFile(path, reducedPath, fullWidth, webp, scale, maxBytes, *pixels, error);
 
         lock.lock();
         s.reservedBytes -= img.reservedBytes_;
@@ -307,7 +358,8 @@ struct ImageDecoding {
     }
 
     static bool decodeFile(const std::string& path, const std::string& reducedPath, int fullWidth,
-                           bool webp, float scale, Image::Pixels& out, std::string& error) {
+                           bool webp, float scale, std::size_t maxBytes, Image::Pixels& out,
+                           std::string& error) {
         std::vector<std::uint8_t> bytes;
         if (webp && scale < 1.0f && !reducedPath.empty()) {
             // A reduced copy that still has the pixels asked for decodes in a fraction of the
@@ -327,7 +379,7 @@ struct ImageDecoding {
                                                                  : static_cast<float>(wantedWidth) /
                                                                        static_cast<float>(w);
                 if (decodeImageBytes(bytes.data(), bytes.size(), copyScale, out.width, out.height,
-                                     out.rgba, &why))
+                                     out.rgba, &why, maxBytes))
                     return true;
             }
             if (!why.empty())
@@ -340,7 +392,7 @@ struct ImageDecoding {
             return false;
         }
         return decodeImageBytes(bytes.data(), bytes.size(), scale, out.width, out.height, out.rgba,
-                                &error);
+                                &error, maxBytes);
     }
 
     static void workerLoop() {

@@ -9,6 +9,7 @@
 // decode).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -114,12 +115,20 @@ private:
     static void evictOverBudget(const Image* keep, std::size_t incomingBytes = 0);
 };
 
+// Pictures larger than this on a side are refused before anything is allocated.
+inline constexpr int kMaxImageSide = 16384;
+// The decoded size a picture may have when nobody says otherwise (the cache's default budget).
+inline constexpr std::size_t kDefaultDecodeLimit = 256u * 1024u * 1024u;
+
 // Decodes a WebP or PNG file fully (used by tools and tests as well).
 bool decodeImageFile(const std::string& path, int& width, int& height,
                      std::vector<std::uint8_t>& rgba, std::string* error);
 // Decodes encoded WebP or PNG bytes; a WebP may be decoded scaled down to `scale` (0..1].
+// Damaged data, a side beyond kMaxImageSide, pixels beyond `maxBytes` and a failed allocation
+// all give false with the reason in `error` and `rgba` empty, never a hang or a crash.
 bool decodeImageBytes(const std::uint8_t* data, std::size_t size, float scale, int& width,
-                      int& height, std::vector<std::uint8_t>& rgba, std::string* error);
+                      int& height, std::vector<std::uint8_t>& rgba, std::string* error,
+                      std::size_t maxBytes = kDefaultDecodeLimit);
 // Width and height from a WebP or PNG header (the first bytes of the file are enough).
 bool readImageHeader(const std::uint8_t* data, std::size_t size, int& width, int& height);
 

@@ -11,8 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -81,6 +83,21 @@ bool fileExists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// What stands at `path` when it is not a plain file (followed through links); empty for a
+// regular file or nothing at all. SQLite must never open the others: reading a FIFO waits for
+// a writer for ever.
+std::string oddFileKind(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    if (S_ISDIR(st.st_mode)) return "a directory";
+    if (S_ISFIFO(st.st_mode)) return "a FIFO";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    return "a device";
+}
+
+// SQLite's answer when another process holds the file's lock.
+bool isBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
 // Renames without ever replacing an existing file. False with errno set when it could not.
 bool renameNoReplace(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
@@ -97,6 +114,11 @@ constexpr const char* kUpsert = "INSERT OR REPLACE INTO kv (key, type, value) VA
 
 // WAL pages after which the checkpoint worker is woken (SQLite's own automatic threshold).
 constexpr int kCheckpointPages = 1000;
+// How long start-up waits for another process to let go of the file's lock (another copy of the
+// game, a backup tool) before it runs on memory; during play a flush waits kFlushBusyMs.
+constexpr auto kOpenRetryFor = std::chrono::milliseconds(2000);
+constexpr int kOpenBusyMs = 200;
+constexpr int kFlushBusyMs = 250;
 
 }  // namespace
 
@@ -188,18 +210,28 @@ struct KeyValueStore::Impl {
         it->second.dirty = true;
     }
 
-    // Opens and checks the file; empty on success, else why it cannot be used. `movable` says
-    // whether the fault is in the file itself (so moving it aside helps).
-    std::string tryOpen(int flags, bool& movable);
+    // Why a file could not be used: the fault decides what is done with it.
+    enum class Fault {
+        None,
+        File,     // damaged or not ours: moved aside
+        Place,    // nothing can be created there: memory only
+        Busy,     // another process holds the lock: the file is left as it is
+        Foreign,  // our rows, read, beside objects that are not ours: moved aside, rows carried
+    };
+    // Opens and checks the file; empty on success, else why it cannot be used and `fault`.
+    std::string tryOpen(int flags, Fault& fault);
+    std::string checkSchema(Fault& fault);
     std::string loadRows();
     void openFile();
+    bool openReadOnly();
+    bool moveAside(const std::string& reason, bool carried);
     void flush();
 };
 
 // [file] --------------------------------------------------------------------------------------
 
-std::string KeyValueStore::Impl::tryOpen(int flags, bool& movable) {
-    movable = true;
+std::string KeyValueStore::Impl::tryOpen(int flags, Fault& fault) {
+    fault = Fault::File;
     std::string name = path;
     if (flags & SQLITE_OPEN_URI) {
         // Read as a file nobody changes: needs no lock or shared-memory file beside it.
@@ -219,17 +251,22 @@ std::string KeyValueStore::Impl::tryOpen(int flags, bool& movable) {
     if (rc != SQLITE_OK) {
         std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         closeDb();
-        movable = fileExists(path);
+        fault = isBusy(rc) ? Fault::Busy : fileExists(path) ? Fault::File : Fault::Place;
         return reason;
     }
-    // Only another process can hold the lock (our threads share this connection); a frame
-    // must not wait long for it.
-    sqlite3_busy_timeout(db, 250);
+    // Only another process can hold the lock (our threads share this connection).
+    sqlite3_busy_timeout(db, kOpenBusyMs);
+    // A lock is no fault of the file: whatever failed while it was held is retried, never
+    // taken for damage.
+    auto failure = [this, &fault](std::string reason) {
+        if (isBusy(sqlite3_extended_errcode(db))) fault = Fault::Busy;
+        return reason;
+    };
 
     // An integrity pass first: a truncated file can otherwise read partly and fail later.
     sqlite3_stmt* check = nullptr;
     rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
-    if (rc != SQLITE_OK) return sqlite3_errmsg(db);
+    if (rc != SQLITE_OK) return failure(sqlite3_errmsg(db));
     rc = sqlite3_step(check);
     std::string verdict;
     if (rc == SQLITE_ROW) {
@@ -239,57 +276,84 @@ std::string KeyValueStore::Impl::tryOpen(int flags, bool& movable) {
         verdict = sqlite3_errmsg(db);
     }
     sqlite3_finalize(check);
-    if (verdict != "ok") return "damaged database: " + verdict;
+    if (isBusy(rc)) return failure(verdict);
+    if (verdict != "ok") {
+        // One line in the warning, however many pages the check names.
+        std::replace(verdict.begin(), verdict.end(), '\n', ' ');
+        if (verdict.size() > 160) verdict = verdict.substr(0, 160) + "...";
+        return "damaged database: " + verdict;
+    }
 
-    // The schema: no table at all is a new file; otherwise "kv" must have our three columns.
-    int tables = 0;
-    bool hasKv = false;
-    sqlite3_stmt* list = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &list,
-                           nullptr) != SQLITE_OK)
-        return sqlite3_errmsg(db);
-    while ((rc = sqlite3_step(list)) == SQLITE_ROW) {
-        ++tables;
-        const unsigned char* name = sqlite3_column_text(list, 0);
-        if (name && std::strcmp(reinterpret_cast<const char*>(name), "kv") == 0) hasKv = true;
-    }
-    sqlite3_finalize(list);
-    if (rc != SQLITE_DONE) return sqlite3_errmsg(db);
-    if (tables > 0 && !hasKv) return "not a store: it has tables but no table \"kv\"";
-    if (hasKv) {
-        sqlite3_stmt* info = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('kv') ORDER BY cid", -1,
-                               &info, nullptr) != SQLITE_OK)
-            return sqlite3_errmsg(db);
-        std::string columns;
-        while (sqlite3_step(info) == SQLITE_ROW) {
-            const unsigned char* name = sqlite3_column_text(info, 0);
-            if (!columns.empty()) columns += ',';
-            columns += name ? reinterpret_cast<const char*>(name) : "";
-        }
-        sqlite3_finalize(info);
-        if (columns != "key,type,value")
-            return "table \"kv\" has the columns (" + columns + "), not (key,type,value)";
-    } else if (!sqlite3_db_readonly(db, "main")) {
-        if (sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK) {
-            movable = false;
-            return sqlite3_errmsg(db);
-        }
-    }
-    if (hasKv) {
-        std::string reason = loadRows();
-        if (!reason.empty()) return reason;
-    }
+    std::string reason = checkSchema(fault);
+    if (!reason.empty()) return failure(reason);
+    // The caller of an immutable open says why it had to read that way.
+    if (sqlite3_db_readonly(db, "main") && !(flags & SQLITE_OPEN_URI))
+        logWarning(LogCategory::Store,
+                   "the store file \"" + path +
+                       "\" is read-only: its values are read, changes stay in memory");
     // Only now that the file is known to be ours may its journal mode change. The mode stays
     // "delete" on a read-only file; reading works either way.
     sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     // Replaces the automatic checkpoint (see checkpointLoop).
     sqlite3_wal_hook(db, &Impl::walCommitted, this);
-    if (sqlite3_db_readonly(db, "main"))
-        logWarning(LogCategory::Store,
-                   "the store file \"" + path +
-                       "\" is read-only: its values are read, changes stay in memory");
+    sqlite3_busy_timeout(db, kFlushBusyMs);
+    fault = Fault::None;
+    return {};
+}
+
+// The schema: nothing at all is a new file; otherwise a table "kv" with our three columns, and
+// no trigger (one could refuse or change every write). Other tables and indexes do no harm.
+std::string KeyValueStore::Impl::checkSchema(Fault& fault) {
+    int objects = 0;
+    std::string kvType, trigger;
+    sqlite3_stmt* list = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master", -1, &list, nullptr) !=
+        SQLITE_OK)
+        return sqlite3_errmsg(db);
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(list)) == SQLITE_ROW) {
+        ++objects;
+        const auto text = [list](int col) {
+            const unsigned char* t = sqlite3_column_text(list, col);
+            return std::string(t ? reinterpret_cast<const char*>(t) : "");
+        };
+        const std::string type = text(0), name = text(1);
+        // SQLite's names ignore case: "KV" is the table our statements reach.
+        if (sqlite3_stricmp(name.c_str(), "kv") == 0) kvType = type;
+        if (type == "trigger" && trigger.empty()) trigger = name;
+    }
+    sqlite3_finalize(list);
+    if (rc != SQLITE_DONE) return sqlite3_errmsg(db);
+    if (objects == 0) {
+        if (sqlite3_db_readonly(db, "main")) return {};
+        if (sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            fault = Fault::Place;
+            return sqlite3_errmsg(db);
+        }
+        return {};
+    }
+    if (kvType.empty()) return "not a store: it has a schema but no table \"kv\"";
+    if (kvType != "table") return "not a store: \"kv\" is a " + kvType + ", not a table";
+    sqlite3_stmt* info = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('kv') ORDER BY cid", -1, &info,
+                           nullptr) != SQLITE_OK)
+        return sqlite3_errmsg(db);
+    std::string columns;
+    while (sqlite3_step(info) == SQLITE_ROW) {
+        const unsigned char* name = sqlite3_column_text(info, 0);
+        if (!columns.empty()) columns += ',';
+        columns += name ? reinterpret_cast<const char*>(name) : "";
+    }
+    sqlite3_finalize(info);
+    if (columns != "key,type,value")
+        return "table \"kv\" has the columns (" + columns + "), not (key,type,value)";
+    std::string reason = loadRows();
+    if (!reason.empty()) return reason;
+    if (!trigger.empty()) {
+        fault = Fault::Foreign;
+        return "it holds a trigger \"" + trigger + "\" that is not the game's";
+    }
     return {};
 }
 
@@ -352,34 +416,95 @@ void KeyValueStore::Impl::openFile() {
         const std::filesystem::path parent = std::filesystem::path(path).parent_path();
         if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
     }
-    bool movable = true;
-    std::string reason = tryOpen(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, movable);
-    if (reason.empty()) return;
-    closeDb();
-    if (existed) {
+    if (const std::string kind = oddFileKind(path); !kind.empty()) {
+        moveAside("it is " + kind + ", not a file", false);
+        return;
+    }
+    // Something odd where SQLite keeps its log or lock files: the file itself is fine, so it is
+    // read as it stands and changes stay in memory. Nothing of ours is there to move.
+    for (const char* side : {"-wal", "-shm", "-journal"}) {
+        const std::string kind = oddFileKind(path + side);
+        if (kind.empty()) continue;
+        if (openReadOnly()) {
+            logWarning(LogCategory::Store,
+                       "\"" + path + side + "\" is " + kind +
+                           ", not a file: the store's values are read, changes stay in memory");
+        } else {
+            logWarning(LogCategory::Store, "\"" + path + side + "\" is " + kind +
+                                               ", not a file, and \"" + path +
+                                               "\" cannot be read; the store lives in memory only");
+            path.clear();
+        }
+        return;
+    }
+
+    Fault fault = Fault::None;
+    std::string reason;
+    const auto giveUp = std::chrono::steady_clock::now() + kOpenRetryFor;
+    for (;;) {
+        reason = tryOpen(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, fault);
+        if (fault == Fault::None) return;
+        closeDb();
+        if (fault != Fault::Busy || std::chrono::steady_clock::now() >= giveUp) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (fault == Fault::Busy) {
+        {
+            std::lock_guard<std::mutex> lock(mapMutex);
+            values.clear();
+        }
+        logWarning(LogCategory::Store,
+                   "the store file \"" + path + "\" is locked by another program (" + reason +
+                       "); it is left as it is, and this run starts from defaults and saves "
+                       "nothing");
+        path.clear();
+        return;
+    }
+    if (existed && fault != Fault::Foreign) {
         // Perhaps only writing is refused (a read-only file or directory): an intact file is
         // still worth reading.
-        bool readOnlyMovable = true;
-        if (tryOpen(SQLITE_OPEN_READONLY, readOnlyMovable).empty()) return;
+        Fault readOnlyFault = Fault::None;
+        if (tryOpen(SQLITE_OPEN_READONLY, readOnlyFault).empty()) return;
         closeDb();
         // A WAL file in a read-only directory cannot get its shared-memory index.
-        if (!fileExists(path + "-wal") &&
-            tryOpen(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, readOnlyMovable).empty())
+        if (!fileExists(path + "-wal") && openReadOnly()) {
+            logWarning(LogCategory::Store,
+                       "the store file \"" + path +
+                           "\" is read-only: its values are read, changes stay in memory");
             return;
-        closeDb();
+        }
     }
-    {
-        std::lock_guard<std::mutex> lock(mapMutex);
-        values.clear();
-    }
-    if (!movable) {
+    if (fault == Fault::Place) {
+        {
+            std::lock_guard<std::mutex> lock(mapMutex);
+            values.clear();
+        }
         logWarning(LogCategory::Store,
                    "cannot create the store file \"" + path + "\" (" + reason +
                        "); the store lives in memory only and nothing will be saved");
         path.clear();
         return;
     }
-    // A fresh name beside the file, as is its WAL; nothing existing is ever replaced.
+    moveAside(reason, fault == Fault::Foreign);
+}
+
+// Opens the file as one nobody changes (no lock, no log beside it); false, and closed, if even
+// that fails.
+bool KeyValueStore::Impl::openReadOnly() {
+    Fault fault = Fault::None;
+    if (tryOpen(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, fault).empty()) return true;
+    closeDb();
+    return false;
+}
+
+// Moves the file (and its WAL) to a fresh name beside it and starts a new file there, with the
+// rows already read when `carried`, else empty. False when the file stays where it is.
+bool KeyValueStore::Impl::moveAside(const std::string& reason, bool carried) {
+    if (!carried) {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        values.clear();
+    }
+    // Nothing existing is ever replaced.
     std::string aside;
     for (int n = 1; n < 10000; ++n) {
         std::string candidate = path + ".unreadable-" + std::to_string(n);
@@ -392,26 +517,38 @@ void KeyValueStore::Impl::openFile() {
     }
     if (aside.empty()) {
         logWarning(LogCategory::Store,
-                   "cannot read the store file \"" + path + "\" (" + reason +
+                   "cannot use the store file \"" + path + "\" (" + reason +
                        ") and cannot move it aside (" + std::strerror(errno) +
                        "); it is left untouched and the store lives in memory only");
         path.clear();
-        return;
+        return false;
     }
-    if (fileExists(path + "-wal")) renameNoReplace(path + "-wal", aside + "-wal");
+    if (oddFileKind(path + "-wal").empty() && fileExists(path + "-wal"))
+        renameNoReplace(path + "-wal", aside + "-wal");
     // The shared-memory index holds nothing of its own; SQLite rebuilds it.
-    ::unlink((path + "-shm").c_str());
-    logWarning(LogCategory::Store, "cannot read the store file \"" + path + "\" (" + reason +
-                                       "); moved it to \"" + aside +
-                                       "\" and started with an empty store");
-    reason = tryOpen(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, movable);
-    if (!reason.empty()) {
+    if (oddFileKind(path + "-shm").empty()) ::unlink((path + "-shm").c_str());
+    std::size_t count = 0;
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        count = values.size();
+        // Written to the new file by the first flush, which open() runs.
+        for (auto& [key, slot] : values) slot.dirty = true;
+    }
+    logWarning(LogCategory::Store,
+               "cannot use the store file \"" + path + "\" (" + reason + "); moved it to \"" +
+                   aside + "\" and " +
+                   (carried ? "carried its " + std::to_string(count) + " value(s) into a new file"
+                            : std::string("started with an empty store")));
+    Fault fault = Fault::None;
+    const std::string again = tryOpen(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, fault);
+    if (!again.empty()) {
         closeDb();
         logWarning(LogCategory::Store,
-                   "cannot create a new store file \"" + path + "\" (" + reason +
+                   "cannot create a new store file \"" + path + "\" (" + again +
                        "); the store lives in memory only and nothing will be saved");
         path.clear();
     }
+    return true;
 }
 
 // [flush] -------------------------------------------------------------------------------------
@@ -543,8 +680,12 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::string& path) {
     // SQLite would make a throw-away temporary file for an empty name.
     if (path.empty()) return store;
     store->impl_->path = path;
-    std::lock_guard<std::mutex> lock(store->impl_->dbMutex);
-    store->impl_->openFile();
+    {
+        std::lock_guard<std::mutex> lock(store->impl_->dbMutex);
+        store->impl_->openFile();
+    }
+    // Rows carried out of a file that was moved aside go into the new one at once.
+    store->impl_->flush();
     return store;
 }
 

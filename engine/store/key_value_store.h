@@ -35,12 +35,18 @@ public:
         std::string value;
     };
 
-    // Opens (or creates, with any missing directories) the SQLite database at `path`. Never fails:
-    // a file that cannot be opened or read (not a database, damaged, a foreign schema) is moved
-    // aside under a new name (never overwriting anything), the reason goes to stderr and the store
-    // starts empty. If even a fresh file cannot be made, the store lives in memory only. An intact
-    // file that cannot be written is read and kept; its changes stay in memory (and dirty) until a
-    // flush succeeds. An empty path gives a store in memory.
+    // Opens (or creates, with any missing directories) the SQLite database at `path`. Never fails
+    // and never blocks for long; every fault is one warning on stderr:
+    // - a file that cannot be opened or read (not a database, damaged, a foreign schema, a
+    //   directory or FIFO at the path) is moved aside under a new name (never overwriting
+    //   anything) and the store starts empty; our rows beside a trigger that is not ours are
+    //   carried into the new file;
+    // - a file another process holds locked is retried for about 2 s, then left as it is, and
+    //   the store lives in memory (a lock is no damage);
+    // - an intact file that cannot be written (read-only, or something odd where SQLite keeps its
+    //   WAL) is read and kept; its changes stay in memory (and dirty) until a flush succeeds;
+    // - if no file can be made at all, the store lives in memory only.
+    // An empty path gives a store in memory.
     static std::unique_ptr<KeyValueStore> open(const std::string& path);
     // A store without a file; flush() only clears the dirty marks.
     static std::unique_ptr<KeyValueStore> openInMemory();

@@ -101,11 +101,12 @@ TEST_F(SdlRenderResetTest, TheFrameLooksTheSameAfterEitherReset) {
     // The device: both textures made again, from pixels decoded again from the files.
     eng::ImageCache::get().setBudget(1);  // the decoded pixels go too, as under memory pressure
     EXPECT_EQ(eng::ImageCache::get().decodedCount(), 0u);
+    // Back to a budget the pictures fit in: one larger than the budget is never decoded.
+    eng::ImageCache::get().setBudget(256u << 20);
     push(SDL_RENDER_DEVICE_RESET);
     backend_->frame(1.0 / 60);
     EXPECT_EQ(renderer_->texturesMade(), 4u);
     EXPECT_EQ(renderer_->cachedTextures(), 2u);
-    eng::ImageCache::get().setBudget(256u << 20);
     EXPECT_TRUE(frameBytes("device") == before);
 }
 

@@ -5,6 +5,9 @@
 
 #include <filesystem>
 
+#include <fstream>
+#include <iterator>
+
 #include "render_fixture.h"
 
 namespace eng::testing {
@@ -53,7 +56,9 @@ TEST_F(ImageTest, PixelsAreRgbaFromTheTopRow) {
 }
 
 TEST_F(ImageTest, BadFilesGiveNothingAndOneWarningEach) {
-    for (const char* file : {"no-such.webp", "notapicture.png", "", "../data/marked.webp"}) {
+    // The two WebP headers claim a canvas 16,776,963 pixels wide; the PNG one 20,000.
+    for (const char* file : {"no-such.webp", "notapicture.png", "", "../data/marked.webp",
+                             "huge_canvas.webp", "huge_canvas_small.webp", "too_wide.png"}) {
         SCOPED_TRACE(file);
         const std::string err = stderrOf([&] {
             EXPECT_EQ(ImageCache::get().load(file), nullptr);
@@ -64,15 +69,22 @@ TEST_F(ImageTest, BadFilesGiveNothingAndOneWarningEach) {
 }
 
 TEST_F(ImageTest, DamagedBodyKeepsTheSizeButDecodesToNothing) {
-    auto image = ImageCache::get().load("truncated.webp");
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->width(), 40);
-    const std::string err = stderrOf([&] {
-        EXPECT_TRUE(image->pixels()->rgba.empty());
-        EXPECT_TRUE(image->pixels()->rgba.empty());
-    });
-    EXPECT_EQ(lines(err), 1) << err;
-    EXPECT_EQ(ImageCache::get().decodedBytes(), 0u);
+    // chunk_past_end.png: a particle texture whose data chunk claims 2,830 bytes of a 358-byte
+    // file (a reader that ignores short reads waits for the rest for ever).
+    for (const HeaderCase& c :
+         {HeaderCase{"truncated.webp", 40, 20}, HeaderCase{"chunk_past_end.png", 64, 64}}) {
+        SCOPED_TRACE(c.file);
+        auto image = ImageCache::get().load(c.file);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->width(), c.width);
+        EXPECT_EQ(image->height(), c.height);
+        const std::string err = stderrOf([&] {
+            EXPECT_TRUE(image->pixels()->rgba.empty());
+            EXPECT_TRUE(image->pixels()->rgba.empty());
+        });
+        EXPECT_EQ(lines(err), 1) << err;
+        EXPECT_EQ(ImageCache::get().decodedBytes(), 0u);
+    }
 }
 
 TEST_F(ImageTest, ScaledDecodeKeepsTheFullSizeAndGrowsWhenAskedForMore) {
@@ -117,10 +129,19 @@ TEST_F(ImageTest, BudgetEvictsTheLeastRecentlyDrawnPixels) {
     EXPECT_FALSE(b->pixels()->rgba.empty());
     EXPECT_LE(ImageCache::get().decodedBytes(), 325'000u);
 
-    // A picture larger than the whole budget is still drawn.
-    ImageCache::get().setBudget(1000);
-    EXPECT_FALSE(c->pixels()->rgba.empty());
-    EXPECT_EQ(ImageCache::get().decodedCount(), 1u);
+    // A picture larger than the whole budget is refused before its pixels are allocated, with
+    // one warning, and the pictures that fit stay decoded.
+    ImageCache::get().setBudget(10'000);
+    a->pixels();
+    b->pixels();
+    const std::string err = stderrOf([&] {
+        EXPECT_TRUE(c->pixels()->rgba.empty());
+        EXPECT_TRUE(c->pixels()->rgba.empty());
+    });
+    EXPECT_EQ(lines(err), 1) << err;
+    EXPECT_NE(err.find("budget"), std::string::npos) << err;
+    EXPECT_EQ(ImageCache::get().decodedCount(), 2u);
+    EXPECT_EQ(ImageCache::get().decodedBytes(), 6'400u);
 }
 
 TEST_F(ImageTest, PrefetchDecodesOnWorkerThreadsAndThePixelsThenComeAtOnce) {
@@ -217,11 +238,35 @@ TEST_F(ImageTest, DecodeImageFileReportsWhy) {
     std::string error;
     EXPECT_TRUE(decodeImageFile(kRenderData + "/marked.png", w, h, px, &error));
     EXPECT_EQ(w, 40);
-    for (const char* file : {"/notapicture.png", "/truncated.webp", "/missing.png"}) {
+    struct Case {
+        const char* file;
+        const char* says;
+    };
+    for (const Case& c :
+         {Case{"/notapicture.png", "neither"}, Case{"/truncated.webp", "damaged"},
+          Case{"/missing.png", "cannot read"}, Case{"/chunk_past_end.png", "PNG"},
+          Case{"/huge_canvas.webp", "16776963 x 250"},
+          Case{"/huge_canvas_small.webp", "16776963 x 85"}, Case{"/too_wide.png", "20000 x 1"}}) {
+        SCOPED_TRACE(c.file);
         error.clear();
-        EXPECT_FALSE(decodeImageFile(kRenderData + file, w, h, px, &error)) << file;
-        EXPECT_FALSE(error.empty()) << file;
+        px.assign(3, 1);
+        EXPECT_FALSE(decodeImageFile(kRenderData + c.file, w, h, px, &error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_TRUE(px.empty());
     }
+
+    // The size limit is checked on the decoded size: a scaled-down decode of a large picture
+    // fits where the full one does not.
+    std::vector<std::uint8_t> bytes;
+    {
+        std::ifstream in(kRenderData + "/gradient.webp", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_FALSE(decodeImageBytes(bytes.data(), bytes.size(), 1.0f, w, h, px, &error, 100'000));
+    EXPECT_NE(error.find("budget"), std::string::npos) << error;
+    EXPECT_TRUE(decodeImageBytes(bytes.data(), bytes.size(), 0.5f, w, h, px, &error, 100'000))
+        << error;
+    EXPECT_EQ(w, 200);
 }
 
 }  // namespace

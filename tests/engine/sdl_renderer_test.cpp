@@ -237,7 +237,9 @@ TEST_F(SdlRendererTest, ACurrentTextureNeverCausesADecode) {
     EXPECT_LE(ImageCache::get().decodedBytes(), 4000u);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(frame(), first);
     EXPECT_EQ(renderer_->cachedTextures(), 3u);
-    // A drawer wanting more detail than the texture has makes it stale, once.
+    // A drawer wanting more detail than the texture has makes it stale, once (with room for the
+    // full picture: one larger than the whole budget is refused).
+    ImageCache::get().setBudget(400'000);
     gradient->requestDecodeScale(1.0f);
     EXPECT_EQ(frame(), first + 1);
     EXPECT_EQ(gradient->pixelWidth(), 400);

@@ -1,12 +1,15 @@
 // The persistent store: typed round trips across a reopen, flush semantics, cross-type reads,
 // byte-exact keys, two writer threads, unreadable files moved aside, unwritable places, and
 // durability against a killed process.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -32,6 +35,14 @@ using eng::KeyValueStore;
 
 namespace {
 
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -44,14 +55,6 @@ protected:
         ::chmod(dir_.c_str(), 0700);
         std::error_code ec;
         fs::remove_all(dir_, ec);
-    }
-
-    static std::string readBytes(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    static void writeBytes(const std::string& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     }
 
     std::string dir_;
@@ -355,7 +358,7 @@ TEST_F(StoreTest, TwoWriterThreadsAndAReaderThreadsLoseNothing) {
     EXPECT_EQ(store->getInt("host.counter", -1), kPerThread - 1);
 }
 
-// --- Unreadable files ---------------------------------------------------------------------------
+// --- Damaged, foreign and odd store files -------------------------------------------------------
 
 void makeDatabase(const std::string& path, const char* sql) {
     sqlite3* db = nullptr;
@@ -364,91 +367,267 @@ void makeDatabase(const std::string& path, const char* sql) {
     sqlite3_close(db);
 }
 
-TEST_F(StoreTest, AnUnreadableFileIsMovedAsideAndTheStoreStartsEmpty) {
+// A store of several pages holding no_of_hint = 7, all of it in the database file.
+void makeStore(const std::string& path) {
+    auto store = KeyValueStore::open(path);
+    store->setInt("no_of_hint", 7);
+    for (int i = 0; i < 300; ++i) store->setString("pad" + std::to_string(i), std::string(50, 'p'));
+    store->checkpoint();
+}
+
+void flipByte(const std::string& path, std::size_t offset) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(static_cast<std::streamoff>(offset));
+    const char c = static_cast<char>(f.get() ^ 0x5a);
+    f.seekp(static_cast<std::streamoff>(offset));
+    f.put(c);
+}
+
+// A process that dies right after flushing no_of_hint = 9: its WAL and -shm stay behind.
+void killWriterAfterFlush(const std::string& path) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        auto store = KeyValueStore::open(path);
+        store->setInt("no_of_hint", 9);
+        store->flush();
+        _exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+// Another process holding a write lock on the whole file (as a second copy of the game or a
+// backup tool would) for `ms` milliseconds, or until the returned release is called.
+std::function<void()> holdLock(const std::string& path, int ms) {
+    int ready[2];
+    if (::pipe(ready) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(path.c_str(), O_RDWR);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (fd < 0 || ::fcntl(fd, F_SETLK, &lock) != 0) _exit(1);
+        if (::write(ready[1], "x", 1) != 1) _exit(1);
+        ::usleep(static_cast<useconds_t>(ms) * 1000);
+        _exit(0);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    EXPECT_EQ(::read(ready[0], &c, 1), 1) << "the lock holder did not start";
+    ::close(ready[0]);
+    return [child] {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    };
+}
+
+// What opening `path` gives, as "moved=.. kept=.. hint=.. persistent=.. saved=..", then a line
+// with what the open printed. moved: the file went to .unreadable-2, byte for byte; kept: the
+// bytes at the path are unchanged by the open; hint: no_of_hint as read; saved: a write made
+// now reads back after a reopen.
+std::string observeOpen(const std::string& path) {
+    const std::string aside = path + ".unreadable-2";
+    const bool regular = fs::is_regular_file(path);
+    const std::string original = regular ? readBytes(path) : "";
+    testing::internal::CaptureStderr();
+    auto store = KeyValueStore::open(path);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const bool moved = fs::exists(aside) && (!regular || readBytes(aside) == original);
+    const bool kept = regular && fs::is_regular_file(path) && readBytes(path) == original;
+    const int hint = store->getInt("no_of_hint", 0);
+    const bool persistent = store->isPersistent();
+    eng::setWarningsSilenced(eng::LogCategory::Store, true);
+    store->setInt("probe", 1);
+    store->flush();
+    store.reset();
+    const bool saved = persistent && KeyValueStore::open(path)->getInt("probe", 0) == 1;
+    eng::setWarningsSilenced(eng::LogCategory::Store, false);
+    return "moved=" + std::to_string(moved) + " kept=" + std::to_string(kept) +
+           " hint=" + std::to_string(hint) + " persistent=" + std::to_string(persistent) +
+           " saved=" + std::to_string(saved) + "\n" + err;
+}
+
+TEST_F(StoreTest, EveryDamagedOrOddStoreFileGivesItsOutcome) {
+    using Release = std::function<void()>;
     struct Case {
         const char* name;
-        std::function<void(const std::string&)> make;
+        std::function<Release(const std::string& path)> make;
+        const char* gives;
+        const char* warns;  // "" = nothing at all on stderr
+        bool unprivileged = false;
     };
+    const auto store = [](std::function<void(const std::string&)> damage) {
+        return [damage](const std::string& p) -> Release {
+            makeStore(p);
+            damage(p);
+            return {};
+        };
+    };
+    const auto truncateTo = [store](std::function<std::uintmax_t(std::uintmax_t)> size) {
+        return store([size](const std::string& p) { fs::resize_file(p, size(fs::file_size(p))); });
+    };
+    const auto flipAt = [store](std::size_t offset) {
+        return store([offset](const std::string& p) { flipByte(p, offset); });
+    };
+    const auto database = [](const char* sql) {
+        return [sql](const std::string& p) -> Release {
+            makeDatabase(p, sql);
+            return {};
+        };
+    };
+    const char* movedEmpty = "moved=1 kept=0 hint=0 persistent=1 saved=1";
+    const char* intact = "moved=0 kept=1 hint=7 persistent=1 saved=1";
+    const char* readNotSaved = "moved=0 kept=1 hint=7 persistent=1 saved=0";
+    const char* movedAside = "cannot use the store file";
     const Case cases[] = {
+        {"empty file: a new store", truncateTo([](auto) { return 0; }),
+         "moved=0 kept=0 hint=0 persistent=1 saved=1", ""},
+        {"cut inside the header", truncateTo([](auto) { return 50; }), movedEmpty, movedAside},
+        {"cut after the header", truncateTo([](auto) { return 100; }), movedEmpty, movedAside},
+        {"only the first page", truncateTo([](auto) { return 4096; }), movedEmpty, movedAside},
+        {"cut in half", truncateTo([](auto n) { return n / 2; }), movedEmpty, movedAside},
+        {"last page missing", truncateTo([](auto n) { return n - 4096; }), movedEmpty, movedAside},
+        {"flipped byte in the magic", flipAt(0), movedEmpty, movedAside},
+        {"flipped page size", flipAt(16), movedEmpty, movedAside},
+        {"flipped b-tree page type", flipAt(4096), movedEmpty, movedAside},
+        {"flipped byte in a row's type name",
+         store([](const std::string& p) { flipByte(p, readBytes(p).find("no_of_hintint") + 10); }),
+         "moved=0 kept=1 hint=0 persistent=1 saved=1", "1 row(s) of an unknown type"},
         {"garbage bytes",
-         [](const std::string& p) {
+         [](const std::string& p) -> Release {
              std::string junk;
              for (int i = 0; i < 5000; ++i) junk += static_cast<char>((i * 7919) & 0xff);
              writeBytes(p, junk);
-         }},
+             return {};
+         },
+         movedEmpty, movedAside},
         {"text file",
-         [](const std::string& p) { writeBytes(p, "no_of_hint=3\nWrong_Spot_Time=5\n"); }},
-        {"truncated database",
-         [](const std::string& p) {
-             {
-                 auto store = KeyValueStore::open(p);
-                 for (int i = 0; i < 2000; ++i)
-                     store->setString("key" + std::to_string(i), std::string(100, 'v'));
-                 store->checkpoint();
-             }
-             fs::resize_file(p, fs::file_size(p) / 2);
-         }},
-        {"database of another schema",
-         [](const std::string& p) {
-             makeDatabase(p,
-                          "CREATE TABLE settings (name TEXT, value TEXT); INSERT INTO settings "
-                          "VALUES ('a', 'b');");
-         }},
+         [](const std::string& p) -> Release {
+             writeBytes(p, "no_of_hint=3\nWrong_Spot_Time=5\n");
+             return {};
+         },
+         movedEmpty, movedAside},
+        {"foreign schema",
+         database("CREATE TABLE settings (name TEXT, value TEXT); INSERT INTO settings "
+                  "VALUES ('no_of_hint', '7');"),
+         movedEmpty, "no table \"kv\""},
         {"kv table with other columns",
+         database("CREATE TABLE kv (k TEXT, v TEXT); INSERT INTO kv VALUES ('no_of_hint', '7');"),
+         movedEmpty, "has the columns (k,v)"},
+        {"a view named kv",
+         database("CREATE VIEW kv AS SELECT 'no_of_hint' AS key, 'int' AS type, 7 AS value"),
+         movedEmpty, "\"kv\" is a view"},
+        // The rows are the player's: they go on in a new file, the old one is kept aside.
+        {"a trigger that refuses writes", store([](const std::string& p) {
+             makeDatabase(p,
+                          "CREATE TRIGGER refuse BEFORE INSERT ON kv "
+                          "BEGIN SELECT RAISE(ABORT, 'no'); END");
+         }),
+         "moved=1 kept=0 hint=7 persistent=1 saved=1", "trigger \"refuse\""},
+        {"a directory",
+         [](const std::string& p) -> Release {
+             fs::create_directory(p);
+             return {};
+         },
+         movedEmpty, "it is a directory"},
+        {"a FIFO",
+         [](const std::string& p) -> Release {
+             ::mkfifo(p.c_str(), 0600);
+             return {};
+         },
+         movedEmpty, "it is a FIFO"},
+        // A lock is no damage: the file stays as it is, whatever the wait.
+        {"locked by another process",
          [](const std::string& p) {
-             makeDatabase(
-                 p, "CREATE TABLE kv (k TEXT, v TEXT); INSERT INTO kv VALUES ('no_of_hint', '3');");
-         }},
-        {"a directory", [](const std::string& p) { fs::create_directory(p); }},
+             makeStore(p);
+             return holdLock(p, 60'000);
+         },
+         "moved=0 kept=1 hint=0 persistent=0 saved=0", "locked by another program"},
+        {"a lock let go within the retries",
+         [](const std::string& p) {
+             makeStore(p);
+             return holdLock(p, 400);
+         },
+         intact, ""},
+        {"read-only data directory",
+         [](const std::string& p) -> Release {
+             makeStore(p);
+             ::chmod(p.c_str(), 0644);
+             ::chmod(fs::path(p).parent_path().c_str(), 0555);
+             return {};
+         },
+         readNotSaved, "is read-only", true},
+        {"leftover WAL and -shm",
+         [](const std::string& p) -> Release {
+             makeStore(p);
+             killWriterAfterFlush(p);
+             return {};
+         },
+         "moved=0 kept=1 hint=9 persistent=1 saved=1", ""},
+        {"leftover WAL cut in its commit frame",
+         [](const std::string& p) -> Release {
+             makeStore(p);
+             killWriterAfterFlush(p);
+             fs::resize_file(p + "-wal", fs::file_size(p + "-wal") - 100);
+             return {};
+         },
+         intact, ""},
+        {"leftover WAL beside a garbage -shm",
+         [](const std::string& p) -> Release {
+             makeStore(p);
+             killWriterAfterFlush(p);
+             writeBytes(p + "-shm", std::string(fs::file_size(p + "-shm"), 'x'));
+             return {};
+         },
+         "moved=0 kept=1 hint=9 persistent=1 saved=1", ""},
+        {"a directory named like the WAL",
+         [](const std::string& p) -> Release {
+             makeStore(p);
+             fs::create_directory(p + "-wal");
+             return {};
+         },
+         readNotSaved, "-wal\" is a directory, not a file"},
+        {"a directory named like the WAL and no store",
+         [](const std::string& p) -> Release {
+             fs::create_directory(p + "-wal");
+             return {};
+         },
+         "moved=0 kept=0 hint=0 persistent=0 saved=0", "cannot be read; the store lives in memory"},
+        {"a FIFO named like the WAL",
+         [](const std::string& p) -> Release {
+             makeStore(p);
+             ::mkfifo((p + "-wal").c_str(), 0600);
+             return {};
+         },
+         readNotSaved, "-wal\" is a FIFO, not a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ::chmod(dir_.c_str(), 0700);
         fs::remove_all(dir_);
         fs::create_directory(dir_);
-        c.make(path_);
         // An earlier moved-aside file must survive untouched.
         writeBytes(path_ + ".unreadable-1", "earlier");
-        const bool wasDirectory = fs::is_directory(path_);
-        const std::string original = wasDirectory ? "" : readBytes(path_);
-
-        testing::internal::CaptureStderr();
-        auto store = KeyValueStore::open(path_);
-        const std::string err = testing::internal::GetCapturedStderr();
-
-        const std::string aside = path_ + ".unreadable-2";
-        EXPECT_NE(err.find("velmora: store: cannot read the store file \"" + path_ + "\""),
-                  std::string::npos)
-            << err;
-        EXPECT_NE(err.find("moved it to \"" + aside + "\""), std::string::npos) << err;
-        EXPECT_EQ(readBytes(path_ + ".unreadable-1"), "earlier");
-        if (wasDirectory)
-            EXPECT_TRUE(fs::is_directory(aside));
+        // A FIFO or a lock must never hold start-up: a hang fails here, not at the suite timeout.
+        ::alarm(30);
+        const Release release = c.make(path_);
+        const std::string path = path_;
+        const std::string seen = c.unprivileged
+                                     ? runUnprivileged([path] { return observeOpen(path); })
+                                     : observeOpen(path);
+        if (release) release();
+        ::alarm(0);
+        const std::string gives = seen.substr(0, seen.find('\n'));
+        const std::string err = seen.substr(gives.size() + (gives.size() < seen.size()));
+        EXPECT_EQ(gives, c.gives) << err;
+        if (*c.warns == '\0')
+            EXPECT_EQ(err, "");
         else
-            EXPECT_TRUE(readBytes(aside) == original)
-                << "the moved-aside file differs from the original";
-
-        // Defaults, and a working store at the original path.
-        EXPECT_TRUE(store->entries().empty());
-        EXPECT_EQ(store->getInt("no_of_hint", 0), 0);
-        EXPECT_EQ(store->getInt("Wrong_Spot_Time", 5), 5);
-        EXPECT_EQ(store->path(), path_);
-        ASSERT_TRUE(store->isPersistent());
-        store->setInt("no_of_hint", 4);
-        store->flush();
-        store.reset();
-        EXPECT_EQ(KeyValueStore::open(path_)->getInt("no_of_hint", 0), 4);
+            EXPECT_NE(err.find(c.warns), std::string::npos) << err;
+        EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(readBytes(path_ + ".unreadable-1"), "earlier");
     }
-}
-
-TEST_F(StoreTest, AnEmptyFileIsANewStoreNotAnUnreadableOne) {
-    writeBytes(path_, "");
-    testing::internal::CaptureStderr();
-    auto store = KeyValueStore::open(path_);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_FALSE(fs::exists(path_ + ".unreadable-1"));
-    store->setBool("IS_VFX_Sound", true);
-    store->flush();
-    EXPECT_TRUE(KeyValueStore::open(path_)->getBool("IS_VFX_Sound", false));
 }
 
 TEST_F(StoreTest, RowsOfAnUnknownTypeReadAsDefaultsAndStayInTheFile) {

@@ -363,4 +363,12 @@ std::string checkFonts() {
     return missing.empty() ? std::string() : "missing font(s): " + missing;
 }
 
+void releaseFonts() {
+    // The calling thread's font map holds pango's fontsets and fontconfig's patterns; cairo keeps
+    // its font faces; fontconfig its configuration and caches.
+    pango_cairo_font_map_set_default(nullptr);
+    cairo_debug_reset_static_data();
+    FcFini();
+}
+
 }  // namespace assets

@@ -73,5 +73,8 @@ void drawEmoji(cairo_t* cr, std::string_view glyphs, double cx, double cy, doubl
 std::string checkFonts();
 // The emoji of `glyphs` that the colour emoji font cannot draw, space separated ("" when none).
 std::string missingEmoji(const std::vector<std::string_view>& glyphs);
+// Lets go of every font cache pango, cairo and fontconfig hold, so a leak checker sees only real
+// leaks. Call it last, once no other thread draws text.
+void releaseFonts();
 
 }  // namespace assets

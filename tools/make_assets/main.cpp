@@ -106,6 +106,10 @@ bool writeFile(const fs::path& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // On every way out, after the worker threads are joined (they are locals declared later).
+    struct FontRelease {
+        ~FontRelease() { assets::releaseFonts(); }
+    } fontRelease;
     std::string outDir, layoutFile, sheetsDir;
     unsigned jobs = 2;
     for (int i = 1; i < argc; ++i) {
