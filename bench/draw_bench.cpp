@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/game_bench_support.h"
 #include "engine/assets/asset_paths.h"
 #include "engine/backend/sdl/sdl_renderer.h"
 #include "engine/base/random.h"
@@ -60,11 +62,16 @@ std::vector<std::uint8_t> picturePixels() {
     return px;
 }
 
-// A picture file in a scratch asset folder, so the engine side loads it as a game would.
+// A picture file in a scratch asset folder, so the engine side loads it as a game would; the
+// folder goes at the end of the run.
+std::string scratchDir;
 std::string scratchAssets() {
     static const std::string dir = [] {
-        const auto d = std::filesystem::temp_directory_path() / "velmora_draw_bench";
-        std::filesystem::create_directories(d);
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "velmora-draw-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return std::string(".");
+        scratchDir = pattern;
+        const std::filesystem::path d = pattern;
         std::vector<std::uint8_t> px = picturePixels();
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), kPicture, kPicture, 32,
                                                             kPicture * 4, SDL_PIXELFORMAT_RGBA32);
@@ -188,6 +195,10 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (!scratchDir.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(scratchDir, ec);
+    }
     if (!engineFrame.empty() && engineFrame.size() == directFrame.size()) {
         std::size_t differ = 0;
         for (std::size_t i = 0; i < engineFrame.size(); i += 4)
@@ -200,9 +211,16 @@ int main(int argc, char** argv) {
             "draw_bench: %.2f %% of the pixels differ between the two frames\n",
             100.0 * static_cast<double>(differ) / static_cast<double>(engineFrame.size() / 4));
     }
-    if (engineSeconds > 0 && directSeconds > 0)
+    if (engineSeconds > 0 && directSeconds > 0) {
         std::printf(
             "draw_bench: %d sprites, engine %.3f ms/frame, direct SDL %.3f ms/frame, ratio %.2f\n",
             kSprites, engineSeconds * 1e3, directSeconds * 1e3, engineSeconds / directSeconds);
+        char note[120];
+        std::snprintf(note, sizeof note, "%.3f ms against %.3f ms a frame of %d sprites",
+                      engineSeconds * 1e3, directSeconds * 1e3, kSprites);
+        bench_support::reportGoal("engine drawing / direct SDL calls, same quads",
+                                  {"ratio", engineSeconds / directSeconds, 1.2, "x", note});
+        bench_support::printGoals();
+    }
     return 0;
 }

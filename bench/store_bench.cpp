@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/game_bench_support.h"
 #include "engine/store/key_value_store.h"
 
 namespace {
@@ -82,6 +83,30 @@ void BM_FlushChangedKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_FlushChangedKeys)->Arg(1)->Arg(30);
 
+// A hint's write: one key set and flushed, as the play screen does on the main thread, many
+// times over so the rare slow flush (a checkpoint of the log into the database) shows.
+void BM_WriteAndFlush(benchmark::State& state) {
+    TempDir dir;
+    auto store = playerStore(dir.path + "/store.sqlite");
+    bench_support::Samples samples(8192);
+    int value = 0;
+    for (auto _ : state) {
+        const auto start = bench_support::Clock::now();
+        store->setInt("no_of_hint", ++value);
+        store->flush();
+        const double s = bench_support::secondsSince(start);
+        state.SetIterationTime(s);
+        samples.add(s);
+    }
+    samples.report(state);
+    bench_support::reportGoal("store write + flush",
+                              {"p99", samples.percentile(99) * 1e3, 0.25, "ms", ""});
+    // No hitch: the slowest flush still leaves the frame its budget (16.7 ms less 8 ms of work).
+    bench_support::reportGoal("store write + flush, slowest of " + std::to_string(samples.size()),
+                              {"max", samples.max() * 1e3, 8.0, "ms", ""});
+}
+BENCHMARK(BM_WriteAndFlush)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5000);
+
 void BM_OpenPlayerStore(benchmark::State& state) {
     TempDir dir;
     const std::string path = dir.path + "/store.sqlite";
@@ -92,4 +117,4 @@ BENCHMARK(BM_OpenPlayerStore);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VELMORA_BENCH_MAIN();

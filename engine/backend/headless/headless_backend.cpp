@@ -116,11 +116,11 @@ void HeadlessBackend::enterForeground() {
     if (app_) app_->onEnteringForeground();
 }
 
-bool HeadlessBackend::renderFrame(std::vector<std::uint8_t>& rgba, int& width, int& height) {
+bool HeadlessBackend::drawFrame() {
     Director& director = Director::get();
     const Size frame = director.surface() ? director.surface()->frameSize() : frame_;
-    width = static_cast<int>(std::lround(frame.width));
-    height = static_cast<int>(std::lround(frame.height));
+    const int width = static_cast<int>(std::lround(frame.width));
+    const int height = static_cast<int>(std::lround(frame.height));
     if (width <= 0 || height <= 0) return false;
     Impl& m = *impl_;
     if (!m.surface || m.surface->w != width || m.surface->h != height) {
@@ -136,6 +136,14 @@ bool HeadlessBackend::renderFrame(std::vector<std::uint8_t>& rgba, int& width, i
     }
     FrameDriver::draw(*m.renderer);
     SDL_RenderFlush(m.sdl);
+    return true;
+}
+
+bool HeadlessBackend::renderFrame(std::vector<std::uint8_t>& rgba, int& width, int& height) {
+    if (!drawFrame()) return false;
+    Impl& m = *impl_;
+    width = m.surface->w;
+    height = m.surface->h;
     rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     SDL_LockSurface(m.surface);
     for (int y = 0; y < height; ++y)

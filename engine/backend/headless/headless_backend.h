@@ -46,6 +46,9 @@ public:
     bool saveScreenshot(const std::string& pngPath, std::string* error = nullptr);
     // Draws the current frame and returns its RGBA pixels (row 0 at the top).
     bool renderFrame(std::vector<std::uint8_t>& rgba, int& width, int& height);
+    // Draws the current frame into the software target and keeps it there, as a window frame
+    // is drawn without being read back (benchmarks).
+    bool drawFrame();
 
     Size frameSize() const { return frame_; }
     // The renderer of the drawn frames; nullptr before the first.

@@ -1,0 +1,43 @@
+// The effects of a level in play, kept going for the frame benchmarks.
+#pragma once
+
+#include "engine/scene/particle_system.h"
+#include "engine/scene/sprite.h"
+#include "engine/testing/test_driver.h"
+#include "game/play/spot_diff.h"
+
+namespace bench_support {
+
+// Keeps the effects of a played level going: a find celebration where the found object was
+// (found by a real tap), and a hint effect over the next object, each restarted when it ends.
+struct PlayEffects {
+    eng::TestDriver& driver;
+    Spot_Diff* scene;
+    int hinted = 0;
+
+    // False when the tap did not find the object.
+    bool start() {
+        // An object near the middle of the window, so the celebration is on screen.
+        eng::Sprite* object = scene->object(5);
+        driver.tap(eng::TestDriver::windowCentre(object));
+        driver.frames(1);
+        keepGoing();
+        return object->tag() == Spot_Diff::kFoundTag;
+    }
+    void keepGoing() {
+        if (!scene->lastParticle() || !scene->lastParticle()->isActive()) scene->partice(0.0f);
+        eng::ParticleSystem* hint = hinted ? scene->hintEffect(hinted) : nullptr;
+        if (!hint || !hint->isActive()) {
+            scene->Hint_clicked(nullptr);
+            for (int k = 1; k <= Spot_Diff::kObjectCount; ++k)
+                if (scene->hintEffect(k) && scene->hintEffect(k)->isActive()) hinted = k;
+        }
+    }
+    int particles() const {
+        int n = scene->lastParticle() ? scene->lastParticle()->particleCount() : 0;
+        if (hinted && scene->hintEffect(hinted)) n += scene->hintEffect(hinted)->particleCount();
+        return n;
+    }
+};
+
+}  // namespace bench_support
