@@ -11,8 +11,9 @@
 
 #include "bench/game_bench_support.h"
 #include "bench/play_effects.h"
+#include "engine/backend/sdl/sdl_renderer.h"
 #include "engine/core/director.h"
-#include "engine/render/sdl_renderer.h"
+#include "engine/core/frame_driver.h"
 #include "engine/store/key_value_store.h"
 #include "game/app/shared_state.h"
 #include "game/play/spot_diff.h"
@@ -81,7 +82,7 @@ void BM_WindowPlayFrame(benchmark::State& state) {
     for (int i = 0; i < 120; ++i) {
         effects.keepGoing();
         driver.frames(1);
-        director.drawFrame(*w.renderer);
+        eng::FrameDriver::draw(*w.renderer);
         SDL_RenderPresent(w.sdl);
     }
     bench_support::Samples samples;
@@ -89,7 +90,7 @@ void BM_WindowPlayFrame(benchmark::State& state) {
         effects.keepGoing();
         const auto start = bench_support::Clock::now();
         driver.frames(1);
-        director.drawFrame(*w.renderer);
+        eng::FrameDriver::draw(*w.renderer);
         SDL_RenderPresent(w.sdl);
         const double s = bench_support::secondsSince(start);
         state.SetIterationTime(s);
