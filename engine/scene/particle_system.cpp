@@ -105,16 +105,27 @@ void ParticleSystem::emitOne() {
         p.radius = c.startRadius + c.startRadiusVar * spread();
         const float endRadius = c.endRadius + c.endRadiusVar * spread();
         p.deltaRadius = (endRadius - p.radius) / life;
-        p.angle = angle;
         p.degreesPerSecond = c.rotatePerSecond + c.rotatePerSecondVar * spread();
-        p.pos = {-std::cos(angle * kDegToRad) * p.radius, -std::sin(angle * kDegToRad) * p.radius};
+        p.dir = {std::cos(angle * kDegToRad), std::sin(angle * kDegToRad)};
+        p.pos = p.dir * -p.radius;
+        setStepRotation(p);
     }
     particles_.push_back(p);
+}
+
+void ParticleSystem::setStepRotation(Particle& p) const {
+    const float turn = p.degreesPerSecond * stepSeconds_ * kDegToRad;
+    p.stepCos = std::cos(turn);
+    p.stepSin = std::sin(turn);
 }
 
 void ParticleSystem::update(float dt) {
     if (!(dt > 0.0f)) return;
     const ParticleConfig& c = config_;
+    if (c.mode == ParticleConfig::EmitterMode::Radius && dt != stepSeconds_) {
+        stepSeconds_ = dt;  // a frame of another length: the live particles' turns follow
+        for (Particle& p : particles_) setStepRotation(p);
+    }
     if (emitting_) {
         if (c.emissionRate > 0.0f) {
             const float every = 1.0f / c.emissionRate;
@@ -147,10 +158,10 @@ void ParticleSystem::update(float dt) {
             p.dir += accel * dt;
             p.pos += p.dir * dt;
         } else {
-            p.angle += p.degreesPerSecond * dt;
+            p.dir = {p.dir.x * p.stepCos - p.dir.y * p.stepSin,
+                     p.dir.x * p.stepSin + p.dir.y * p.stepCos};
             p.radius = std::max(0.0f, p.radius + p.deltaRadius * dt);
-            p.pos = {-std::cos(p.angle * kDegToRad) * p.radius,
-                     -std::sin(p.angle * kDegToRad) * p.radius};
+            p.pos = p.dir * -p.radius;
         }
         p.color.r += p.deltaColor.r * dt;
         p.color.g += p.deltaColor.g * dt;

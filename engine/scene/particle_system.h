@@ -39,16 +39,22 @@ private:
     struct Particle {
         Vec2 pos, dir;
         float radialAccel, tangentialAccel;
-        float angle, degreesPerSecond, radius, deltaRadius;
+        // Radius mode: `dir` is the unit vector at the particle's angle, turned each step by
+        // the rotation (stepCos, stepSin) that degreesPerSecond makes in `stepSeconds_`.
+        float degreesPerSecond, radius, deltaRadius, stepCos, stepSin;
         ColorF color, deltaColor;
         float size, deltaSize, rotation, deltaRotation, timeToLive;
     };
     void emitOne();
+    void setStepRotation(Particle& p) const;
 
     ParticleConfig config_;
     std::string file_;
     std::vector<Particle> particles_;
     float elapsed_ = 0, emitCounter_ = 0;
+    // The step the radius-mode rotations are worked out for: frames are 1/60 s, so they are
+    // worked out once per particle rather than once per particle per step.
+    float stepSeconds_ = 1.0f / 60.0f;
     bool emitting_ = true;
 };
 

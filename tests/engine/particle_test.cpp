@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/base/random.h"
 #include "engine/core/director.h"
@@ -195,22 +196,41 @@ TEST_F(ParticleTest, GravityModeMovesColoursAndKeepsSize) {
     EXPECT_NEAR(r.ops[0].color.a, 128, 6);
 }
 
-TEST_F(ParticleTest, RadiusModeCirclesInwards) {
-    ParticleConfig c = fixture("radius.plist");  // radius 100 -> 0 over 1 s at 90 deg/s
-    c.maxParticles = 1;
-    ParticleSystem system(c, "");
-    system.update(0.1f + 1e-4f);
-    ASSERT_EQ(system.particleCount(), 1);
-    RecordingRenderer r;
-    for (int i = 0; i < 30; ++i) system.update(kDt);
-    system.draw(r, Affine::identity(), 255);
-    ASSERT_EQ(r.ops.size(), 1u);
-    const Vec2 centre = (r.ops[0].quad.bl + r.ops[0].quad.tr) * 0.5f;
-    // Its first step aged it too: 0.6 s old, so radius 40 and 54 degrees turned from its
-    // start at angle 0 (placed at -radius on x).
-    EXPECT_NEAR(centre.length(), 40, 1);
-    const float deg = std::atan2(-centre.y, -centre.x) * 180.0f / 3.14159265f;
-    EXPECT_NEAR(deg, 54, 1);
+TEST_F(ParticleTest, RadiusModeCirclesInwardsByTheTimeStepped) {
+    // Each step's turn is worked out ahead for the frame length; frames of another length, and
+    // changes between lengths, must still turn the particle by the time they stepped.
+    struct Steps {
+        int count;
+        float dt;
+    };
+    const std::vector<std::vector<Steps>> cases = {
+        {{30, kDt}},
+        {{15, 2 * kDt}},
+        {{10, kDt}, {5, 2 * kDt}, {10, kDt}},
+        {{7, 0.01f}, {1, 0.03f}, {20, kDt}},
+    };
+    for (const std::vector<Steps>& steps : cases) {
+        ParticleConfig c = fixture("radius.plist");  // radius 100 -> 0 over 1 s at 90 deg/s
+        c.maxParticles = 1;
+        ParticleSystem system(c, "");
+        system.update(0.1f + 1e-4f);
+        ASSERT_EQ(system.particleCount(), 1);
+        float seconds = 0.1f;  // its first step aged it too
+        for (const Steps& run : steps)
+            for (int i = 0; i < run.count; ++i) {
+                system.update(run.dt);
+                seconds += run.dt;
+            }
+        SCOPED_TRACE(seconds);
+        RecordingRenderer r;
+        system.draw(r, Affine::identity(), 255);
+        ASSERT_EQ(r.ops.size(), 1u);
+        const Vec2 centre = (r.ops[0].quad.bl + r.ops[0].quad.tr) * 0.5f;
+        // From its start at angle 0 (placed at -radius on x): at 0.6 s radius 40, 54 degrees.
+        EXPECT_NEAR(centre.length(), 100 * (1 - seconds), 0.5f);
+        const float deg = std::atan2(-centre.y, -centre.x) * 180.0f / 3.14159265f;
+        EXPECT_NEAR(deg, 90 * seconds, 0.5f);
+    }
 }
 
 TEST_F(ParticleTest, SameSeedSameParticles) {
