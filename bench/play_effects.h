@@ -24,14 +24,21 @@ struct PlayEffects {
         keepGoing();
         return object->tag() == Spot_Diff::kFoundTag;
     }
-    void keepGoing() {
-        if (!scene->lastParticle() || !scene->lastParticle()->isActive()) scene->partice(0.0f);
+    // True when it restarted one.
+    bool keepGoing() {
+        bool restarted = false;
+        if (!scene->lastParticle() || !scene->lastParticle()->isActive()) {
+            scene->partice(0.0f);
+            restarted = true;
+        }
         eng::ParticleSystem* hint = hinted ? scene->hintEffect(hinted) : nullptr;
         if (!hint || !hint->isActive()) {
             scene->Hint_clicked(nullptr);
             for (int k = 1; k <= Spot_Diff::kObjectCount; ++k)
                 if (scene->hintEffect(k) && scene->hintEffect(k)->isActive()) hinted = k;
+            restarted = true;
         }
+        return restarted;
     }
     int particles() const {
         int n = scene->lastParticle() ? scene->lastParticle()->particleCount() : 0;

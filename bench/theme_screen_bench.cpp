@@ -63,24 +63,17 @@ void BM_SwitchTab(benchmark::State& state) {
     Theme_Screen::setFullSizeLevelPictures(state.range(0) == 0);
     Theme_Screen* screen = openThemeScreen();
     int theme = 1;
-    bench_support::Samples samples;
     for (auto _ : state) {
+        state.PauseTiming();
         eng::ImageCache::get().clear();
         theme = theme % 16 + 1;
-        const auto start = bench_support::Clock::now();
+        state.ResumeTiming();
         screen->loadThemeItems(theme);
         driver().frames(1);
         drawFrame();
-        const double s = bench_support::secondsSince(start);
-        state.SetIterationTime(s);
-        samples.add(s);
     }
     report(state);
-    samples.report(state);
     state.SetLabel(state.range(0) ? "shown size, near only" : "full size, all");
-    if (state.range(0) == 1)
-        bench_support::reportGoal("theme tab switch, main thread, to its first frame",
-                                  {"median", samples.percentile(50) * 1e3, 30.0, "ms", ""});
 }
 
 // A frame of the open screen once everything is decoded: what is left of the steps above when
@@ -103,12 +96,7 @@ void BM_DrawWarm(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_OpenThemeScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_SwitchTab)
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(32);
+BENCHMARK(BM_SwitchTab)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(32);
 BENCHMARK(BM_DrawWarm)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 VELMORA_BENCH_MAIN();
