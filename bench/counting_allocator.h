@@ -16,22 +16,28 @@ namespace bench_alloc {
 inline std::atomic<bool> armed{false};
 inline std::atomic<long> cppAllocations{0};
 inline std::atomic<long> sdlAllocations{0};
+inline std::atomic<long long> sdlBytes{0};
 
 inline SDL_malloc_func realMalloc = nullptr;
 inline SDL_calloc_func realCalloc = nullptr;
 inline SDL_realloc_func realRealloc = nullptr;
 inline SDL_free_func realFree = nullptr;
 
+inline void countSdl(std::size_t bytes) {
+    if (!armed.load(std::memory_order_relaxed)) return;
+    sdlAllocations.fetch_add(1);
+    sdlBytes.fetch_add(static_cast<long long>(bytes));
+}
 inline void* countedMalloc(std::size_t n) {
-    if (armed.load(std::memory_order_relaxed)) sdlAllocations.fetch_add(1);
+    countSdl(n);
     return realMalloc(n);
 }
 inline void* countedCalloc(std::size_t n, std::size_t size) {
-    if (armed.load(std::memory_order_relaxed)) sdlAllocations.fetch_add(1);
+    countSdl(n * size);
     return realCalloc(n, size);
 }
 inline void* countedRealloc(void* p, std::size_t n) {
-    if (armed.load(std::memory_order_relaxed)) sdlAllocations.fetch_add(1);
+    countSdl(n);
     return realRealloc(p, n);
 }
 
@@ -44,6 +50,7 @@ inline void watchSdl() {
 
 struct Counts {
     long cpp = 0, sdl = 0;
+    long long sdlBytes = 0;
 };
 
 // Counts what happens between start() and stop().
@@ -53,15 +60,18 @@ public:
         watchSdl();
         cpp0_ = cppAllocations.load();
         sdl0_ = sdlAllocations.load();
+        sdlBytes0_ = sdlBytes.load();
         armed = true;
     }
     Counts stop() {
         armed = false;
-        return {cppAllocations.load() - cpp0_, sdlAllocations.load() - sdl0_};
+        return {cppAllocations.load() - cpp0_, sdlAllocations.load() - sdl0_,
+                sdlBytes.load() - sdlBytes0_};
     }
 
 private:
     long cpp0_ = 0, sdl0_ = 0;
+    long long sdlBytes0_ = 0;
 };
 
 inline void* allocate(std::size_t n) {

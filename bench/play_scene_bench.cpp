@@ -97,6 +97,7 @@ void BM_PlayFrame(benchmark::State& state) {
         bench_alloc::Counts& into = restarted ? restarts : steady;
         into.cpp += c.cpp;
         into.sdl += c.sdl;
+        into.sdlBytes += c.sdlBytes;
         steadyFrames += restarted ? 0 : 1;
         ++frames;
         state.SetIterationTime(s);
@@ -111,16 +112,20 @@ void BM_PlayFrame(benchmark::State& state) {
     state.counters["steady_frames"] = static_cast<double>(steadyFrames);
     state.counters["cpp_allocs_steady"] = perFrame(steady.cpp, steadyFrames);
     state.counters["sdl_allocs_steady"] = perFrame(steady.sdl, steadyFrames);
+    state.counters["sdl_KiB_steady"] =
+        steadyFrames > 0 ? static_cast<double>(steady.sdlBytes) / 1024.0 / steadyFrames : 0.0;
     state.counters["cpp_allocs_restart"] = perFrame(restarts.cpp, frames - steadyFrames);
     state.SetLabel(effects ? "celebration and hint running" : "at rest");
     if (effects) {
         bench_support::reportGoal("play frame, software, celebration + hint",
                                   {"p99", samples.percentile(99) * 1e3, 8.0, "ms", ""});
         char note[160];
-        std::snprintf(note, sizeof note,
-                      "%ld steady frames; SDL's own %.1f a frame; %.1f a frame after a restart",
-                      steadyFrames, perFrame(steady.sdl, steadyFrames),
-                      perFrame(restarts.cpp, frames - steadyFrames));
+        std::snprintf(
+            note, sizeof note,
+            "%ld steady frames; SDL's own %.1f (%.0f KiB) a frame; %.1f a frame after a restart",
+            steadyFrames, perFrame(steady.sdl, steadyFrames),
+            steadyFrames > 0 ? static_cast<double>(steady.sdlBytes) / 1024.0 / steadyFrames : 0.0,
+            perFrame(restarts.cpp, frames - steadyFrames));
         bench_support::reportGoal("play frame, engine+game heap allocations a steady frame",
                                   {"mean", perFrame(steady.cpp, steadyFrames), 0.0, "", note});
     }
