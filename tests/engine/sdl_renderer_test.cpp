@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -55,6 +57,28 @@ protected:
         std::vector<std::uint8_t> px;
         for (int i = 0; i < w * h; ++i) px.insert(px.end(), {c.r, c.g, c.b, c.a});
         return std::make_shared<Image>("solid", w, h, std::move(px));
+    }
+
+    // Every pixel different: a 7 x 5 picture whose channels name the pixel's place.
+    static std::shared_ptr<Image> numbered(std::uint8_t alpha) {
+        std::vector<std::uint8_t> px;
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                px.insert(px.end(), {static_cast<std::uint8_t>(30 * x),
+                                     static_cast<std::uint8_t>(50 * y), 200, alpha});
+        return std::make_shared<Image>("numbered", 7, 5, std::move(px));
+    }
+    // The largest difference of any channel between the frame and `other` (same size).
+    int largestDifference(const SDL_Surface* other) const {
+        int most = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int i = 0; i < 400; ++i) {
+                const auto at = [&](const SDL_Surface* s) {
+                    return static_cast<const std::uint8_t*>(s->pixels)[y * s->pitch + i];
+                };
+                most = std::max(most, std::abs(at(surface_) - at(other)));
+            }
+        return most;
     }
 
     int side_ = 100;
@@ -131,6 +155,148 @@ TEST_F(SdlRendererTest, AnUprightPictureAtItsOwnSizeIsCopiedRowForRow) {
         EXPECT_EQ(at(30, 19), (Color4B{0, 0, 255, 255}));
         EXPECT_EQ(at(30, 20 + h), (Color4B{0, 0, 255, 255}));
     }
+}
+
+TEST_F(SdlRendererTest, AMirroredPictureIsItsPictureMirroredPixelForPixel) {
+    const auto picture = numbered(255);
+    struct Case {
+        const char* name;
+        bool flipX, flipY;  // a negative x or y scale; both is half a turn
+    };
+    for (const Case& c : {Case{"across", true, false}, Case{"upside down", false, true},
+                          Case{"half a turn", true, true}}) {
+        SCOPED_TRACE(c.name);
+        // Window box x 10..17, y 20..25; a mirrored quad has its corners in mirrored places.
+        Quad q = box(10, 20, 7, 5);
+        if (c.flipX) q = {q.br, q.bl, q.tl, q.tr};
+        if (c.flipY) q = {q.tl, q.tr, q.br, q.bl};
+        // The first frame takes SDL's flipped copy, the next a mirrored copy of the picture.
+        for (int frame = 0; frame < 2; ++frame) {
+            renderer_->beginFrame(kBlack);
+            renderer_->drawImage(*picture, {0, 0, 7, 5}, q, kWhite, BlendMode::Alpha);
+            renderer_->endFrame();
+            for (int row = 0; row < 5; ++row)
+                for (int x = 0; x < 7; ++x) {
+                    const int sx = c.flipX ? 6 - x : x, sy = c.flipY ? 4 - row : row;
+                    const Color4B want{static_cast<std::uint8_t>(30 * sx),
+                                       static_cast<std::uint8_t>(50 * sy), 200, 255};
+                    EXPECT_EQ(at(10 + x, 24 - row), want)
+                        << "frame " << frame << " x " << x << " row " << row;
+                }
+            EXPECT_EQ(at(9, 22), kBlack);
+            EXPECT_EQ(at(17, 22), kBlack);
+        }
+    }
+}
+
+// Opaque pictures are copied without blending, faded ones drawn from a copy with the opacity in
+// its alpha, and stretched ones from a copy at their drawn size: the frame must look as SDL's own
+// drawing of the same picture does.
+TEST_F(SdlRendererTest, OpaqueFadedAndStretchedPicturesLookAsSdlDrawsThem) {
+    SDL_Surface* expected = SDL_CreateRGBSurfaceWithFormat(0, 100, 100, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* direct = SDL_CreateSoftwareRenderer(expected);
+    ASSERT_NE(direct, nullptr);
+    struct Case {
+        const char* name;
+        std::uint8_t pictureAlpha, opacity;
+        float x, w, h;      // where and how large the 7 x 5 picture is drawn
+        int tolerance;      // SDL's fast blend rounds a level or two apart from its modulation
+        bool clip = false;  // a clip across the picture: SDL stretches only what shows
+    };
+    const Case cases[] = {
+        {"opaque, stretched", 255, 255, 10, 61, 37, 0},
+        {"opaque, stretched, off the frame's edge", 255, 255, 60, 61, 37, 0},
+        {"opaque, stretched, clipped", 255, 255, 10, 61, 37, 0, true},
+        {"opaque, own size", 255, 255, 10, 7, 5, 0},
+        {"opaque at half opacity", 255, 128, 10, 61, 37, 2},
+        {"see-through, stretched", 180, 255, 10, 61, 37, 0},
+        {"see-through at opacity 150, stretched", 180, 150, 10, 61, 37, 2},
+        {"see-through at opacity 150, stretched, clipped", 180, 150, 10.5f, 61, 37, 2, true},
+        {"see-through at opacity 150, own size", 180, 150, 10, 7, 5, 2},
+    };
+    const SDL_Rect clip{30, 40, 20, 30};  // in frame pixels: window x 30..50, y 30..60
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto picture = numbered(c.pictureAlpha);
+        const Color4B under{90, 160, 20, 255};
+        // Twice: a look held from one frame to the next takes the copy.
+        for (int frame = 0; frame < 2; ++frame) {
+            renderer_->beginFrame(under);
+            if (c.clip) renderer_->pushClip({30, 30, 20, 30});
+            renderer_->drawImage(*picture, {0, 0, 7, 5}, box(c.x, 20, c.w, c.h),
+                                 {255, 255, 255, c.opacity}, BlendMode::Alpha);
+            if (c.clip) renderer_->popClip();
+            renderer_->endFrame();
+        }
+
+        SDL_RenderSetClipRect(direct, nullptr);
+        SDL_SetRenderDrawColor(direct, under.r, under.g, under.b, under.a);
+        SDL_RenderClear(direct);
+        if (c.clip) SDL_RenderSetClipRect(direct, &clip);
+        SDL_Texture* t =
+            SDL_CreateTexture(direct, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 7, 5);
+        SDL_UpdateTexture(t, nullptr, picture->pixels()->rgba.data(), 7 * 4);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureAlphaMod(t, c.opacity);
+        const SDL_FRect d{c.x, 100 - 20 - c.h, c.w, c.h};
+        SDL_RenderCopyF(direct, t, nullptr, &d);
+        SDL_RenderFlush(direct);
+        SDL_DestroyTexture(t);
+        EXPECT_LE(largestDifference(expected), c.tolerance);
+        EXPECT_NE(c.clip ? at(40, 40) : at(static_cast<int>(c.x) + 2, 22), under);  // drawn at all
+    }
+    // One picture at two opacities in each frame: each draw keeps its own.
+    const auto picture = numbered(255);
+    for (int frame = 0; frame < 3; ++frame) {
+        renderer_->beginFrame(kBlack);
+        renderer_->drawImage(*picture, {0, 0, 7, 5}, box(0, 0, 7, 5), {255, 255, 255, 100},
+                             BlendMode::Alpha);
+        renderer_->drawImage(*picture, {0, 0, 7, 5}, box(20, 0, 7, 5), {255, 255, 255, 200},
+                             BlendMode::Alpha);
+        renderer_->endFrame();
+        EXPECT_NEAR(at(0, 4).b, 200 * 100 / 255, 2);
+        EXPECT_NEAR(at(20, 4).b, 200 * 200 / 255, 2);
+    }
+    SDL_DestroyRenderer(direct);
+    SDL_FreeSurface(expected);
+}
+
+TEST_F(SdlRendererTest, APictureWithSeeThroughRowsLooksAsWhenDrawnWhole) {
+    // A frame around a window: 12 opaque rows, 20 see-through, 8 half see-through. Drawn as the
+    // rows that show, it must look exactly as SDL draws the whole picture.
+    constexpr int w = 10, h = 40;
+    std::vector<std::uint8_t> px;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t a = y < 12 ? 255 : y < 32 ? 0 : 128;
+            px.insert(px.end(),
+                      {static_cast<std::uint8_t>(20 * x), static_cast<std::uint8_t>(6 * y), 90, a});
+        }
+    const auto framed = std::make_shared<Image>("framed", w, h, std::move(px));
+    const Color4B under{200, 30, 60, 255};
+    renderer_->beginFrame(under);
+    renderer_->drawImage(*framed, {0, 0, w, h}, box(20, 30, w, h), kWhite, BlendMode::Alpha);
+    renderer_->endFrame();
+    EXPECT_GE(renderer_->drawCallsThisFrame(), 2);  // drawn in pieces
+
+    SDL_Surface* expected = SDL_CreateRGBSurfaceWithFormat(0, 100, 100, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* direct = SDL_CreateSoftwareRenderer(expected);
+    ASSERT_NE(direct, nullptr);
+    SDL_SetRenderDrawColor(direct, under.r, under.g, under.b, under.a);
+    SDL_RenderClear(direct);
+    SDL_Texture* t =
+        SDL_CreateTexture(direct, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+    SDL_UpdateTexture(t, nullptr, framed->pixels()->rgba.data(), w * 4);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    const SDL_Rect d{20, 100 - 30 - h, w, h};
+    SDL_RenderCopy(direct, t, nullptr, &d);
+    SDL_RenderFlush(direct);
+    EXPECT_EQ(largestDifference(expected), 0);
+    EXPECT_EQ(at(25, 30 + h - 20), under);  // the window shows what is under it
+    SDL_DestroyTexture(t);
+    SDL_DestroyRenderer(direct);
+    SDL_FreeSurface(expected);
 }
 
 TEST_F(SdlRendererTest, NestedClipsIntersectAndPopBack) {

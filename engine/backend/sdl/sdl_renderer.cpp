@@ -17,6 +17,54 @@ namespace {
 // Texels times pixel area: 2^29 over that factor of eight.
 constexpr double kSoftwareTexelAreaLimit = 536870912.0 / 8.0;
 
+// A faded, stretched or mirrored copy is only worth keeping while its picture is shown that way.
+constexpr std::uint64_t kCopyIdleFrames = 60;
+
+bool allOpaque(const std::vector<std::uint8_t>& rgba) {
+    for (std::size_t i = 3; i < rgba.size(); i += 4)
+        if (rgba[i] != 255) return false;
+    return true;
+}
+
+// Runs of rows that are wholly see-through or wholly opaque, worth drawing apart: nothing for
+// the first, no blending for the second. A row next to a run of another kind counts as mixed,
+// since linear filtering there reads its neighbour. Empty when the picture has no see-through
+// run of at least 16 rows (drawing it whole is then as good).
+std::vector<SdlRenderer::RowBand> rowBands(const std::vector<std::uint8_t>& rgba, int w, int h) {
+    using Kind = SdlRenderer::RowBand::Kind;
+    std::vector<Kind> rows(static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        bool clear = true, opaque = true;
+        const std::uint8_t* p = rgba.data() + static_cast<std::size_t>(y) * w * 4;
+        for (int x = 0; x < w && (clear || opaque); ++x) {
+            clear = clear && p[x * 4 + 3] == 0;
+            opaque = opaque && p[x * 4 + 3] == 255;
+        }
+        rows[static_cast<std::size_t>(y)] = clear    ? Kind::Clear
+                                            : opaque ? Kind::Opaque
+                                                     : Kind::Mixed;
+    }
+    std::vector<Kind> safe = rows;
+    for (int y = 0; y < h; ++y) {
+        const Kind k = rows[static_cast<std::size_t>(y)];
+        if ((y > 0 && rows[static_cast<std::size_t>(y - 1)] != k) ||
+            (y + 1 < h && rows[static_cast<std::size_t>(y + 1)] != k))
+            safe[static_cast<std::size_t>(y)] = Kind::Mixed;
+    }
+    std::vector<SdlRenderer::RowBand> bands;
+    bool worth = false;
+    for (int y = 0; y < h;) {
+        int end = y;
+        while (end < h && safe[static_cast<std::size_t>(end)] == safe[static_cast<std::size_t>(y)])
+            ++end;
+        bands.push_back({y, end, safe[static_cast<std::size_t>(y)]});
+        worth = worth || (safe[static_cast<std::size_t>(y)] == Kind::Clear && end - y >= 16);
+        y = end;
+    }
+    if (!worth) bands.clear();
+    return bands;
+}
+
 SDL_BlendMode sdlBlend(BlendMode blend) {
     switch (blend) {
         case BlendMode::Additive: return SDL_BLENDMODE_ADD;
@@ -32,6 +80,7 @@ SDL_BlendMode sdlBlend(BlendMode blend) {
 }  // namespace
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : sdl_(renderer) {
+    batchMode_ = SDL_BLENDMODE_BLEND;
     vertices_.reserve(4096);
     indices_.reserve(6144);
     SDL_RendererInfo info{};
@@ -45,6 +94,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : sdl_(renderer) {
 
 SdlRenderer::~SdlRenderer() {
     for (auto& [id, entry] : textures_) SDL_DestroyTexture(entry.texture);
+    for (auto& [id, copy] : copies_) SDL_DestroyTexture(copy.texture);
     if (offscreen_) SDL_DestroyTexture(offscreen_);
 }
 
@@ -101,6 +151,15 @@ void SdlRenderer::endFrame() {
     clips_.clear();
     SDL_RenderSetClipRect(sdl_, nullptr);
     trimTextures();
+    // Copies go with their picture, or once no frame has drawn them for a while.
+    for (auto it = copies_.begin(); it != copies_.end();) {
+        if (it->second.picture.expired() || it->second.lastFrame + kCopyIdleFrames < frame_) {
+            SDL_DestroyTexture(it->second.texture);
+            it = copies_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void SdlRenderer::drawDeferred() {
@@ -159,6 +218,11 @@ void SdlRenderer::trimTextures() {
     }
 }
 
+SdlRenderer::TextureEntry* SdlRenderer::entryOf(const Image& image) {
+    auto it = textures_.find(image.id());
+    return it == textures_.end() ? nullptr : &it->second;
+}
+
 SDL_Texture* SdlRenderer::currentTexture(const Image& image) {
     auto it = textures_.find(image.id());
     if (it == textures_.end() || !image.isCurrent(it->second.generation)) return nullptr;
@@ -192,11 +256,131 @@ SDL_Texture* SdlRenderer::textureFor(const Image& image) {
     entry.lastFrame = frame_;
     entry.bytes = px->rgba.size();
     entry.picture = image.weak_from_this();
+    entry.uploadedFrame = frame_;
+    entry.opaque = allOpaque(px->rgba);
+    entry.bands = rowBands(px->rgba, px->width, px->height);
     textureBytes_ += entry.bytes;
     return texture;
 }
 
 void SdlRenderer::pushVertex(Vec2 p, Color4B c, float u, float v) {
+    vertices_.push_back(vertex(p, c, u, v));
+}
+
+void SdlRenderer::pushQuad(const SDL_Vertex* v) {
+    const int base = static_cast<int>(vertices_.size());
+    vertices_.insert(vertices_.end(), v, v + 4);
+    // Split along the top-left to bottom-right diagonal: SDL's software renderer then copies an
+    // upright picture pixel for pixel instead of rasterising two triangles, which would repeat
+    // one row and lose another.
+    for (int i : {3, 2, 1, 3, 1, 0}) indices_.push_back(base + i);
+}
+
+void SdlRenderer::useBatch(SDL_Texture* texture, int mode) {
+    if (texture == batchTexture_ && mode == batchMode_) return;
+    flush();
+    batchTexture_ = texture;
+    batchMode_ = mode;
+}
+
+SDL_Texture* SdlRenderer::copyFor(const Image& image, TextureEntry& entry, int w, int h,
+                                  std::uint8_t alpha, bool flipX, bool flipY) {
+    if (w <= 0 || h <= 0) return nullptr;
+    // Only a look that holds from one frame to the next is worth a copy: a fade, a zoom, or
+    // particles each at their own opacity keep SDL's own paths rather than rewrite the copy
+    // every frame; so does a picture decoded again meanwhile.
+    const int flips = (flipX ? 1 : 0) | (flipY ? 2 : 0);
+    const bool same = entry.askedW == w && entry.askedH == h && entry.askedAlpha == alpha &&
+                      entry.askedFlips == flips;
+    const bool held = same && entry.askedFrame + 1 == frame_ && entry.uploadedFrame < frame_;
+    if (entry.askedFrame == frame_ && !same) {
+        entry.askedW = entry.askedH = 0;  // several looks this frame: none holds
+    } else {
+        entry.askedW = w;
+        entry.askedH = h;
+        entry.askedAlpha = alpha;
+        entry.askedFlips = flips;
+    }
+    entry.askedFrame = frame_;
+    auto found = copies_.find(image.id());
+    if (found != copies_.end() && image.isCurrent(found->second.generation) &&
+        found->second.w == w && found->second.h == h && found->second.alpha == alpha &&
+        found->second.flips == flips) {
+        found->second.lastFrame = frame_;
+        return found->second.texture;
+    }
+    if (!held || !image.isReady()) return nullptr;  // never a decode for a copy
+    const std::shared_ptr<const Image::Pixels> pixels = image.pixels();
+    if (pixels->generation != entry.generation || pixels->rgba.empty()) return nullptr;
+    CopyEntry& copy = found != copies_.end() ? found->second : copies_[image.id()];
+    if (copy.texture) {
+        if (copy.texture == batchTexture_) flush();
+        SDL_DestroyTexture(copy.texture);
+    }
+    copy = {};
+    copy.texture =
+        SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (copy.texture) SDL_SetTextureScaleMode(copy.texture, SDL_ScaleModeLinear);
+    void* out = nullptr;
+    int pitch = 0;
+    if (!copy.texture || SDL_LockTexture(copy.texture, nullptr, &out, &pitch) != 0) {
+        if (copy.texture) SDL_DestroyTexture(copy.texture);
+        copies_.erase(image.id());
+        return nullptr;
+    }
+    const int pw = pixels->width, ph = pixels->height;
+    const bool stretched = w != pw || h != ph;
+    const std::uint8_t* px = pixels->rgba.data();
+    // The same sum as SDL's own modulation, alpha times the opacity over 255 rounded down, into
+    // the copy itself (mirrored as asked) or, to be stretched, into a scratch picture.
+    if (stretched && alpha < 255) scratch_.resize(static_cast<std::size_t>(pw) * ph * 4);
+    if (!stretched || alpha < 255) {
+        for (int y = 0; y < ph; ++y) {
+            const std::uint8_t* src = px + static_cast<std::size_t>(y) * pw * 4;
+            const int row = flipY ? ph - 1 - y : y;
+            std::uint8_t* dst =
+                stretched ? scratch_.data() + static_cast<std::size_t>(y) * pw * 4
+                          : static_cast<std::uint8_t*>(out) + static_cast<std::size_t>(row) * pitch;
+            for (int x = 0; x < pw; ++x) {
+                const std::uint8_t* from = src + x * 4;
+                std::uint8_t* to = dst + (flipX ? pw - 1 - x : x) * 4;
+                to[0] = from[0];
+                to[1] = from[1];
+                to[2] = from[2];
+                to[3] = alpha < 255 ? static_cast<std::uint8_t>(from[3] * alpha / 255) : from[3];
+            }
+        }
+        if (stretched) px = scratch_.data();
+    }
+    bool ok = true;
+    if (stretched) {
+        // SDL's own linear stretch, the one it would otherwise run for this draw every frame.
+        // (SDL's surface wants writable pixels; a stretch only reads its source.)
+        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<std::uint8_t*>(px), pw, ph, 32, pw * 4, SDL_PIXELFORMAT_RGBA32);
+        SDL_Surface* to =
+            SDL_CreateRGBSurfaceWithFormatFrom(out, w, h, 32, pitch, SDL_PIXELFORMAT_RGBA32);
+        ok = from && to && SDL_SoftStretchLinear(from, nullptr, to, nullptr) == 0;
+        SDL_FreeSurface(from);
+        SDL_FreeSurface(to);
+    }
+    SDL_UnlockTexture(copy.texture);
+    if (!ok) {
+        SDL_DestroyTexture(copy.texture);
+        copies_.erase(image.id());
+        return nullptr;
+    }
+    copy.generation = pixels->generation;
+    copy.picture = image.weak_from_this();
+    copy.w = w;
+    copy.h = h;
+    copy.alpha = alpha;
+    copy.flips = flips;
+    copy.lastFrame = frame_;
+    return copy.texture;
+}
+
+SDL_Vertex SdlRenderer::vertex(Vec2 p, Color4B c, float u, float v) const {
     SDL_Vertex vx;
     // Snapped to 1/64 pixel: a quarter turn computed in floats lands a hair off the pixel grid,
     // and the software rasteriser would then shift one of the quad's two triangles by a pixel.
@@ -205,12 +389,12 @@ void SdlRenderer::pushVertex(Vec2 p, Color4B c, float u, float v) {
     vx.color = SDL_Color{c.r, c.g, c.b, c.a};
     vx.tex_coord.x = u;
     vx.tex_coord.y = v;
-    vertices_.push_back(vx);
+    return vx;
 }
 
 void SdlRenderer::flush() {
     if (indices_.empty()) return;
-    const SDL_BlendMode mode = sdlBlend(batchBlend_);
+    const auto mode = static_cast<SDL_BlendMode>(batchMode_);
     if (batchTexture_) {
         // Software renderers have no custom blend modes; plain alpha is the nearest look.
         if (SDL_SetTextureBlendMode(batchTexture_, mode) != 0)
@@ -249,36 +433,100 @@ void SdlRenderer::drawImage(const Image& image, const Rect& src, const Quad& q, 
     if (!clips_.empty() && (clips_.back().w <= 0 || clips_.back().h <= 0)) return;
     if (!texture) texture = textureFor(image);
     if (!texture) return;
-    if (texture != batchTexture_ || blend != batchBlend_) {
-        flush();
-        batchTexture_ = texture;
-        batchBlend_ = blend;
-    }
+    TextureEntry* entry = entryOf(image);
+    if (!entry) return;
     // Texture coordinates are fractions of the full picture, so a picture decoded at a reduced
     // resolution maps the same way.
     const float iw = static_cast<float>(image.width()), ih = static_cast<float>(image.height());
     const float u0 = src.origin.x / iw, u1 = src.maxX() / iw;
     const float v0 = src.origin.y / ih, v1 = src.maxY() / ih;
-    const int base = static_cast<int>(vertices_.size());
-    pushVertex(q.bl, tint, u0, v1);
-    pushVertex(q.br, tint, u1, v1);
-    pushVertex(q.tr, tint, u1, v0);
-    pushVertex(q.tl, tint, u0, v0);
-    // Split along the top-left to bottom-right diagonal: SDL's software renderer then copies an
-    // upright picture pixel for pixel instead of rasterising two triangles, which would repeat
-    // one row and lose another.
-    for (int i : {3, 2, 1, 3, 1, 0}) indices_.push_back(base + i);
+    SDL_Vertex v[4] = {vertex(q.bl, tint, u0, v1), vertex(q.br, tint, u1, v1),
+                       vertex(q.tr, tint, u1, v0), vertex(q.tl, tint, u0, v0)};
+    // An upright picture drawn mirrored (negative scale, or half a turn) has its corners in
+    // mirrored places, so the diagonal no longer runs from its top-left to its bottom-right and
+    // the software renderer rasterises two triangles, an order of magnitude slower than a copy.
+    // The same picture as corners in their usual places with swapped texture coordinates is
+    // copied flipped instead.
+    const bool upright = v[0].position.y == v[1].position.y && v[3].position.y == v[2].position.y &&
+                         v[0].position.x == v[3].position.x && v[1].position.x == v[2].position.x;
+    if (upright) {
+        if (v[0].position.x > v[1].position.x) {  // left and right swapped
+            std::swap(v[0], v[1]);
+            std::swap(v[3], v[2]);
+        }
+        if (v[0].position.y < v[3].position.y) {  // top and bottom swapped (frame y is down)
+            std::swap(v[0], v[3]);
+            std::swap(v[1], v[2]);
+        }
+    }
     // SDL's software renderer turns two triangles that form an exactly upright rectangle into
     // a plain copy of the source rectangle, which loses a quarter turn. A picture turned on its
     // side is moved off that path by a thousandth of a pixel, which no pixel shows.
-    SDL_Vertex* v = &vertices_[static_cast<std::size_t>(base)];
     if (v[0].position.y == v[3].position.y && v[1].position.y == v[2].position.y &&
-        v[0].position.x == v[1].position.x && v[3].position.x == v[2].position.x) {
+        v[0].position.x == v[1].position.x && v[3].position.x == v[2].position.x)
         v[3].position.x += 1.0f / 1024.0f;
-    } else if (v[0].position.y == v[1].position.y && v[3].position.y == v[2].position.y &&
-               v[0].position.x == v[3].position.x && v[1].position.x == v[2].position.x) {
-        return;  // upright: SDL copies it as a rectangle
+
+    SDL_BlendMode mode = sdlBlend(blend);
+    // Nothing shows through an opaque picture: a plain copy looks the same and skips reading
+    // and mixing what lies under it.
+    const bool opaque = entry->opaque && tint.a == 255 && blend != BlendMode::Additive;
+    if (opaque) mode = SDL_BLENDMODE_NONE;
+    const bool white = tint.r == 255 && tint.g == 255 && tint.b == 255;
+    if (software_ && upright && white && (opaque || blend == BlendMode::Alpha)) {
+        // The software renderer mixes a picture's alpha with an opacity an order of magnitude
+        // slower than it blends by the picture's alpha alone, stretches a picture afresh every
+        // frame it is drawn at another size (the theme screen's backdrop 2.5 ms, a locked level
+        // thumbnail 3.7), and mirrors one into a scratch surface every frame. A copy made that
+        // way once (opacity in its alpha, stretched, mirrored) is then blended or copied row for
+        // row. Stretched only where the copy crops as SDL's own stretch does: the whole
+        // picture, not mirrored, inside the clip; mirrored only at its own size.
+        const int pw = image.pixelWidth(), ph = image.pixelHeight();
+        const SDL_Vertex& tl = v[3];
+        const SDL_Vertex& br = v[1];
+        const bool flipX = tl.tex_coord.x > br.tex_coord.x, flipY = tl.tex_coord.y > br.tex_coord.y;
+        const bool whole = std::min(tl.tex_coord.x, br.tex_coord.x) == 0 &&
+                           std::max(tl.tex_coord.x, br.tex_coord.x) == 1 &&
+                           std::min(tl.tex_coord.y, br.tex_coord.y) == 0 &&
+                           std::max(tl.tex_coord.y, br.tex_coord.y) == 1;
+        int w = pw, h = ph;
+        bool flip = false;
+        if (whole) {
+            // As SDL turns the corners into its destination rectangle: each part cut down.
+            const int x = static_cast<int>(tl.position.x), y = static_cast<int>(tl.position.y);
+            const int dw = static_cast<int>(br.position.x - tl.position.x);
+            const int dh = static_cast<int>(br.position.y - tl.position.y);
+            const bool clipped = !clips_.empty() && (x < clips_.back().x || y < clips_.back().y ||
+                                                     x + dw > clips_.back().x + clips_.back().w ||
+                                                     y + dh > clips_.back().y + clips_.back().h);
+            if (flipX || flipY) {
+                flip = dw == pw && dh == ph;
+            } else if (!clipped) {
+                w = dw;
+                h = dh;
+            }
+        }
+        const bool sameLook = tint.a == 255 && w == pw && h == ph && !flip;
+        const std::uint8_t alpha = opaque ? 255 : tint.a;
+        if (!sameLook && (flip || !(flipX || flipY)))
+            if (SDL_Texture* copy =
+                    copyFor(image, *entry, w, h, alpha, flip && flipX, flip && flipY)) {
+                texture = copy;
+                for (SDL_Vertex& corner : v) {
+                    corner.color.a = 255;
+                    // The copy is mirrored already: its coordinates run the usual way.
+                    if (flip && flipX) corner.tex_coord.x = 1 - corner.tex_coord.x;
+                    if (flip && flipY) corner.tex_coord.y = 1 - corner.tex_coord.y;
+                }
+            }
     }
+    if (!entry->bands.empty() && texture == entry->texture && upright && white && tint.a == 255 &&
+        blend == BlendMode::Alpha &&
+        drawInBands(*entry, v, image.pixelWidth(), image.pixelHeight()))
+        return;
+    useBatch(texture, mode);
+    const int base = static_cast<int>(vertices_.size());
+    pushQuad(v);
+    if (upright) return;  // SDL copies it as a rectangle
     // A big turned picture is drawn as a grid of smaller quads (see kSoftwareTexelAreaLimit).
     const double area =
         0.5 * std::fabs((v[1].position.x - v[0].position.x) * (v[3].position.y - v[0].position.y) -
@@ -314,11 +562,7 @@ void SdlRenderer::drawQuad(const Quad& q, Color4B color) {
         return;
     }
     if (!clips_.empty() && (clips_.back().w <= 0 || clips_.back().h <= 0)) return;
-    if (batchTexture_ != nullptr || batchBlend_ != BlendMode::Alpha) {
-        flush();
-        batchTexture_ = nullptr;
-        batchBlend_ = BlendMode::Alpha;
-    }
+    useBatch(nullptr, SDL_BLENDMODE_BLEND);
     const int base = static_cast<int>(vertices_.size());
     pushVertex(q.bl, color, 0, 0);
     pushVertex(q.br, color, 0, 0);
@@ -503,6 +747,50 @@ void SdlRenderer::graphicsReset(bool deviceLost) {
     for (auto& [id, entry] : textures_) SDL_DestroyTexture(entry.texture);
     textures_.clear();
     textureBytes_ = 0;
+    for (auto& [id, copy] : copies_) SDL_DestroyTexture(copy.texture);
+    copies_.clear();
+}
+
+bool SdlRenderer::drawInBands(const TextureEntry& entry, const SDL_Vertex* v, int pw, int ph) {
+    // A picture with see-through runs of rows (a frame around a window onto the level) is
+    // drawn as the runs that show: its see-through rows cost nothing, its opaque rows no
+    // blending. Only the whole picture, unmirrored; on the software renderer only at its own
+    // size on whole pixels, where pieces copy exactly as the whole would.
+    const SDL_Vertex& tl = v[3];
+    const SDL_Vertex& br = v[1];
+    if (tl.tex_coord.x != 0 || tl.tex_coord.y != 0 || br.tex_coord.x != 1 || br.tex_coord.y != 1)
+        return false;
+    if (software_ &&
+        (br.position.x - tl.position.x != static_cast<float>(pw) ||
+         br.position.y - tl.position.y != static_cast<float>(ph) ||
+         tl.position.x != std::floor(tl.position.x) || tl.position.y != std::floor(tl.position.y)))
+        return false;
+    for (const RowBand& band : entry.bands) {
+        if (band.kind == RowBand::Kind::Clear) continue;
+        // The fraction of the height at a row, never a hair short: SDL's software renderer
+        // cuts the source row from it back down to whole rows.
+        const auto at = [ph](int row) {
+            float f = static_cast<float>(row) / static_cast<float>(ph);
+            while (f * static_cast<float>(ph) < static_cast<float>(row))
+                f = std::nextafter(f, 2.0f);
+            return f;
+        };
+        const float f0 = at(band.row0), f1 = at(band.row1);
+        const float h = br.position.y - tl.position.y;
+        const float y0 =
+            software_ ? tl.position.y + static_cast<float>(band.row0) : tl.position.y + f0 * h;
+        const float y1 =
+            software_ ? tl.position.y + static_cast<float>(band.row1) : tl.position.y + f1 * h;
+        SDL_Vertex piece[4] = {v[0], v[1], v[2], v[3]};  // bl, br, tr, tl in frame pixels
+        piece[0].position.y = piece[1].position.y = y1;
+        piece[2].position.y = piece[3].position.y = y0;
+        piece[0].tex_coord.y = piece[1].tex_coord.y = f1;
+        piece[2].tex_coord.y = piece[3].tex_coord.y = f0;
+        useBatch(entry.texture,
+                 band.kind == RowBand::Kind::Opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        pushQuad(piece);
+    }
+    return true;
 }
 
 }  // namespace eng

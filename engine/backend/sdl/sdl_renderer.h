@@ -11,6 +11,12 @@
 // draws are kept in order while every missing picture is queued for the decoding workers, and
 // at endFrame they are drawn, waiting for each picture as needed. The frame comes out exactly as
 // if every picture had been ready, whatever the timing.
+//
+// An opaque picture is copied without blending, and one with see-through runs of rows is drawn
+// as the rows that show. On SDL's software renderer a picture held at an opacity, a size other
+// than its own or mirrored is drawn from a copy made that way (far cheaper paths there than
+// SDL's modulation, stretching and flipping), and a mirrored one otherwise as a flipped copy
+// rather than two triangles.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +59,13 @@ public:
     // cleared to the frame's clear colour.
     void setFrameArea(PixelRect pixels) { area_ = pixels; }
 
+    // Rows [row0, row1) of a picture, all of one kind (see drawInBands).
+    struct RowBand {
+        enum class Kind { Clear, Opaque, Mixed };
+        int row0, row1;
+        Kind kind;
+    };
+
     // Geometry calls made since beginFrame (for tests and benchmarks: shows batching).
     int drawCallsThisFrame() const { return drawCalls_; }
     std::size_t cachedTextures() const { return textures_.size(); }
@@ -70,6 +83,25 @@ private:
         std::uint64_t lastFrame = 0;
         std::size_t bytes = 0;
         std::weak_ptr<const Image> picture;  // expired: the picture is gone, so is the texture
+        std::uint64_t uploadedFrame = 0;     // when the texture last took the picture's pixels
+        bool opaque = false;                 // every pixel's alpha is 255
+        std::vector<RowBand> bands;          // empty: drawn whole
+        // The look (size, opacity, mirroring) it was last drawn at on the software renderer
+        // where a copy would serve it better, and when (size 0: several looks that frame).
+        std::uint64_t askedFrame = 0;
+        int askedW = 0, askedH = 0, askedFlips = 0;
+        std::uint8_t askedAlpha = 0;
+    };
+    // A picture's copy for the software renderer: with an opacity multiplied into its alpha,
+    // and stretched to the size it is drawn at or mirrored (1 across, 2 upside down). Outside
+    // the texture budget: one per picture, gone with it or when a while undrawn.
+    struct CopyEntry {
+        SDL_Texture* texture = nullptr;
+        std::uint64_t generation = 0;
+        std::uint64_t lastFrame = 0;
+        int w = 0, h = 0, flips = 0;
+        std::uint8_t alpha = 255;
+        std::weak_ptr<const Image> picture;
     };
     // A draw kept for the end of the frame (see the header comment).
     struct Deferred {
@@ -87,6 +119,10 @@ private:
         int x, y, w, h;
     };
     SDL_Texture* textureFor(const Image& image);
+    TextureEntry* entryOf(const Image& image);
+    SDL_Texture* copyFor(const Image& image, TextureEntry& entry, int w, int h, std::uint8_t alpha,
+                         bool flipX, bool flipY);
+    bool drawInBands(const TextureEntry& entry, const SDL_Vertex* corners, int pw, int ph);
     // The texture drawn as it is, or nullptr when the picture's pixels are needed first.
     SDL_Texture* currentTexture(const Image& image);
     void destroyTexture(std::unordered_map<std::uint64_t, TextureEntry>::iterator it);
@@ -95,7 +131,10 @@ private:
     void drawDeferred();
     void flush();
     void applyClip();
+    SDL_Vertex vertex(Vec2 windowPoint, Color4B color, float u, float v) const;
     void pushVertex(Vec2 windowPoint, Color4B color, float u, float v);
+    void pushQuad(const SDL_Vertex* corners);  // four of them
+    void useBatch(SDL_Texture* texture, int sdlBlendMode);
     void outputSize(int& w, int& h) const;
     // The largest textured triangle, in frame pixels, that SDL can draw from a picture this many
     // texels across.
@@ -108,6 +147,8 @@ private:
     float scale_ = 1.0f;     // frame pixels per window point
     float frameHeight_ = 0;  // in pixels, for flipping y
     std::unordered_map<std::uint64_t, TextureEntry> textures_;
+    std::unordered_map<std::uint64_t, CopyEntry> copies_;
+    std::vector<std::uint8_t> scratch_;  // a faded picture on its way to a stretched copy
     std::size_t textureBytes_ = 0;
     std::size_t textureBudget_ = 64u * 1024u * 1024u;
     std::uint64_t frame_ = 0;
@@ -121,7 +162,7 @@ private:
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     SDL_Texture* batchTexture_ = nullptr;
-    BlendMode batchBlend_ = BlendMode::Alpha;
+    int batchMode_ = 0;  // an SDL_BlendMode
 
     std::vector<ClipPixels> clips_;
     SDL_Texture* offscreen_ = nullptr;
