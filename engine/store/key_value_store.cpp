@@ -29,6 +29,7 @@
 
 #include "engine/base/background_thread.h"
 #include "engine/base/log.h"
+#include "engine/base/portable.h"
 
 namespace eng {
 namespace {
@@ -51,16 +52,20 @@ KeyValueStore::Type typeOf(const Value& v) {
 }
 
 std::string formatDouble(double d) {
-    char buffer[64];
     // Plain digits for everyday magnitudes (epoch seconds read "1800000000", not "1.8e+09");
     // the shortest form that reads back exactly either way.
     const double magnitude = std::fabs(d);
     const bool plain =
         std::isfinite(d) && magnitude < 1e16 && (magnitude == 0.0 || magnitude >= 1e-4);
+#if VELMORA_HAVE_FLOAT_TO_CHARS
+    char buffer[64];
     const auto result =
         plain ? std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed)
               : std::to_chars(buffer, buffer + sizeof buffer, d);
     return std::string(buffer, result.ptr);
+#else
+    return portable::shortestDouble(d, plain);
+#endif
 }
 
 std::string formatValue(const Value& v) {
@@ -100,12 +105,19 @@ bool isBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE
 
 // Renames without ever replacing an existing file. False with errno set when it could not.
 bool renameNoReplace(const std::string& from, const std::string& to) {
+#if VELMORA_HAVE_RENAMEAT2
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
     // File systems without RENAME_NOREPLACE: a hard link fails on an existing name as well.
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    return ::unlink(from.c_str()) == 0;
+    if (portable::renameByLink(from, to)) return true;
+#ifdef __EMSCRIPTEN__
+    // The browser's file system has no hard links, and the page is alone with its files.
+    if (errno == ENOSYS || errno == EPERM || errno == EOPNOTSUPP)
+        return portable::renameAfterCheck(from, to);
+#endif
+    return false;
 }
 
 constexpr const char* kCreateTable =
