@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "desktop/desktop_host.h"
-#include "desktop/host_overlay.h"
 #include "desktop/paths.h"
 #include "desktop/script.h"
 #include "desktop/script_runner.h"
@@ -28,6 +27,7 @@
 #include "engine/render/image.h"
 #include "engine/store/key_value_store.h"
 #include "game/app/app_delegate.h"
+#include "game/host/host_overlay.h"
 
 namespace fs = std::filesystem;
 
@@ -96,8 +96,8 @@ int runWindow(const CommandLine& o, DesktopHost& host) {
         say(error);
         return 1;
     }
-    auto overlayOwner = std::make_unique<HostOverlay>();
-    HostOverlay* overlay = overlayOwner.get();
+    auto overlayOwner = std::make_unique<hostui::HostOverlay>();
+    hostui::HostOverlay* overlay = overlayOwner.get();
     eng::Director::get().setNotificationNode(std::move(overlayOwner));
     host.setUi(overlay);
     host.setQuitHandler([&backend] { backend.requestQuit(); });

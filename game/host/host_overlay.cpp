@@ -1,4 +1,4 @@
-#include "desktop/host_overlay.h"
+#include "game/host/host_overlay.h"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@
 #include "engine/scene/layer.h"
 #include "engine/scene/menu.h"
 
-namespace desktop {
+namespace hostui {
 namespace {
 
 // A plain rectangle button with a centred caption.
@@ -230,4 +230,4 @@ bool HostOverlay::pressButton(const std::string& text) {
     return false;
 }
 
-}  // namespace desktop
+}  // namespace hostui

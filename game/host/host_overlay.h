@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "desktop/desktop_host.h"
 #include "engine/scene/node.h"
+#include "game/host/host_ui.h"
 
 namespace eng {
 class LayerColor;
 }
 
-namespace desktop {
+namespace hostui {
 
 class HostOverlay : public eng::Node, public HostUi {
 public:
@@ -72,4 +72,4 @@ private:
     std::vector<eng::Node*> toasts_;
 };
 
-}  // namespace desktop
+}  // namespace hostui
