@@ -115,6 +115,11 @@ AssetSource& source() {
     return files;
 }
 
+std::shared_ptr<DeferredAssets>& deferred() {
+    static std::shared_ptr<DeferredAssets> d;
+    return d;
+}
+
 }  // namespace
 
 bool readAssetFile(std::string_view name, std::vector<unsigned char>& bytes) {
@@ -169,6 +174,18 @@ bool readAsset(std::string_view name, std::vector<unsigned char>& bytes, std::si
 
 SDL_RWops* openAsset(std::string_view name) {
     return isSafeAssetName(name) ? source().open(name) : nullptr;
+}
+
+void setDeferredAssets(std::shared_ptr<DeferredAssets> source) { deferred() = std::move(source); }
+
+bool assetReady(std::string_view name) { return !deferred() || deferred()->ready(name); }
+
+void requestAsset(std::string_view name) {
+    if (deferred()) deferred()->request(name);
+}
+
+float assetProgress(std::string_view name) {
+    return deferred() ? deferred()->progress(name) : 1.0f;
 }
 
 }  // namespace eng

@@ -71,4 +71,21 @@ std::optional<std::string> resolveAsset(std::string_view name);
 // when the file cannot be found or read. Files only: the game reads through readAsset.
 bool readAssetFile(std::string_view name, std::vector<unsigned char>& bytes);
 
+// Files a platform delivers later, on request (the browser fetches a theme's pictures when the
+// theme is opened). Without a source installed every file counts as ready. Main thread only.
+class DeferredAssets {
+public:
+    virtual ~DeferredAssets() = default;
+    // Whether `name` can be read now (a file no pack holds is ready: reading it fails as usual).
+    virtual bool ready(std::string_view name) = 0;
+    // Starts fetching what holds `name`; asking again while it arrives does nothing.
+    virtual void request(std::string_view name) = 0;
+    // How much of what holds `name` has arrived, 0..1 (1 when ready).
+    virtual float progress(std::string_view name) = 0;
+};
+void setDeferredAssets(std::shared_ptr<DeferredAssets> source);
+bool assetReady(std::string_view name);
+void requestAsset(std::string_view name);
+float assetProgress(std::string_view name);
+
 }  // namespace eng

@@ -3,10 +3,13 @@
 #include <string>
 
 #include "engine/actions/action.h"
+#include "engine/assets/asset_paths.h"
 #include "engine/core/director.h"
 #include "engine/core/event_listener.h"
 #include "engine/core/services.h"
 #include "engine/scene/button.h"
+#include "engine/scene/layer.h"
+#include "engine/scene/loading_bar.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/scroll_view.h"
 #include "engine/scene/sprite.h"
@@ -149,12 +152,21 @@ void Theme_Screen::loadThemeItems(int theme) {
     store.flush();
 
     items_->innerContainer()->removeAllChildren();
+    if (packWait_) {
+        packWait_->removeFromParent();
+        packWait_ = nullptr;
+        packBar_ = nullptr;
+    }
     const int count = getItemCountForTheme(theme);
     const int rows = (count + kColumns - 1) / kColumns;
     const float contentHeight =
         205.0f + 350.0f * static_cast<float>(rows) + 50.0f * static_cast<float>(rows - 1);
     items_->setInnerContainerSize({items_->contentSize().width, contentHeight});
     if (count == 0) return;
+    if (const std::string first = themes::levelPicture(prefix, 1); !eng::assetReady(first)) {
+        waitForPictures(theme, first);
+        return;
+    }
 
     for (int i = 1; i <= count; ++i) {
         const int column = (i - 1) % kColumns;
@@ -172,6 +184,29 @@ void Theme_Screen::loadThemeItems(int theme) {
         items_->innerContainer()->addChild(std::move(level));
     }
     showNearLevels(0.0f);
+}
+
+void Theme_Screen::waitForPictures(int theme, const std::string& picture) {
+    eng::requestAsset(picture);
+    auto wait = eng::Layer::create();
+    wait->setContentSize(items_->contentSize());
+    auto back = eng::Sprite::create("Level_Change_Loading_Bar_Back.webp");
+    back->setPosition(width_ / 2, items_->contentSize().height / 2);
+    wait->addChild(std::move(back));
+    auto bar = eng::LoadingBar::create("Level_Change_Loadnig_line_inside.webp", 0.0f);
+    bar->setPosition(width_ / 2, items_->contentSize().height / 2);
+    packBar_ = wait->addChild(std::move(bar));
+    packWait_ = addChild(std::move(wait), 50);
+    packWait_->schedule(
+        [this, theme, picture](float) {
+            if (!eng::assetReady(picture)) {
+                packBar_->setPercent(100.0f * eng::assetProgress(picture));
+                return;
+            }
+            packWait_->unschedule("packWait");
+            loadThemeItems(theme);
+        },
+        "packWait");
 }
 
 void Theme_Screen::tabClicked(eng::Node* sender) { loadThemeItems(sender->tag()); }

@@ -9,6 +9,7 @@
 #include "engine/scene/layer.h"
 
 namespace eng {
+class LoadingBar;
 class Button;
 class Menu;
 class ScrollView;
@@ -49,11 +50,17 @@ public:
     // benchmark compares with.
     static void setFullSizeLevelPictures(bool fullSize);
 
+    // The bar shown while the theme's pictures arrive (nullptr when none is needed).
+    eng::Node* packWait() const { return packWait_; }
+
 private:
     void tabClicked(eng::Node* sender);
     void levelClicked(eng::Node* sender);
     // At the end of the level tap's delay: the chosen level starts through the entry overlay.
     void startChosenLevel();
+    // Where the pictures come later (the browser): a bar over the list until they are here,
+    // then the list is made again.
+    void waitForPictures(int theme, const std::string& picture);
 
     float width_ = 0, height_ = 0;
     eng::Sprite* background_ = nullptr;
@@ -66,4 +73,6 @@ private:
     bool levelChosen_ = false;
     std::string chosenTheme_;
     int chosenLevel_ = 0;
+    eng::Node* packWait_ = nullptr;
+    eng::LoadingBar* packBar_ = nullptr;
 };
