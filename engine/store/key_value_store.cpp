@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -146,6 +147,7 @@ struct KeyValueStore::Impl {
     sqlite3_stmt* upsert = nullptr;
     std::string path;
     bool flushFailing = false;
+    std::function<void()> onCommit;
 
     // The checkpoint worker: SQLite's automatic checkpoint would run inside a flush on the
     // caller's thread (a stall of tens of milliseconds), so it is off and this thread copies the
@@ -665,6 +667,7 @@ void KeyValueStore::Impl::flush() {
         // A key written again while we were on disk stays dirty for the next flush.
         if (it != values.end() && it->second.version == p.version) it->second.dirty = false;
     }
+    if (onCommit) onCommit();
 }
 
 // [values] ------------------------------------------------------------------------------------
@@ -743,6 +746,11 @@ void KeyValueStore::setString(std::string_view key, std::string_view value) {
 }
 
 void KeyValueStore::flush() { impl_->flush(); }
+
+void KeyValueStore::setCommitListener(std::function<void()> listener) {
+    std::lock_guard<std::mutex> lock(impl_->dbMutex);
+    impl_->onCommit = std::move(listener);
+}
 
 void KeyValueStore::checkpoint() {
     impl_->flush();

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,6 +75,9 @@ public:
     void checkpoint();
     // Checkpoints the worker has run so far (tests).
     int backgroundCheckpoints() const;
+    // Runs after every flush that committed something to the file, on the flushing thread with
+    // the file's lock held (it must not use the store). The browser copies the file out then.
+    void setCommitListener(std::function<void()> listener);
 
     // Every key, sorted by its bytes.
     std::vector<Entry> entries() const;

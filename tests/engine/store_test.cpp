@@ -748,6 +748,34 @@ TEST_F(StoreTest, AFailedFlushWarnsOnceKeepsTheValuesAndIsRetried) {
     EXPECT_EQ(reopened->getInt("no_of_hint", 0), 3);
 }
 
+TEST_F(StoreTest, TheCommitListenerHearsOfEveryFlushThatReachedTheFile) {
+    auto store = KeyValueStore::open(path_);
+    int commits = 0;
+    store->setCommitListener([&commits] { ++commits; });
+    store->flush();
+    EXPECT_EQ(commits, 0) << "nothing was dirty";
+    store->setInt("no_of_hint", 3);
+    store->setInt("Level_no", 2);
+    store->flush();
+    EXPECT_EQ(commits, 1) << "one transaction, one call";
+    store->setInt("no_of_hint", 3);
+    store->flush();
+    EXPECT_EQ(commits, 1) << "the value the file holds already";
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    eng::setWarningsSilenced(eng::LogCategory::Store, true);
+    store->setInt("no_of_hint", 4);
+    store->flush();
+    EXPECT_EQ(commits, 1) << "a refused flush wrote nothing";
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    store->flush();
+    eng::setWarningsSilenced(eng::LogCategory::Store, false);
+    EXPECT_EQ(commits, 2) << "the retry did";
+}
+
 // --- Durability
 // -----------------------------------------------------------------------------------
 
