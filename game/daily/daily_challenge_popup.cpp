@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/assets/asset_paths.h"
 #include "engine/core/director.h"
 #include "engine/core/services.h"
 #include "engine/scene/label.h"
@@ -104,6 +105,8 @@ bool DailyChallenge_Popup::init() {
 
     DailyChallenge_MAX_Level_No = DailyChallengeManager::lastLevelOfDay(currentDay);
     DailyChallenge_MIN_Level_No = DailyChallengeManager::firstLevelOfDay(currentDay);
+    // Where pictures arrive later (the browser), today's start coming while the player looks.
+    eng::requestAsset(themes::levelPicture(themes::kDailyPrefix, DailyChallenge_MIN_Level_No));
 
     if (DailyChallengeManager::isDayCompleted(currentDay)) {
         setDayPicture(currentDay, kCompletedPicture);
@@ -140,6 +143,12 @@ void DailyChallenge_Popup::DailyChallenge_DaysMethod(eng::Node* sender) {
         if (!DailyChallengeManager::isLevelCompleted(level)) next = level;
     if (next == 0) {
         AdmobHelper::Toast_Show("Todays Challenge Completed. Come Back Tomorrow!");
+        return;
+    }
+    if (const std::string picture = themes::levelPicture(themes::kDailyPrefix, next);
+        !eng::assetReady(picture)) {
+        eng::requestAsset(picture);
+        AdmobHelper::Toast_Show("Today's pictures are still loading. Try again in a moment.");
         return;
     }
     Level_no = next;

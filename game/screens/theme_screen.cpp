@@ -153,6 +153,7 @@ void Theme_Screen::loadThemeItems(int theme) {
 
     items_->innerContainer()->removeAllChildren();
     if (packWait_) {
+        unschedule("packWait");
         packWait_->removeFromParent();
         packWait_ = nullptr;
         packBar_ = nullptr;
@@ -197,13 +198,12 @@ void Theme_Screen::waitForPictures(int theme, const std::string& picture) {
     bar->setPosition(width_ / 2, items_->contentSize().height / 2);
     packBar_ = wait->addChild(std::move(bar));
     packWait_ = addChild(std::move(wait), 50);
-    packWait_->schedule(
+    schedule(
         [this, theme, picture](float) {
             if (!eng::assetReady(picture)) {
                 packBar_->setPercent(100.0f * eng::assetProgress(picture));
                 return;
             }
-            packWait_->unschedule("packWait");
             loadThemeItems(theme);
         },
         "packWait");

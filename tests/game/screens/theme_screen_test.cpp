@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/assets/asset_paths.h"
 #include "engine/backend/headless/headless_backend.h"
 #include "engine/render/image.h"
 #include "engine/scene/button.h"
+#include "engine/scene/loading_bar.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/scroll_view.h"
 #include "engine/store/key_value_store.h"
@@ -116,6 +118,57 @@ TEST_F(ThemeScreenTest, AFirstLookAtAThemeOpensItsFirstLevel) {
     EXPECT_EQ(level(1)->normalImage(), kitchen + "Velmora_LEVEL_BG_1.webp");
     EXPECT_EQ(level(2)->opacity(), 150);
     EXPECT_EQ(audio().effectsPlayed(), std::vector<std::string>{"tap_sound.mp3"});
+}
+
+// The browser's case: a theme's pictures arrive after the theme was opened.
+class LatePictures : public eng::DeferredAssets {
+public:
+    explicit LatePictures(std::string prefix) : prefix_(std::move(prefix)) {}
+    bool ready(std::string_view name) override { return here || name.rfind(prefix_, 0) != 0; }
+    void request(std::string_view name) override { requested.emplace_back(name); }
+    float progress(std::string_view) override { return here ? 1.0f : arrived; }
+    bool here = false;
+    float arrived = 0;
+    std::vector<std::string> requested;
+
+private:
+    std::string prefix_;
+};
+
+TEST_F(ThemeScreenTest, PicturesThatArriveLaterShowABarUntilTheyAreHere) {
+    const std::string kitchen(themes::prefix(7));
+    auto late = std::make_shared<LatePictures>(kitchen + "Velmora_LEVEL_BG_");
+    eng::setDeferredAssets(late);
+    struct Uninstall {
+        ~Uninstall() { eng::setDeferredAssets(nullptr); }
+    } uninstall;
+
+    tapTab(7);
+    ASSERT_NE(themeScreen->packWait(), nullptr);
+    EXPECT_EQ(level(1), nullptr) << "no list of pictures that are not there";
+    EXPECT_EQ(late->requested, std::vector<std::string>{kitchen + "Velmora_LEVEL_BG_1.webp"});
+    EXPECT_EQ(storeInt(themes::progressKey(kitchen, 1)), 2) << "the theme counts as opened";
+    eng::LoadingBar* bar = nullptr;
+    for (eng::Node* n : themeScreen->packWait()->children())
+        if (auto* b = dynamic_cast<eng::LoadingBar*>(n)) bar = b;
+    ASSERT_NE(bar, nullptr);
+    late->arrived = 0.5f;
+    driver.frames(2);
+    EXPECT_FLOAT_EQ(bar->percent(), 50.0f);
+
+    late->here = true;
+    driver.frames(2);
+    EXPECT_EQ(themeScreen->packWait(), nullptr);
+    ASSERT_NE(level(1), nullptr);
+    EXPECT_EQ(level(1)->normalImage(), kitchen + "Velmora_LEVEL_BG_1.webp");
+
+    // Another tab while a pack is on its way drops the wait for the first.
+    late->here = false;
+    tapTab(7);
+    ASSERT_NE(themeScreen->packWait(), nullptr);
+    tapTab(2);
+    EXPECT_EQ(themeScreen->packWait(), nullptr);
+    EXPECT_NE(level(1), nullptr);
 }
 
 TEST_F(ThemeScreenTest, ComingBackFromALevelOfThemeFiveShowsThemeOne) {
