@@ -1,0 +1,138 @@
+// velmora.wasm: the game in a browser page. The page (page/velmora.js) has mounted the saved game
+// (IndexedDB) on /save and unpacked the core pack into /assets before main runs; main sets the
+// game up and hands the frames to the browser, one per animation frame, and returns.
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <cctype>
+#include <memory>
+#include <string>
+
+#include "engine/assets/asset_paths.h"
+#include "engine/backend/sdl/sdl_mixer_audio.h"
+#include "engine/backend/sdl/sdl_renderer.h"
+#include "engine/backend/sdl/sdl_window_backend.h"
+#include "engine/core/director.h"
+#include "engine/core/services.h"
+#include "engine/host/host_bridge.h"
+#include "engine/render/image.h"
+#include "engine/store/key_value_store.h"
+#include "game/app/app_delegate.h"
+#include "game/host/host_overlay.h"
+#include "web/probe.h"
+#include "web/web_host.h"
+#include "web/web_packs.h"
+
+namespace {
+
+// As on the desktop: a level needs its picture, ten objects and the screen art.
+constexpr std::size_t kImageBudgetBytes = 64u << 20;
+constexpr float kViewScale = 1.0f;
+
+struct Game {
+    std::unique_ptr<eng::SdlWindowBackend> backend;
+    AppDelegate app;
+    std::unique_ptr<web::WebHost> host;
+    hostui::HostOverlay* overlay = nullptr;
+};
+Game* game = nullptr;
+
+// The two letters of the browser's first language; "en" when it says nothing usable.
+std::string pageLanguage() {
+    char code[3] = {};
+    EM_ASM(
+        {
+            const l = (navigator.languages && navigator.languages[0]) || navigator.language || "";
+            stringToUTF8(l.slice(0, 2).toLowerCase(), $0, 3);
+        },
+        code);
+    const std::string c = code;
+    if (c.size() != 2 || !std::isalpha(static_cast<unsigned char>(c[0])) ||
+        !std::isalpha(static_cast<unsigned char>(c[1])))
+        return "en";
+    return c;
+}
+
+void frame() {
+    if (game->backend->quitRequested()) {
+        emscripten_cancel_main_loop();
+        eng::store().checkpoint();
+        EM_ASM({
+            if (Module.velmoraQuit) Module.velmoraQuit();
+        });
+        return;
+    }
+    game->backend->frame();
+}
+
+}  // namespace
+
+extern "C" {
+
+// The browser's back button: the phone's back key, through SDL's queue like a real key.
+EMSCRIPTEN_KEEPALIVE void velmora_back() {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_AC_BACK;
+    e.key.keysym.scancode = SDL_SCANCODE_AC_BACK;
+    SDL_PushEvent(&e);
+    e.type = SDL_KEYUP;
+    SDL_PushEvent(&e);
+}
+
+// The page is being hidden or left: whatever was flushed goes into the database file now (the
+// page then copies it to IndexedDB); no frame may come before the tab is frozen.
+EMSCRIPTEN_KEEPALIVE void velmora_page_hidden() {
+    if (game) eng::store().checkpoint();
+}
+
+// What the browser tests look at, as JSON (see probe.h).
+EMSCRIPTEN_KEEPALIVE const char* velmora_probe() {
+    static std::string text;
+    text = web::probe(game ? game->overlay : nullptr);
+    return text.c_str();
+}
+
+}  // extern "C"
+
+int main() {
+    eng::setAssetSearchPaths({"/assets"});
+    eng::setDeferredAssets(std::make_shared<web::WebPacks>());
+    eng::Director::get().setDeviceLanguage(pageLanguage());
+    eng::ImageCache::get().setBudget(kImageBudgetBytes);
+    eng::setStore(eng::KeyValueStore::open("/save/store.sqlite"));
+    // Every committed flush is copied out to IndexedDB (the page coalesces them).
+    eng::store().setCommitListener([] {
+        EM_ASM({
+            if (Module.velmoraSaveChanged) Module.velmoraSaveChanged();
+        });
+    });
+    eng::setAudio(eng::SdlMixerAudio::create());
+
+    game = new Game;
+    game->host = std::make_unique<web::WebHost>(kViewScale);
+    game->host->registerWith(eng::hostBridge());
+    eng::SdlWindowOptions options;
+    // The page sized the canvas; SDL takes its size from there.
+    options.vsync = false;
+    game->backend = std::make_unique<eng::SdlWindowBackend>(options, [](SDL_Renderer* r) {
+        return std::unique_ptr<eng::Renderer>(std::make_unique<eng::SdlRenderer>(r));
+    });
+    std::string error;
+    if (!game->backend->launch(game->app, &error)) {
+        EM_ASM(
+            {
+                if (Module.velmoraFailed) Module.velmoraFailed(UTF8ToString($0));
+            },
+            error.c_str());
+        return 1;
+    }
+    auto overlay = std::make_unique<hostui::HostOverlay>();
+    game->overlay = overlay.get();
+    eng::Director::get().setNotificationNode(std::move(overlay));
+    game->host->setUi(game->overlay);
+    game->host->setQuitHandler([] { game->backend->requestQuit(); });
+    // The browser paces the frames (requestAnimationFrame); main returns and the game lives on.
+    emscripten_set_main_loop(frame, 0, false);
+    return 0;
+}
