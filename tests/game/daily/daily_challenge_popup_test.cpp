@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/asset_paths.h"
 #include "engine/audio/recording_audio.h"
 #include "engine/base/wall_clock.h"
 #include "engine/core/director.h"
@@ -177,6 +178,45 @@ TEST_F(DailyChallengePopupTest, TodayOrAnEarlierDayStartsTodaysFirstUnfinishedLe
         EXPECT_TRUE(dailySceneShown());
         EXPECT_TRUE(toasts().empty());
     }
+}
+
+// Where pictures arrive later (the browser): the popup asks for today's, and a tap before they
+// are here says so instead of opening a level without its picture.
+class LateDailyPictures : public eng::DeferredAssets {
+public:
+    bool ready(std::string_view name) override {
+        return here || name.rfind("DailyChallenge_Velmora_LEVEL_BG_", 0) != 0;
+    }
+    void request(std::string_view name) override { requested.emplace_back(name); }
+    float progress(std::string_view) override { return here ? 1.0f : 0.0f; }
+    bool here = false;
+    std::vector<std::string> requested;
+};
+
+TEST_F(DailyChallengePopupTest, TodaysPicturesAreAskedForAndAwaited) {
+    auto late = std::make_shared<LateDailyPictures>();
+    eng::setDeferredAssets(late);
+    struct Uninstall {
+        ~Uninstall() { eng::setDeferredAssets(nullptr); }
+    } uninstall;
+    setToday(4);
+    DailyChallenge_Popup* popup = open();
+    ASSERT_FALSE(late->requested.empty());
+    EXPECT_EQ(late->requested.front(), "DailyChallenge_Velmora_LEVEL_BG_10.webp");
+
+    Level_no = 17;
+    tapNode(popup->dayButton(4));
+    driver.advance(0.5);
+    EXPECT_FALSE(dailySceneShown());
+    EXPECT_EQ(Level_no, 17);
+    EXPECT_EQ(toasts(), std::vector<std::string>{
+                            "Today's pictures are still loading. Try again in a moment."});
+
+    late->here = true;
+    tapNode(popup->dayButton(4));
+    driver.advance(0.5);
+    EXPECT_TRUE(dailySceneShown());
+    EXPECT_EQ(Level_no, 10);
 }
 
 TEST_F(DailyChallengePopupTest, AllThreeDoneShowsCompletedAndTheToastOnce) {
