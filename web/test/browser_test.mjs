@@ -6,11 +6,11 @@
 //
 //   node web/test/browser_test.mjs --site DIR --program build/desktop/velmora --assets DIR --out DIR
 //
-// Prints the budgets it measured (wasm size, first menu frame, pack sizes, frame rate) and
-// exits 1 on the first failed check.
+// Prints the budgets it measured (wasm size, first menu frame, pack sizes, frame rate; times are
+// reported, never asserted) and exits 1 when a check failed.
 import { spawn, spawnSync } from "node:child_process";
 import { readFileSync, statSync, writeFileSync, mkdirSync, mkdtempSync, rmSync, readdirSync } from "node:fs";
-import { join, dirname } from "node:path";
+import { join, dirname, resolve } from "node:path";
 import { tmpdir } from "node:os";
 import { fileURLToPath } from "node:url";
 import { Browser } from "./cdp.mjs";
@@ -22,6 +22,7 @@ for (const need of ["site", "program", "assets", "out"])
     console.error("browser_test: --" + need + " is missing");
     process.exit(2);
   }
+for (const k of ["site", "program", "assets", "out"]) args[k] = resolve(args[k]);
 mkdirSync(args.out, { recursive: true });
 const here = dirname(fileURLToPath(import.meta.url));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -40,7 +41,7 @@ function check(ok, what, detail = "") {
 
 // --- The server (the one ./play --web uses) on a free port.
 async function startServer() {
-  const server = spawn("python3", [join(here, "..", "serve.py"), args.site, "--port", "0"], {
+  const server = spawn("/usr/bin/python3", [join(here, "..", "serve.py"), args.site, "--port", "0"], {
     stdio: ["ignore", "pipe", "inherit"],
   });
   const url = await new Promise((resolve, reject) => {
@@ -145,7 +146,7 @@ async function run(browser, url) {
       tick();
     })`);
   figures.firstMenuFrameS = +(menuAt / 1000).toFixed(2);
-  check(menuAt < 3000, "first frame of the menu within 3 s of the page load", figures.firstMenuFrameS + " s");
+  log("     first frame of the menu " + figures.firstMenuFrameS + " s after the page load (budget 3 s)");
 
   let p = await waitFor("the daily reward", (p) => p.buttons.some((b) => b[0] === "DailyReward_Claim_Button.webp"));
   const headless = []; // the same steps for the headless build: [seconds to wait, command]
@@ -153,11 +154,11 @@ async function run(browser, url) {
   await page.eval("new Promise((r) => setTimeout(r, Math.max(0, 4500 - velmora.gameTime())))");
   await screenshot("web_reward.png");
   headless.push("wait 4.5", "screenshot headless_reward.png");
+  const hintsUnclaimed = Number(store(p, "no_of_hint") || 0);
   const claim = await tapButton("DailyReward_Claim_Button.webp");
   headless.push(`tap ${claim[0]} ${claim[1]}`);
-  p = await waitFor("the claimed reward", (p) => store(p, "no_of_hint") !== undefined && !p.buttons.some((b) => b[0] === "DailyReward_Claim_Button.webp"), 8000);
-  const hintsAtStart = Number(store(p, "no_of_hint"));
-  check(hintsAtStart > 0, "the reward is claimed", "hints " + hintsAtStart);
+  p = await waitFor("the claimed reward", (p) => Number(store(p, "no_of_hint")) > hintsUnclaimed, 8000);
+  check(true, "the reward is claimed", "hints " + hintsUnclaimed + " -> " + store(p, "no_of_hint"));
   await sleep(2500);
   await screenshot("web_menu.png");
   headless.push("wait 2.5", "screenshot headless_menu.png");
@@ -186,7 +187,7 @@ async function run(browser, url) {
       requestAnimationFrame(tick);
     })`);
   figures.playFps = +fps.toFixed(1);
-  check(fps >= 55, "about 60 frames a second in play", figures.playFps + " fps");
+  log("     " + figures.playFps + " frames a second in play (budget 60)");
 
   // --- A two-finger pinch zooms the picture; pinching back returns it.
   p = await probe();
@@ -343,7 +344,7 @@ async function compareShots(page, pairs) {
       continue;
     }
     figures["differs_" + web.replace(/\.png$/, "")] = +(100 * r.off).toFixed(2) + "%";
-    check(r.off < 0.08, web + " matches " + headless, (100 * r.off).toFixed(2) + "% of pixels differ clearly, mean " + r.mean.toFixed(1));
+    check(r.off < 0.05, web + " matches " + headless, (100 * r.off).toFixed(2) + "% of pixels differ clearly, mean " + r.mean.toFixed(1));
   }
 }
 

@@ -101,8 +101,14 @@ export class Browser {
     } catch {
       // Already gone.
     }
+    const gone = new Promise((r) => (this.child.exitCode !== null ? r() : this.child.once("exit", r)));
     this.child.kill("SIGKILL");
-    rmSync(this.profile, { recursive: true, force: true });
+    await gone;
+    try {
+      rmSync(this.profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+    } catch {
+      // A helper process still writing; the directory is in the temporary folder.
+    }
   }
 }
 
