@@ -2,7 +2,8 @@
 // saved game in IndexedDB, the browser's back button and the links the game asks to open.
 "use strict";
 
-// The links the game's buttons open; empty ones say what a phone would do instead.
+// The links the game's buttons open (a store page, the share sheet); where one is empty the page
+// says what a phone would open instead.
 const VELMORA_LINKS = {
   moreGames: "",
   shareApp: "",
@@ -11,6 +12,15 @@ const VELMORA_LINKS = {
   Game_3_clicked: "",
   Game_4_clicked: "",
   rate: "",
+};
+const VELMORA_LINK_STAND_INS = {
+  moreGames: "A phone would open the store page with more games",
+  shareApp: "A phone would open its share sheet to recommend the game",
+  Game_1_clicked: "A phone would open promoted game 1 in the store",
+  Game_2_clicked: "A phone would open promoted game 2 in the store",
+  Game_3_clicked: "A phone would open promoted game 3 in the store",
+  Game_4_clicked: "A phone would open promoted game 4 in the store",
+  rate: "A phone would open the store page to rate the game",
 };
 
 (function () {
@@ -173,9 +183,20 @@ const VELMORA_LINKS = {
   // --- Links and the calls the game makes to its host (kept for the tests).
   const hostCalls = [];
   let quit = false;
+  const note = document.getElementById("note");
+  let noteTimer = 0;
+  function showNote(text) {
+    note.textContent = text;
+    note.style.display = "";
+    clearTimeout(noteTimer);
+    noteTimer = setTimeout(() => (note.style.display = "none"), 2000);
+  }
   function openLink(name) {
     const url = VELMORA_LINKS[name];
-    if (!url) return false;
+    if (!url) {
+      showNote(VELMORA_LINK_STAND_INS[name]);
+      return false;
+    }
     if (name === "shareApp" && navigator.share) {
       navigator.share({ title: document.title, url }).catch(() => {});
       return true;
@@ -255,6 +276,7 @@ const VELMORA_LINKS = {
   window.velmora = {
     probe: () => JSON.parse(Module.UTF8ToString(Module._velmora_probe())),
     hostCalls: () => hostCalls.slice(),
+    note: () => (note.style.display === "none" ? "" : note.textContent),
     saveIdle: () => !syncing && !syncAgain,
     savesDone: () => syncsDone,
     packs: () => JSON.parse(JSON.stringify(packState)),
