@@ -80,10 +80,13 @@ EMSCRIPTEN_KEEPALIVE void velmora_back() {
     SDL_PushEvent(&e);
 }
 
-// The page is being hidden or left: whatever was flushed goes into the database file now (the
-// page then copies it to IndexedDB); no frame may come before the tab is frozen.
+// The page is being hidden or left, and no animation frame comes while it is: one frame now
+// takes SDL's "hidden" event (the game goes to the background: music paused, the saved game
+// checkpointed), then everything flushed is in the database file for the page to copy out.
 EMSCRIPTEN_KEEPALIVE void velmora_page_hidden() {
-    if (game) eng::store().checkpoint();
+    if (!game) return;
+    if (!game->backend->quitRequested()) game->backend->frame(0.0);
+    eng::store().checkpoint();
 }
 
 // What the browser tests look at, as JSON (see probe.h).

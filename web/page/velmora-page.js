@@ -167,7 +167,8 @@ const VELMORA_LINK_STAND_INS = {
     syncSave();
   }
   document.addEventListener("visibilitychange", () => {
-    if (document.visibilityState === "hidden") pageHidden();
+    // After SDL's own listener has queued its "hidden" event.
+    if (document.visibilityState === "hidden") setTimeout(pageHidden, 0);
   });
   window.addEventListener("pagehide", pageHidden);
 

@@ -267,6 +267,21 @@ async function run(browser, url) {
     (e.params.response.fromDiskCache || e.params.response.fromMemoryCache)).length;
   check(cached > 0, "the packs come from the browser's cache after the reload", cached + " from cache");
 
+  // --- Hiding the page (another tab in front) copies the saved game out at once.
+  const savesBefore = await page.eval("velmora.savesDone()");
+  const other = await browser.send("Target.createTarget", { url: "about:blank" });
+  await browser.send("Target.activateTarget", { targetId: other.targetId });
+  let hidden = null;
+  for (let i = 0; i < 50 && !(hidden && hidden[1] > savesBefore && hidden[2]); i++) {
+    await sleep(100);
+    hidden = await page.eval("[document.visibilityState, velmora.savesDone(), velmora.saveIdle()]");
+  }
+  check(hidden[0] === "hidden" && hidden[1] > savesBefore, "hiding the page copies the saved game to IndexedDB",
+    JSON.stringify(hidden));
+  await browser.send("Target.closeTarget", { targetId: other.targetId });
+  await browser.send("Target.activateTarget", { targetId: page.targetId });
+  await sleep(500);
+
   // --- A link goes to the page, which opens it or says what a phone would open.
   await sleep(3000);
   await tapButton("Setting_MORE.webp");
