@@ -57,24 +57,6 @@ void HostBridge::add(std::string className, std::string method, std::string desc
     methods_[Key{std::move(className), std::move(method), std::move(descriptor)}] = std::move(fn);
 }
 
-void HostBridge::registerMethod(std::string className, std::string method, std::string descriptor,
-                                VoidFn fn) {
-    add(std::move(className), std::move(method), std::move(descriptor),
-        HostMethod::Function(std::move(fn)));
-}
-
-void HostBridge::registerMethod(std::string className, std::string method, std::string descriptor,
-                                StringFn fn) {
-    add(std::move(className), std::move(method), std::move(descriptor),
-        HostMethod::Function(std::move(fn)));
-}
-
-void HostBridge::registerMethod(std::string className, std::string method, std::string descriptor,
-                                FloatFn fn) {
-    add(std::move(className), std::move(method), std::move(descriptor),
-        HostMethod::Function(std::move(fn)));
-}
-
 void HostBridge::unregisterMethod(std::string_view className, std::string_view method,
                                   std::string_view descriptor) {
     std::lock_guard<std::mutex> lock(mutex_);

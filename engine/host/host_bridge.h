@@ -69,27 +69,13 @@ public:
     using FloatFn = HostMethod::FloatFn;
 
     // Registering the same (class, name, descriptor) again replaces the earlier function. The
-    // descriptor is matched as text; the function's type decides how it can be called.
-    void registerMethod(std::string className, std::string method, std::string descriptor,
-                        VoidFn fn);
-    void registerMethod(std::string className, std::string method, std::string descriptor,
-                        StringFn fn);
-    void registerMethod(std::string className, std::string method, std::string descriptor,
-                        FloatFn fn);
-    // A plain lambda picks its shape itself: taking a string, returning a floating-point number,
-    // or neither.
+    // descriptor is matched as text; the function's type decides how it can be called: a VoidFn,
+    // StringFn or FloatFn as it is, or a plain lambda by its shape (taking a string, returning a
+    // floating-point number or std::optional<float>, or neither).
     template <class F>
     void registerMethod(std::string className, std::string method, std::string descriptor, F&& fn) {
-        if constexpr (std::is_invocable_v<F&, const std::string&>)
-            registerMethod(std::move(className), std::move(method), std::move(descriptor),
-                           StringFn(std::forward<F>(fn)));
-        else if constexpr (std::is_floating_point_v<std::invoke_result_t<F&>> ||
-                           std::is_same_v<std::invoke_result_t<F&>, std::optional<float>>)
-            registerMethod(std::move(className), std::move(method), std::move(descriptor),
-                           FloatFn(std::forward<F>(fn)));
-        else
-            registerMethod(std::move(className), std::move(method), std::move(descriptor),
-                           VoidFn(std::forward<F>(fn)));
+        add(std::move(className), std::move(method), std::move(descriptor),
+            shapeOf(std::forward<F>(fn)));
     }
     void unregisterMethod(std::string_view className, std::string_view method,
                           std::string_view descriptor);
@@ -106,6 +92,24 @@ public:
     void clear();
 
 private:
+    // Straight into the chosen alternative: never one std::function type converted to another,
+    // which some standard libraries (the browser's libc++) reject with a hard error instead of
+    // leaving the conversion out.
+    template <class F>
+    static HostMethod::Function shapeOf(F&& fn) {
+        using D = std::decay_t<F>;
+        if constexpr (std::is_same_v<D, VoidFn> || std::is_same_v<D, StringFn> ||
+                      std::is_same_v<D, FloatFn>)
+            return HostMethod::Function(std::in_place_type<D>, std::forward<F>(fn));
+        else if constexpr (std::is_invocable_v<D&, const std::string&>)
+            return HostMethod::Function(std::in_place_type<StringFn>, std::forward<F>(fn));
+        else if constexpr (std::is_floating_point_v<std::invoke_result_t<D&>> ||
+                           std::is_same_v<std::invoke_result_t<D&>, std::optional<float>>)
+            return HostMethod::Function(std::in_place_type<FloatFn>, std::forward<F>(fn));
+        else
+            return HostMethod::Function(std::in_place_type<VoidFn>, std::forward<F>(fn));
+    }
+
     using Key = std::tuple<std::string, std::string, std::string>;
     void add(std::string className, std::string method, std::string descriptor,
              HostMethod::Function fn);
