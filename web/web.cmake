@@ -1,6 +1,6 @@
-# The browser build, configured with emscripten's toolchain (see web/build): the libraries come
-# from the prefix scripts/web-deps builds; the asset generator, the desktop program, the tests
-# and the benchmarks are left out.
+# The browser build, configured with emscripten's toolchain (scripts/web-build): the libraries
+# come from the prefix scripts/web-deps builds; the asset generator, the desktop program, the
+# tests and the benchmarks are left out.
 set(VELMORA_WEB_DEPS "" CACHE PATH "Prefix of the web libraries (the last line of scripts/web-deps)")
 if(NOT VELMORA_WEB_DEPS OR NOT EXISTS "${VELMORA_WEB_DEPS}/lib/libSDL2.a")
   message(FATAL_ERROR "VELMORA_WEB_DEPS must name the prefix scripts/web-deps printed")
