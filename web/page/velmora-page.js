@@ -119,11 +119,11 @@ const VELMORA_LINK_STAND_INS = {
     return null;
   }
 
-  const packState = {}; // id -> {progress, done, failed}
+  const packState = {}; // id -> {progress, done}
   function startPack(id) {
     const pack = site.packs[id];
     if (!pack || packState[id]) return;
-    const state = (packState[id] = { progress: 0, done: false, failed: false });
+    const state = (packState[id] = { progress: 0, done: false });
     const t0 = performance.now();
     fetchPack(pack.url, pack.bytes, (f) => (state.progress = f))
       .then((data) => {
@@ -133,10 +133,12 @@ const VELMORA_LINK_STAND_INS = {
         console.log("velmora: pack " + id + " in " + Math.round(performance.now() - t0) + " ms");
       })
       .catch((e) => {
-        // Asked for again (the theme opened once more) it is fetched again.
+        // The screen waiting for it asked once: try again a little later (a phone's network
+        // comes and goes), and say so meanwhile.
         console.error("velmora: pack " + id + ": " + e);
         delete packState[id];
-        state.failed = true;
+        showNote("The pictures did not arrive; trying again…");
+        setTimeout(() => startPack(id), 3000);
       });
   }
 

@@ -175,13 +175,27 @@ async function run(browser, url) {
   await shot("menu", claimedAt + 2.5);
 
   // --- Play: the theme screen, its pack, level 1.
+  // The first request for theme 1's pack fails, as on a phone losing its network: the page
+  // tries again and the theme screen waits with its bar meanwhile.
+  await page.send("Fetch.enable", { patterns: [{ urlPattern: "*/packs/theme-01.*" }] });
+  let packRequests = 0;
+  browser.on((m) => {
+    if (m.sessionId !== page.sessionId || m.method !== "Fetch.requestPaused") return;
+    const requestId = m.params.requestId;
+    if (packRequests++ === 0) page.send("Fetch.failRequest", { requestId, errorReason: "ConnectionReset" }).catch(() => {});
+    else page.send("Fetch.continueRequest", { requestId }).catch(() => {});
+  });
   await tapAndNote("Setting_Play_Button.webp");
   p = await waitFor("the theme screen", (p) => p.scene === "Theme_Screen", 8000);
-  const packAsked = Date.now();
+  p = await waitFor("the bar over the list", (p) => p.packWait, 3000);
+  const retryNote = await page.eval("velmora.note()");
   p = await waitFor("the theme's pictures", (p) => p.scene === "Theme_Screen" && !p.packWait, 30000);
-  figures.firstThemePackS = +((Date.now() - packAsked) / 1000).toFixed(2);
+  await page.send("Fetch.disable");
   const packs = await page.eval("velmora.packs()");
-  check(packs["theme-01"] && packs["theme-01"].done, "theme 1's pack arrived", figures.firstThemePackS + " s");
+  check(packs["theme-01"] && packs["theme-01"].done && packRequests === 2,
+    "theme 1's pack arrived on the second try, the bar showing meanwhile", packRequests + " requests, note '" + retryNote + "'");
+  const packLine = page.consoleLines.find((l) => /pack theme-01 in/.test(l));
+  if (packLine) figures.themePackMs = Number(/in (\d+) ms/.exec(packLine)[1]);
   await sleep(2000);
   const enteredAt = await tapAndNote("Market_Velmora_LEVEL_BG_1.webp");
   p = await waitFor("the level", (p) => p.scene === "Spot_Diff" && p.objects.length === 10, 10000);
