@@ -74,8 +74,11 @@ def main():
     os.makedirs(packs_dir)
     groups = {"core": []}
     for name in sorted(os.listdir(a.assets)):
-        # The manifest only tells the desktop program the pack is whole.
-        if name.startswith(".") or name == "manifest.txt" or not os.path.isfile(os.path.join(a.assets, name)):
+        # The manifest only tells the desktop program the pack is whole. The reduced copies of
+        # the level pictures (x.thumb.webp) stay out: the engine decodes the full picture when
+        # there is none, and a theme's copies would push its pack past 3 MB.
+        if (name.startswith(".") or name == "manifest.txt" or name.endswith(".thumb.webp")
+                or not os.path.isfile(os.path.join(a.assets, name))):
             continue
         groups.setdefault(pack_of(name) or "core", []).append(name)
 
