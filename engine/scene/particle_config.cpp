@@ -4,9 +4,11 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -55,7 +57,16 @@ public:
             if (error_.empty()) error_ = std::string(key) + ": \"" + v.text + "\" is not a number";
             return fallback;
         }
-        return static_cast<float>(d);
+        // A float holds about +-3.4e38; beyond that the description means "as far as it goes".
+        constexpr double kFloatMax = std::numeric_limits<float>::max();
+        return static_cast<float>(std::clamp(d, -kFloatMax, kFloatMax));
+    }
+    // A number read as a whole code (emitter type, blend factors): out-of-range values become
+    // the nearest int, which no code matches.
+    int code(const char* key, int fallback) {
+        const double v = std::trunc(number(key, static_cast<float>(fallback)));
+        return static_cast<int>(std::clamp(v, static_cast<double>(std::numeric_limits<int>::min()),
+                                           static_cast<double>(std::numeric_limits<int>::max())));
     }
     float either(const char* key, const char* other, float fallback) {
         return has(key) ? number(key, fallback) : number(other, fallback);
@@ -209,7 +220,7 @@ std::optional<ParticleConfig> ParticleConfig::parse(const std::string& plistText
 
     Reader r(dict);
     ParticleConfig c;
-    const int type = static_cast<int>(r.number("emitterType", 0));
+    const int type = r.code("emitterType", 0);
     c.mode = type == 1 ? EmitterMode::Radius : EmitterMode::Gravity;
     const float maxParticles = r.number("maxParticles", 0);
     c.duration = r.number("duration", -1);
@@ -244,8 +255,8 @@ std::optional<ParticleConfig> ParticleConfig::parse(const std::string& plistText
     c.endRadiusVar = r.number("minRadiusVariance", 0);
     c.rotatePerSecond = r.number("rotatePerSecond", 0);
     c.rotatePerSecondVar = r.number("rotatePerSecondVariance", 0);
-    const int src = static_cast<int>(r.number("blendFuncSource", 770));
-    const int dst = static_cast<int>(r.number("blendFuncDestination", 771));
+    const int src = r.code("blendFuncSource", 770);
+    const int dst = r.code("blendFuncDestination", 771);
     c.blend = blendOf(src, dst);
     const float rate = r.number("emissionRate", -1);
     if (!r.ok()) return fail(r.error());

@@ -7,6 +7,7 @@
 #include "engine/base/wall_clock.h"
 #include "engine/core/services.h"
 #include "engine/store/key_value_store.h"
+#include "game/app/counts.h"
 #include "game/daily/calendar_time.h"
 
 namespace {
@@ -63,7 +64,7 @@ int DailyBonusManager::claimToday() {
     const std::int32_t today = days + 1;
 
     eng::KeyValueStore& store = eng::store();
-    store.setInt("no_of_hint", store.getInt("no_of_hint", 0) + kBonusHints);
+    store.setInt("no_of_hint", addToCount(store.getInt("no_of_hint", 0), kBonusHints));
     store.flush();
 
     lastClaimedDay_ = today;

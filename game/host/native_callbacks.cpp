@@ -2,6 +2,7 @@
 
 #include "engine/core/services.h"
 #include "engine/store/key_value_store.h"
+#include "game/app/counts.h"
 #include "game/app/shared_state.h"
 #include "game/app/theme_catalogue.h"
 #include "game/host/admob_helper.h"
@@ -14,7 +15,7 @@ constexpr int kRewardHints = 3;
 
 void addToInt(const char* key, int amount) {
     eng::KeyValueStore& store = eng::store();
-    store.setInt(key, store.getInt(key, 0) + amount);
+    store.setInt(key, addToCount(store.getInt(key, 0), amount));
     store.flush();
 }
 

@@ -96,6 +96,35 @@ TEST_F(ParticleTest, BlendFactorsMapToModes) {
     }
 }
 
+TEST_F(ParticleTest, OutOfRangeCodesAndNumbersAreClampedNotWrapped) {
+    struct Case {
+        const char* name;
+        const char* type;  // emitterType
+        const char* src;   // blendFuncSource (destination 1)
+        ParticleConfig::EmitterMode mode;
+        ParticleConfig::Blend blend;
+    };
+    using Mode = ParticleConfig::EmitterMode;
+    using Blend = ParticleConfig::Blend;
+    for (const Case& c : {
+             Case{"in range", "1", "770", Mode::Radius, Blend::Additive},
+             Case{"fraction", "1.75", "770.5", Mode::Radius, Blend::Additive},
+             Case{"2^32 + 1 does not wrap to 1", "4294967297", "4294968066", Mode::Gravity,
+                  Blend::Alpha},
+             Case{"beyond float", "1e300", "-1e300", Mode::Gravity, Blend::Alpha},
+             Case{"beyond int", "3e9", "-3e9", Mode::Gravity, Blend::Alpha},
+         }) {
+        const ParticleConfig p =
+            mustParse(plist(std::string("<key>emitterType</key><real>") + c.type +
+                            "</real><key>blendFuncSource</key><real>" + c.src +
+                            "</real><key>blendFuncDestination</key><integer>1</integer>"
+                            "<key>startParticleSize</key><real>1e300</real>"));
+        EXPECT_EQ(p.mode, c.mode) << c.name;
+        EXPECT_EQ(p.blend, c.blend) << c.name;
+        EXPECT_TRUE(std::isfinite(p.startSize)) << c.name;
+    }
+}
+
 TEST_F(ParticleTest, MalformedDescriptionsAreRefusedWithAReason) {
     struct Case {
         const char* what;

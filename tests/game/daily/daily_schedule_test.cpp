@@ -1,5 +1,6 @@
 // The two daily calendars, launched through the game at a fixed wall clock and then read at
 // other moments.
+#include <climits>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -154,6 +155,18 @@ TEST_F(DailyScheduleTest, ClaimingTwiceOnOneDay) {
     EXPECT_EQ(bonus().claimToday(), 5);
     EXPECT_EQ(storeInt("no_of_hint"), 10);
     EXPECT_EQ(storeInt("daily_bonus_last_claimed_day"), 2);
+}
+
+TEST_F(DailyScheduleTest, AClaimOnAHintCountNearTheLimitStaysAtTheLimit) {
+    ASSERT_TRUE(launchGame());
+    for (int stored : {INT_MAX - 4, INT_MAX - 1, INT_MAX}) {
+        driver.store().setInt("no_of_hint", stored);
+        driver.store().setInt("daily_bonus_last_claimed_day", 0);
+        bonus().reset();
+        bonus().init();
+        EXPECT_EQ(bonus().claimToday(), 5);
+        EXPECT_EQ(storeInt("no_of_hint"), INT_MAX) << stored;
+    }
 }
 
 TEST_F(DailyScheduleTest, ClaimingOnDayThreeAfterMissingDayTwo) {

@@ -1,6 +1,7 @@
 // The host's callbacks: settling a watched rewarded video, the rating report, the accepted
 // no-ops, and callbacks that arrive on the host's own thread while frames run.
 #include <atomic>
+#include <climits>
 #include <functional>
 #include <string>
 #include <thread>
@@ -88,6 +89,10 @@ TEST_F(SettlementTest, PaysWhatWasRequested) {
         {"hints", Request::Hints, 5, 0, 5, 3},
         {"hints at 10001", Request::Hints, 1, 10001, 1, 10004},
         {"nothing requested", Request::None, 1, 1, 1, 1},
+        // A stored count near the limit (an old or edited save) stays at the limit.
+        {"hints at the limit", Request::Hints, 1, INT_MAX - 1, 1, INT_MAX},
+        {"lives at the limit", Request::Lives, INT_MAX - 2, 0, INT_MAX, 0},
+        {"lives at the maximum", Request::Lives, INT_MAX, 0, INT_MAX, 0},
     };
     for (const auto& c : cases) {
         setLivesAndHints(c.lives, c.hints);
