@@ -47,7 +47,8 @@ std::string storeLine(const std::string& out, const std::string& key, int occurr
 
 TEST(RewardedVideoThreads, LivesVideoPaysThreeLivesAndTheCounterShowsThemOnTheNextFrame) {
     const std::string pack = e2e::assetPack();
-    if (pack.empty()) GTEST_SKIP() << "no asset pack in " << VELMORA_ASSET_DIR;
+    ASSERT_FALSE(pack.empty()) << "no asset pack in " << VELMORA_ASSET_DIR
+                               << " (cmake --build build --target assets)";
     e2e::TempDir dir;
     const e2e::ProgramResult r = e2e::runVelmora(
         {"--assets", pack, "--data-dir", dir.path(), "--now", "1800000000", "--headless",

@@ -35,7 +35,7 @@ private:
     std::string path_;
 };
 
-// The asset pack the tests run on; empty when this build has none (the tests that need one skip).
+// The asset pack the tests run on; empty when this build has none (the tests that need one fail).
 std::string assetPack();
 
 }  // namespace e2e

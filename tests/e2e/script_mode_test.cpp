@@ -21,7 +21,8 @@ class ScriptMode : public ::testing::Test {
 protected:
     void SetUp() override {
         pack_ = e2e::assetPack();
-        if (pack_.empty()) GTEST_SKIP() << "no asset pack in " << VELMORA_ASSET_DIR;
+        ASSERT_FALSE(pack_.empty())
+            << "no asset pack in " << VELMORA_ASSET_DIR << " (cmake --build build --target assets)";
     }
 
     e2e::ProgramResult run(const std::string& script, std::vector<std::string> extra = {}) {

@@ -31,7 +31,8 @@ int count(const std::string& out, const std::string& line) {
 
 TEST(ThemePath, LaunchToALevelAndBackToTheThemes) {
     const std::string pack = e2e::assetPack();
-    if (pack.empty()) GTEST_SKIP() << "no asset pack in " << VELMORA_ASSET_DIR;
+    ASSERT_FALSE(pack.empty()) << "no asset pack in " << VELMORA_ASSET_DIR
+                               << " (cmake --build build --target assets)";
     e2e::TempDir dir;
     const e2e::ProgramResult r = e2e::runVelmora(
         {"--assets", pack, "--data-dir", dir.path(), "--now", "1800000000", "--headless",

@@ -60,7 +60,8 @@ class ThirtyDays : public ::testing::Test {
 protected:
     void SetUp() override {
         pack_ = e2e::assetPack();
-        if (pack_.empty()) GTEST_SKIP() << "no asset pack in " << VELMORA_ASSET_DIR;
+        ASSERT_FALSE(pack_.empty())
+            << "no asset pack in " << VELMORA_ASSET_DIR << " (cmake --build build --target assets)";
     }
 
     // The script with its screenshot written into the test's directory.

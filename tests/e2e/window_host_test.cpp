@@ -26,7 +26,8 @@ class WindowHost : public ::testing::Test {
 protected:
     void SetUp() override {
         pack_ = e2e::assetPack();
-        if (pack_.empty()) GTEST_SKIP() << "no asset pack in " << VELMORA_ASSET_DIR;
+        ASSERT_FALSE(pack_.empty())
+            << "no asset pack in " << VELMORA_ASSET_DIR << " (cmake --build build --target assets)";
     }
     e2e::ProgramResult run(const std::string& script) {
         const std::string file = dir_.write("window.txt", script);

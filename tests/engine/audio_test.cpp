@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "audio.h"  // the asset generator's mp3 encoder
 #include "engine/assets/asset_paths.h"
 #include "engine/audio/recording_audio.h"
 #include "engine/backend/sdl/sdl_mixer_audio.h"
@@ -172,10 +173,18 @@ TEST_F(SdlMixerAudioTest, PlaysEffectsAndMusicOnTheDummyDevice) {
 }
 
 TEST_F(SdlMixerAudioTest, PlaysMp3MusicAndEffects) {
-    const std::string mp3 = dir_ + "/tone.mp3";
-    const std::string command = "lame --quiet " + dir_ + "/tone.wav " + mp3 + " 2>/dev/null";
-    if (std::system(command.c_str()) != 0 || !fs::exists(mp3))
-        GTEST_SKIP() << "no lame to make an mp3";
+    // The mp3 comes from LAME's library, the encoder the asset pack is made with.
+    assets::Sound tone;
+    tone.resize(1.0);
+    for (std::size_t i = 0; i < tone.samples.size(); ++i)
+        tone.samples[i] =
+            0.25f *
+            static_cast<float>(std::sin(static_cast<double>(i) * 440.0 * 2 * M_PI / tone.rate));
+    const std::vector<unsigned char> bytes = assets::encodeMp3(tone, 96);
+    ASSERT_FALSE(bytes.empty()) << "LAME could not encode the tone";
+    std::ofstream(dir_ + "/tone.mp3", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     auto audio = eng::SdlMixerAudio::create();
     ASSERT_TRUE(audio->hasDevice());
     testing::internal::CaptureStderr();
@@ -262,8 +271,8 @@ TEST_F(SdlMixerAudioTest, TheEffectCacheStaysBounded) {
 }
 
 TEST_F(SdlMixerAudioTest, NoAudioDeviceIsSilenceNotAFailure) {
-    if (SDL_WasInit(SDL_INIT_AUDIO) != 0)
-        GTEST_SKIP() << "SDL audio already started in this process";
+    // Every engine here quits the audio it started; one left running would hide the case.
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "SDL audio is still running from another test";
     ::setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
     testing::internal::CaptureStderr();
     auto audio = eng::SdlMixerAudio::create();
