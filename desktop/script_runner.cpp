@@ -17,7 +17,7 @@
 namespace desktop {
 namespace {
 
-constexpr double kFrameSeconds = 1.0 / 60.0;
+constexpr double kFrameSeconds = kScriptFrameSeconds;
 
 int framesFor(double seconds) { return static_cast<int>(std::lround(seconds / kFrameSeconds)); }
 

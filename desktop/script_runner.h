@@ -14,6 +14,9 @@
 
 namespace desktop {
 
+// A script's frame: `wait S` is S / kScriptFrameSeconds frames.
+inline constexpr double kScriptFrameSeconds = 1.0 / 60.0;
+
 class DesktopHost;
 
 // What a script drives: the headless backend, or the real window.

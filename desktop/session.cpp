@@ -87,6 +87,9 @@ int runWindow(const CommandLine& o, DesktopHost& host) {
         wo.width = o.windowWidth;
         wo.height = o.windowHeight;
     }
+    // A window script says its waits in frames: the game's clock follows the frames too, so a
+    // loaded machine runs the script slower but never skips game time past a check.
+    if (!o.windowScriptPath.empty()) wo.fixedStep = kScriptFrameSeconds;
     eng::SdlWindowBackend backend(wo, [](SDL_Renderer* r) {
         return std::unique_ptr<eng::Renderer>(std::make_unique<eng::SdlRenderer>(r));
     });

@@ -275,7 +275,10 @@ void SdlWindowBackend::run() {
         const double start = nowSeconds();
         if (deadline < 0 || start - deadline > interval) deadline = start;
         deadline += interval;
-        frame();
+        if (options_.fixedStep > 0)
+            frame(options_.fixedStep);
+        else
+            frame();
         // Vsync usually has done the waiting already; the last millisecond is yielded away.
         for (double left = deadline - nowSeconds(); left > 0; left = deadline - nowSeconds())
             SDL_Delay(left > 0.002 ? static_cast<Uint32>((left - 0.001) * 1000.0) : 0);

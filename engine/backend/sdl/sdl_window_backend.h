@@ -35,6 +35,9 @@ struct SdlWindowOptions {
     int height = 960;
     bool hidden = false;  // tests: never shown
     bool vsync = true;
+    // Above 0: every frame of run() advances the game by exactly this many seconds, whatever the
+    // real interval was (a scripted run counts in frames, so its waits hold under any load).
+    double fixedStep = 0.0;
 };
 
 class SdlWindowBackend {
