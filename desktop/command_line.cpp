@@ -104,10 +104,13 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
                             "' is not a size WxH between 64x64 and 16384x16384");
         } else if (flag == "--view-scale") {
             if (!value(v)) return fail("--view-scale needs a number such as 0.9");
-            double f = 0;
-            if (!parseDouble(v, f) || f <= 0.0 || f > 10.0)
+            double d = 0;
+            // The game keeps the scale as a float: 1e-320 is above 0 as a double but 0 (or a
+            // denormal) as a float, so the float is what gets checked.
+            const float f = parseDouble(v, d) && d > 0.0 && d <= 10.0 ? static_cast<float>(d) : 0;
+            if (!std::isnormal(f))
                 return fail("--view-scale: '" + v + "' is not a number above 0 and at most 10");
-            o.viewScale = static_cast<float>(f);
+            o.viewScale = f;
         } else if (flag == "--now") {
             if (!value(v)) return fail("--now needs seconds since the epoch");
             double t = 0;
@@ -140,6 +143,13 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     if (!o.scriptPath.empty() && !o.headless) return fail("--script needs --headless");
     if (o.headless && !o.windowScriptPath.empty())
         return fail("--window-script cannot be used with --headless");
+    // Both measure the window; a headless run has neither frames on a real clock nor a window.
+    if (o.headless && !o.frameStatsPath.empty())
+        return fail("--frame-stats measures window frames and cannot be used with --headless");
+    if (o.headless && !o.captureAtExit.empty())
+        return fail(
+            "--capture saves the window's last frame and cannot be used with --headless (use the "
+            "script's screenshot command)");
     r.ok = true;
     return r;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -42,6 +43,13 @@ bool toNumber(const std::string& word, double& out) {
     return !word.empty() && end == word.c_str() + word.size() && std::isfinite(out);
 }
 
+// Positions and distances become floats in the game; a million points is far beyond any window
+// and still exact to a tenth of a point, where 1e38 apart or 1e308 across would be infinite or
+// lose the picture.
+constexpr double kMaxPoints = 1e6;
+
+bool outsidePoints(double v) { return v < -kMaxPoints || v > kMaxPoints; }
+
 std::string trim(const std::string& s) {
     const auto b = s.find_first_not_of(" \t\r");
     if (b == std::string::npos) return {};
@@ -57,8 +65,17 @@ std::string rangeProblem(const ScriptCommand& c) {
             if (n[0] < 0) return "wait needs a duration of 0 or more seconds";
             if (n[0] > 86400) return "wait is limited to a day (86400 s)";
             break;
+        case Kind::Tap:
+            if (outsidePoints(n[0]) || outsidePoints(n[1]))
+                return "tap coordinates must be within 1000000 points";
+            break;
         case Kind::Drag:
         case Kind::Pinch:
+            for (int i = 0; i < 4; ++i)
+                if (outsidePoints(n[i]))
+                    return c.kind == Kind::Drag
+                               ? "drag coordinates must be within 1000000 points"
+                               : "pinch centre and distances must be within 1000000 points";
             if (n[4] < 0 || n[4] > 3600) return "the duration must be between 0 and 3600 seconds";
             if (c.kind == Kind::Pinch && (n[2] < 0 || n[3] < 0))
                 return "pinch distances cannot be negative";
@@ -124,14 +141,19 @@ ScriptParse parseScript(const std::string& text, const std::string& name) {
 }
 
 ScriptParse loadScript(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    auto unreadable = [&path](const std::string& why) {
         ScriptParse r;
-        r.error = "cannot read the script " + path;
+        r.error = "cannot read the script " + path + why;
         return r;
-    }
+    };
+    // A directory opens as a stream on Linux and reads as nothing: an empty script that ran.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return unreadable(": it is a directory");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return unreadable("");
     std::ostringstream all;
     all << in.rdbuf();
+    if (in.bad()) return unreadable(": a read failed");
     return parseScript(all.str(), path);
 }
 

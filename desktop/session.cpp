@@ -143,8 +143,10 @@ int runWindow(const CommandLine& o, DesktopHost& host) {
         --framesLeft;
     });
     backend.run();
+    bool captured = true;
     if (!o.captureAtExit.empty()) {
-        if (!backend.saveFrame(o.captureAtExit, &error)) say(error);
+        captured = backend.saveFrame(o.captureAtExit, &error);
+        if (!captured) say(error);
     }
     host.setUi(nullptr);
     if (stats) writeFrameStats(o.frameStatsPath, backend, scenes);
@@ -153,7 +155,7 @@ int runWindow(const CommandLine& o, DesktopHost& host) {
         say(runner->error());
         return 1;
     }
-    return 0;
+    return captured ? 0 : 1;
 }
 
 int runScript(const CommandLine& o, DesktopHost& host) {

@@ -39,6 +39,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--window", "0x960"}, "0x960"}, BadCase{{"--window", "540x960x2"}, "540x960x2"},
         BadCase{{"--window=abcxdef"}, "abcxdef"}, BadCase{{"--view-scale", "fast"}, "fast"},
         BadCase{{"--view-scale", "-1"}, "--view-scale"}, BadCase{{"--view-scale", "nan"}, "nan"},
+        // Above 0 as a double, 0 or denormal as the float the game keeps; beyond any float.
+        BadCase{{"--view-scale", "1e-320"}, "1e-320"}, BadCase{{"--view-scale", "1e-40"}, "1e-40"},
+        BadCase{{"--view-scale", "1e39"}, "1e39"},
+        // Window measurements asked of a headless run are refused, not ignored.
+        BadCase{{"--headless", "--script", "x.txt", "--capture", "last.png"}, "--capture"},
+        BadCase{{"--headless", "--script", "x.txt", "--frame-stats", "f.txt"}, "--frame-stats"},
         BadCase{{"--now", "yesterday"}, "yesterday"}, BadCase{{"--now", "-5"}, "--now"},
         BadCase{{"--lang", "english"}, "english"}, BadCase{{"--lang", "e1"}, "e1"},
         BadCase{{"--assets"}, "--assets needs a value"},

@@ -168,10 +168,20 @@ TEST_F(ScriptMode, ScreenshotWritesAPng) {
 }
 
 TEST_F(ScriptMode, ScreenshotThatCannotBeSavedFailsNamingTheLine) {
-    const e2e::ProgramResult r = run("wait 0.1\nscreenshot /nonexistent-dir/x.png\nstore\n");
-    EXPECT_EQ(r.exitStatus, 1) << r.err;
-    EXPECT_NE(r.err.find("play.txt:2:"), std::string::npos) << r.err;
-    EXPECT_TRUE(r.out.empty()) << "commands after the failure ran:\n" << r.out;
+    struct Case {
+        std::string file;
+        const char* reason;
+    };
+    // /dev/full takes the open and fails the writes, as a full disk does.
+    for (const Case& c : {Case{"/nonexistent-dir/x.png", "No such file"},
+                          Case{"/dev/full", "No space left"}, Case{data(), "Is a directory"}}) {
+        const e2e::ProgramResult r = run("wait 0.1\nscreenshot " + c.file + "\nstore\n");
+        EXPECT_EQ(r.exitStatus, 1) << c.file << ": " << r.err;
+        EXPECT_NE(r.err.find("play.txt:2:"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("cannot save " + c.file), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << "commands after the failure ran:\n" << r.out;
+    }
 }
 
 TEST_F(ScriptMode, CompletingLevelThreeAsksForTheRatingAndRateRecordsIt) {
@@ -220,23 +230,35 @@ TEST_P(BadScriptLine, ExitsWith2NamingTheLineAndRunsNothing) {
     EXPECT_TRUE(r.out.empty()) << r.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadScriptLine,
-                         ::testing::Values(BadLine{"store\nfly 1 2\n", 2, "unknown command 'fly'"},
-                                           BadLine{"store\n# a comment\n\ntap 10\n", 4, "tap X Y"},
-                                           BadLine{"store\ntap 10 up\n", 2, "'up' is not a number"},
-                                           BadLine{"store\nwait -1\n", 2, "wait"},
-                                           BadLine{"store\nwait 1 2\n", 2, "wait SECONDS"},
-                                           BadLine{"store\npinch 1 2 3 4\n", 2,
-                                                   "pinch CX CY D1 D2 SECONDS"},
-                                           BadLine{"store\nscreenshot\n", 2, "screenshot FILE"},
-                                           BadLine{"store\nstore please\n", 2, "'please'"},
-                                           BadLine{"store\nTAP 1 2\n", 2, "'TAP'"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadScriptLine,
+    ::testing::Values(BadLine{"store\nfly 1 2\n", 2, "unknown command 'fly'"},
+                      BadLine{"store\n# a comment\n\ntap 10\n", 4, "tap X Y"},
+                      BadLine{"store\ntap 10 up\n", 2, "'up' is not a number"},
+                      BadLine{"store\nwait -1\n", 2, "wait"},
+                      BadLine{"store\nwait 1 2\n", 2, "wait SECONDS"},
+                      BadLine{"store\npinch 1 2 3 4\n", 2, "pinch CX CY D1 D2 SECONDS"},
+                      BadLine{"store\nscreenshot\n", 2, "screenshot FILE"},
+                      BadLine{"store\nstore please\n", 2, "'please'"},
+                      BadLine{"store\nTAP 1 2\n", 2, "'TAP'"},
+                      // Numbers the game would hold as floats: beyond
+                      // float range, or so far out they lose the picture.
+                      BadLine{"store\npinch 384 683 100 1e38 1\n", 2, "pinch centre and distances"},
+                      BadLine{"store\ntap 1e308 600\n", 2, "tap coordinates"},
+                      BadLine{"store\ntap 384 -2e6\n", 2, "tap coordinates"},
+                      BadLine{"store\ndrag 0 0 1e39 0 1\n", 2, "drag coordinates"},
+                      BadLine{"store\ntap nan 1\n", 2, "'nan' is not a number"},
+                      BadLine{"store\npinch 1 2 inf 4 1\n", 2, "'inf' is not a number"}));
 
 TEST_F(ScriptMode, UnreadableScriptIsAClearError) {
-    const e2e::ProgramResult r = e2e::runVelmora(
-        {"--assets", pack_, "--data-dir", data(), "--headless", "--script", data() + "/none.txt"});
-    EXPECT_EQ(r.exitStatus, 2) << r.err;
-    EXPECT_NE(r.err.find("none.txt"), std::string::npos) << r.err;
+    fs::create_directory(data() + "/scripts");
+    for (const std::string& script : {data() + "/none.txt", data() + "/scripts"}) {
+        const e2e::ProgramResult r = e2e::runVelmora(
+            {"--assets", pack_, "--data-dir", data(), "--headless", "--script", script});
+        EXPECT_EQ(r.exitStatus, 2) << r.err;
+        EXPECT_NE(r.err.find("cannot read the script " + script), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // menu, and the pretend rewarded video of the skip-level button.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -29,11 +30,14 @@ protected:
         ASSERT_FALSE(pack_.empty())
             << "no asset pack in " << VELMORA_ASSET_DIR << " (cmake --build build --target assets)";
     }
-    e2e::ProgramResult run(const std::string& script) {
+    e2e::ProgramResult run(const std::string& script, std::vector<std::string> extra = {}) {
         const std::string file = dir_.write("window.txt", script);
-        return e2e::runVelmora({"--assets", pack_, "--data-dir", dir_.path(), "--now", "1800000000",
-                                "--window", "540x960", "--window-script", file},
-                               {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, dir_.path());
+        std::vector<std::string> args{"--assets",        pack_,        "--data-dir", dir_.path(),
+                                      "--now",           "1800000000", "--window",   "540x960",
+                                      "--window-script", file};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return e2e::runVelmora(args, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"},
+                               dir_.path());
     }
     std::string pack_;
     e2e::TempDir dir_;
@@ -69,6 +73,17 @@ TEST_F(WindowHost, BackOnTheMainMenuAsksToQuitCancelStaysQuitEnds) {
     EXPECT_NEAR(rgba[centre + 0], 250, 3);
     EXPECT_NEAR(rgba[centre + 1], 244, 3);
     EXPECT_NEAR(rgba[centre + 2], 230, 3);
+}
+
+TEST_F(WindowHost, TheLastFrameCaptureIsSavedOrTheRunFails) {
+    const std::string png = dir_.path() + "/last.png";
+    const e2e::ProgramResult saved = run("wait 0.2\n", {"--capture", png});
+    EXPECT_EQ(saved.exitStatus, 0) << saved.err;
+    EXPECT_TRUE(std::filesystem::file_size(png) > 0);
+    // A full disk (/dev/full takes the open and fails the writes) is a failure with its reason.
+    const e2e::ProgramResult full = run("wait 0.2\n", {"--capture", "/dev/full"});
+    EXPECT_EQ(full.exitStatus, 1) << full.err;
+    EXPECT_NE(full.err.find("cannot save /dev/full: No space left"), std::string::npos) << full.err;
 }
 
 TEST_F(WindowHost, SkipVideoThreadsCountDownThenTheHostThreadOpensTheNextLevel) {

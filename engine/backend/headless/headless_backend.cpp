@@ -1,12 +1,12 @@
 #include "engine/backend/headless/headless_backend.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cmath>
 #include <cstring>
 #include <map>
 
+#include "engine/backend/sdl/png_file.h"
 #include "engine/backend/sdl/sdl_renderer.h"
 #include "engine/core/application.h"
 #include "engine/core/director.h"
@@ -164,8 +164,8 @@ bool HeadlessBackend::saveScreenshot(const std::string& pngPath, std::string* er
     }
     SDL_Surface* shot =
         SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
-    const bool ok = shot && IMG_SavePNG(shot, pngPath.c_str()) == 0;
-    if (!ok && error) *error = "cannot save " + pngPath + ": " + SDL_GetError();
+    if (!shot && error) *error = "cannot save " + pngPath + ": " + SDL_GetError();
+    const bool ok = shot && savePngFile(shot, pngPath, error);
     if (shot) SDL_FreeSurface(shot);
     return ok;
 }

@@ -1,11 +1,11 @@
 #include "engine/backend/sdl/sdl_window_backend.h"
 
 #include <SDL.h>
-#include <SDL_image.h>  // IMG_SavePNG for frame captures
 
 #include <algorithm>
 #include <cmath>
 
+#include "engine/backend/sdl/png_file.h"
 #include "engine/backend/sdl/sdl_renderer.h"
 #include "engine/core/application.h"
 #include "engine/core/director.h"
@@ -224,11 +224,10 @@ bool SdlWindowBackend::saveFrame(const std::string& pngPath, std::string* error)
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
-    bool ok = shot &&
-              SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, shot->pixels,
-                                   shot->pitch) == 0 &&
-              IMG_SavePNG(shot, pngPath.c_str()) == 0;
-    if (!ok && error) *error = "cannot save " + pngPath + ": " + SDL_GetError();
+    const bool read = shot && SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_ABGR8888,
+                                                   shot->pixels, shot->pitch) == 0;
+    if (!read && error) *error = "cannot save " + pngPath + ": " + SDL_GetError();
+    const bool ok = read && savePngFile(shot, pngPath, error);
     if (shot) SDL_FreeSurface(shot);
     return ok;
 }
