@@ -110,4 +110,29 @@ TEST_F(MakeAssetsCli, LayoutSourceFlagWritesTheCommittedTable) {
                 readText(fs::path(VELMORA_SOURCE_DIR) / "game/play/level_layout_data.cpp"));
 }
 
+#ifdef VELMORA_OWN_PACK
+// The build made its pack with two jobs; twelve at once finish their files in another order and
+// load the machine, and every file must still be the same bytes.
+TEST_F(MakeAssetsCli, PackIsTheSameByteForByteWithTwelveJobsAtOnce) {
+    const fs::path out = dir_ / "pack";
+    const CliResult r = runMakeAssets("--jobs 12 '" + out.string() + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string manifest = readText(out / "manifest.txt");
+    ASSERT_EQ(manifest, readText(fs::path(VELMORA_ASSET_DIR) / "manifest.txt"));
+    std::size_t files = 0, differ = 0;
+    for (std::size_t at = 0, end; (end = manifest.find('\n', at)) != std::string::npos;
+         at = end + 1) {
+        const std::string name = manifest.substr(at, end - at);
+        const fs::path rel(std::u8string(name.begin(), name.end()));
+        ++files;
+        if (readText(out / rel) != readText(fs::path(VELMORA_ASSET_DIR) / rel)) {
+            ++differ;
+            ADD_FAILURE() << name << " differs";
+        }
+    }
+    EXPECT_GT(files, 1000u);
+    EXPECT_EQ(differ, 0u);
+}
+#endif
+
 }  // namespace

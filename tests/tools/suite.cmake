@@ -17,4 +17,15 @@ if(TARGET tools_tests AND TARGET make-assets)
   # The command-line tests run the generator itself.
   add_dependencies(tools_tests make-assets)
   target_compile_definitions(tools_tests PRIVATE VELMORA_MAKE_ASSETS="$<TARGET_FILE:make-assets>")
+  # The voice test speaks and encodes in-process with the generator's own sound code.
+  pkg_check_modules(TOOLS_ESPEAK REQUIRED IMPORTED_TARGET espeak-ng)
+  target_sources(tools_tests PRIVATE ${CMAKE_SOURCE_DIR}/tools/make_assets/sounds.cpp
+                                     ${CMAKE_SOURCE_DIR}/tools/make_assets/audio.cpp
+                                     ${CMAKE_SOURCE_DIR}/tools/make_assets/pack.cpp)
+  target_include_directories(tools_tests PRIVATE ${MA_LAME_INCLUDE})
+  target_link_libraries(tools_tests PRIVATE PkgConfig::TOOLS_ESPEAK ${MA_LAME_LIBRARY})
+  # A pack this build made itself is compared with one made again under many jobs at once.
+  if(NOT VELMORA_ASSET_DIR_OVERRIDE)
+    target_compile_definitions(tools_tests PRIVATE VELMORA_OWN_PACK=1)
+  endif()
 endif()

@@ -26,8 +26,9 @@ struct NamedSound {
 // The sounds of the pack before encoding (also drawn in the contact sheets).
 std::vector<NamedSound> effectSounds();
 Sound backgroundTune();
-// Speaks the praise voices; an error message when espeak-ng fails.
-std::string speakPraises(std::vector<NamedSound>& out);
+// Speaks the praise voices (last first when `backwards`); an error message when espeak-ng fails.
+// The same samples every time, in any order, as long as no other thread calls rand() meanwhile.
+std::string speakPraises(std::vector<NamedSound>& out, bool backwards = false);
 
 // MP3 bytes at `kbps`; empty on failure.
 std::vector<unsigned char> encodeMp3(const Sound& sound, int kbps);

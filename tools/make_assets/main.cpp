@@ -19,37 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "audio.h"
 #include "canvas.h"
 #include "layout_gen.h"
 #include "pack.h"
 #include "themes.h"
 
 namespace fs = std::filesystem;
-
-namespace assets {
-
-bool Pack::write(std::string_view name, const std::vector<unsigned char>& bytes) {
-    const fs::path path = fs::path(dir_) / fs::path(std::u8string(name.begin(), name.end()));
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) return false;
-    std::lock_guard lock(mutex_);
-    names_.emplace_back(name);
-    return true;
-}
-
-bool Pack::write(std::string_view name, std::string_view text) {
-    return write(name, std::vector<unsigned char>(text.begin(), text.end()));
-}
-
-std::vector<std::string> Pack::names() const {
-    std::lock_guard lock(mutex_);
-    return names_;
-}
-
-}  // namespace assets
 
 namespace {
 
@@ -195,10 +171,18 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Each voice is spoken by a child process of its own (see speakPraises); forking before the
+    // workers start leaves no lock of theirs held in a child.
+    std::vector<assets::NamedSound> voices;
+    if (const std::string err = assets::speakPraises(voices); !err.empty()) {
+        std::fprintf(stderr, "make-assets: voices: %s\n", err.c_str());
+        return 1;
+    }
+
     assets::Pack pack(outDir);
     std::vector<Job> work;
     // The slow single jobs go first so the level pictures fill in around them.
-    work.push_back({"voices", [&] { return assets::makeVoices(pack); }});
+    work.push_back({"voices", [&] { return assets::writeVoices(pack, voices); }});
     work.push_back({"music", [&] { return assets::makeMusic(pack); }});
     work.push_back({"sounds", [&] { return assets::makeSounds(pack); }});
     work.push_back({"particles", [&] { return assets::makeParticles(pack); }});

@@ -33,7 +33,9 @@ std::string makeLevel(Pack& pack, const Layout& layout, int theme, int level);  
 std::string makeScreens(Pack& pack, int slice);  // slice 0..kScreenSlices-1
 inline constexpr int kScreenSlices = 6;
 std::string makeParticles(Pack& pack);
-std::string makeVoices(Pack& pack);
+struct NamedSound;
+// Encodes and writes voices spoken by speakPraises.
+std::string writeVoices(Pack& pack, const std::vector<NamedSound>& voices);
 std::string makeSounds(Pack& pack);
 std::string makeMusic(Pack& pack);
 std::string makeFont(Pack& pack);

@@ -5,9 +5,13 @@
 //   [music]    the looping background tune
 
 #include <espeak-ng/speak_lib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "audio.h"
@@ -48,32 +52,77 @@ constexpr Praise kPraises[] = {
     {"Perfect.mp3", "Perfect!", "en-us+m3", 62, 150},
 };
 
+// Speaks one voice in a child process, so it starts from a fresh espeak-ng: the library carries
+// state from one phrase into the next (so order mattered) and hangs when started a second time.
+// The child's rand() is its own too, whatever other threads of this process draw. Returns the
+// sample rate (0 on failure) and fills `pcm`.
+int speakInChild(const Praise& p, unsigned seed, std::vector<short>& pcm) {
+    int fds[2];
+    if (pipe(fds) != 0) return 0;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return 0;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        int status = 1;
+        std::vector<short> samples;
+        const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+        if (rate > 0 &&
+            (espeak_SetVoiceByName(p.voice) == EE_OK || espeak_SetVoiceByName("en") == EE_OK)) {
+            espeak_SetSynthCallback(collectSamples);
+            espeak_SetParameter(espeakRATE, p.rate, 0);
+            espeak_SetParameter(espeakPITCH, p.pitch, 0);
+            espeak_SetParameter(espeakRANGE, 90, 0);
+            // The breathy voices take their noise from rand().
+            std::srand(seed);
+            gVoiceTarget = &samples;
+            if (espeak_Synth(p.words, std::strlen(p.words) + 1, 0, POS_CHARACTER, 0,
+                             espeakCHARS_UTF8, nullptr, nullptr) == EE_OK) {
+                const auto bytes = static_cast<ssize_t>(samples.size() * sizeof(short));
+                status =
+                    write(fds[1], &rate, sizeof rate) == sizeof rate &&
+                            write(fds[1], samples.data(), static_cast<std::size_t>(bytes)) == bytes
+                        ? 0
+                        : 1;
+            }
+        }
+        _exit(status);
+    }
+    close(fds[1]);
+    std::vector<unsigned char> bytes;
+    unsigned char buf[16384];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        bytes.insert(bytes.end(), buf, buf + n);
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    int rate = 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || bytes.size() < sizeof rate) return 0;
+    std::memcpy(&rate, bytes.data(), sizeof rate);
+    pcm.resize((bytes.size() - sizeof rate) / sizeof(short));
+    std::memcpy(pcm.data(), bytes.data() + sizeof rate, pcm.size() * sizeof(short));
+    return rate;
+}
+
 }  // namespace
 
-std::string speakPraises(std::vector<NamedSound>& out) {
-    // espeak-ng keeps global state, so every voice is spoken here, on one thread.
-    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
-    if (rate <= 0) return "espeak-ng could not start (is espeak-ng-data installed?)";
-    espeak_SetSynthCallback(collectSamples);
-    std::string err;
-    for (const Praise& p : kPraises) {
-        if (espeak_SetVoiceByName(p.voice) != EE_OK && espeak_SetVoiceByName("en") != EE_OK) {
-            err = "espeak-ng has no English voice";
-            break;
-        }
-        espeak_SetParameter(espeakRATE, p.rate, 0);
-        espeak_SetParameter(espeakPITCH, p.pitch, 0);
-        espeak_SetParameter(espeakRANGE, 90, 0);
+std::string speakPraises(std::vector<NamedSound>& out, bool backwards) {
+    const std::size_t count = std::size(kPraises);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t k = backwards ? count - 1 - i : i;
+        const Praise& p = kPraises[k];
         std::vector<short> pcm;
-        gVoiceTarget = &pcm;
-        const espeak_ERROR e = espeak_Synth(p.words, std::strlen(p.words) + 1, 0, POS_CHARACTER, 0,
-                                            espeakCHARS_UTF8, nullptr, nullptr);
-        espeak_Synchronize();
-        gVoiceTarget = nullptr;
-        if (e != EE_OK || pcm.size() < static_cast<std::size_t>(rate) / 10) {
-            err = std::string("espeak-ng could not speak ") + p.file;
-            break;
-        }
+        const int rate = speakInChild(p, static_cast<unsigned>(k) + 1, pcm);
+        if (rate <= 0 && i == 0) return "espeak-ng could not start (is espeak-ng-data installed?)";
+        if (rate <= 0 || pcm.size() < static_cast<std::size_t>(rate) / 10)
+            return std::string("espeak-ng could not speak ") + p.file;
         Sound s;
         s.rate = rate;
         s.samples.reserve(pcm.size());
@@ -82,13 +131,10 @@ std::string speakPraises(std::vector<NamedSound>& out) {
         s.normalize(0.9f);
         out.push_back({p.file, std::move(s)});
     }
-    espeak_Terminate();
-    return err;
+    return {};
 }
 
-std::string makeVoices(Pack& pack) {
-    std::vector<NamedSound> voices;
-    if (std::string err = speakPraises(voices); !err.empty()) return err;
+std::string writeVoices(Pack& pack, const std::vector<NamedSound>& voices) {
     for (const NamedSound& v : voices) {
         const auto bytes = encodeMp3(v.sound, 48);
         if (bytes.empty()) return "could not encode " + v.file;
