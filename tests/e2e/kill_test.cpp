@@ -1,0 +1,292 @@
+// The real program SIGKILLed at random moments while it plays, claims the daily reward and settles
+// rewarded videos, on the same data directory round after round. The store's files as they were at
+// the kill (the program stopped first, so nothing moves while they are copied) are what was
+// flushed; a relaunch must read every one of those values back, and start without moving the file
+// aside or warning about it.
+//
+// VELMORA_KILL_ROUNDS sets the number of kills (30 by default; the long run is 300, see the
+// README), VELMORA_KILL_SEED repeats the kill moments of an earlier run.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/store/key_value_store.h"
+#include "run_program.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// From the loading screen: the daily reward, a level with hints used, misses, a skip and lives
+// paid by rewarded videos, a trip to the background, then a daily challenge level. Whatever the
+// saved progress, the taps land on something.
+const char* const kPlayScript = R"(wait 4
+tap 384 504
+wait 1.2
+tap 384 240.1
+wait 0.3
+tap 384 503
+wait 1.3
+tap 394 401
+wait 2.5
+tap 210 886
+wait 9
+tap 384 60
+wait 1
+tap 384 60
+wait 1
+tap 684 933
+wait 1
+tap 684 933
+wait 1
+tap 155 1280
+wait 0.2
+video
+wait 1.5
+tap 384 60
+wait 1
+tap 684 933
+wait 1
+background
+wait 0.5
+foreground
+wait 1
+tap 684 933
+wait 1
+tap 684 933
+wait 1
+tap 684 933
+wait 1
+tap 684 933
+wait 1
+tap 684 933
+wait 1
+tap 384 583
+wait 0.5
+video
+wait 1
+tap 155 1280
+wait 0.2
+video
+wait 1.5
+tap 384 60
+wait 1
+back
+wait 1
+back
+wait 1
+tap 628 240.1
+wait 0.3
+tap 102 839
+wait 0.8
+tap 357 449
+wait 0.8
+tap 605 958
+wait 0.8
+back
+wait 1
+)";
+
+const char* const kStoreFile = "store.sqlite";
+const char* const kSuffixes[] = {"", "-wal", "-shm"};
+
+int envInt(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0' ? std::atoi(v) : fallback;
+}
+
+std::string readText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// key -> "type<TAB>value", as the `store` script command prints them.
+using Values = std::map<std::string, std::string>;
+
+Values parseDump(const std::string& text) {
+    Values v;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const auto tab = line.find('\t');
+        if (tab != std::string::npos) v[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    return v;
+}
+
+// Reads a copy of the store's files with the game's own store code; `intact` is false when the copy
+// could not be read as it is (it was moved aside, or the store fell back to memory).
+Values readCopy(const fs::path& dir, bool& intact) {
+    Values v;
+    auto store = eng::KeyValueStore::open((dir / kStoreFile).string());
+    intact = store->isPersistent();
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().find("unreadable") != std::string::npos) intact = false;
+    for (const auto& e : store->entries())
+        v[e.key] = std::string(eng::KeyValueStore::typeName(e.type)) + "\t" + e.value;
+    return v;
+}
+
+// Copies the store's files as they are (the database, its WAL and the WAL's index).
+void copyStore(const fs::path& from, const fs::path& to) {
+    fs::remove_all(to);
+    fs::create_directories(to);
+    for (const char* s : kSuffixes) {
+        const fs::path file = from / (std::string(kStoreFile) + s);
+        if (fs::exists(file)) fs::copy_file(file, to / file.filename());
+    }
+}
+
+struct Launch {
+    pid_t pid = -1;
+};
+
+Launch start(const std::vector<std::string>& args, const fs::path& out, const fs::path& err) {
+    std::vector<std::string> store{VELMORA_BINARY};
+    store.insert(store.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : store) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    Launch l;
+    if (posix_spawn(&l.pid, argv[0], &files, nullptr, argv.data(), environ) != 0) l.pid = -1;
+    posix_spawn_file_actions_destroy(&files);
+    return l;
+}
+
+// Waits for the child to end; its exit status, or -1 when a signal ended it.
+int finish(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(KillTest, EveryValueFlushedBeforeASigkillIsReadBackByTheRelaunch) {
+    const std::string pack = e2e::assetPack();
+    ASSERT_FALSE(pack.empty()) << "no asset pack at " << VELMORA_ASSET_DIR;
+    const int rounds = envInt("VELMORA_KILL_ROUNDS", 30);
+    const unsigned seed = static_cast<unsigned>(
+        envInt("VELMORA_KILL_SEED", static_cast<int>(std::random_device{}() & 0x7fffffff)));
+    SCOPED_TRACE("VELMORA_KILL_SEED=" + std::to_string(seed));
+    std::mt19937 rng(seed);
+
+    e2e::TempDir tmp;
+    const fs::path root = tmp.path(), data = root / "data", copy = root / "copy";
+    const std::string script = tmp.write("play.txt", kPlayScript);
+    const std::string storeScript = tmp.write("store.txt", "store\n");
+    const fs::path out = root / "out.txt", err = root / "err.txt";
+    auto args = [&](int round, const std::string& file) {
+        // A new day every round: the daily reward and the day's challenge are there to take.
+        const long long now = 1800000000LL + 86400LL * round;
+        return std::vector<std::string>{"--assets",    pack,       "--data-dir",
+                                        data.string(), "--now",    std::to_string(now),
+                                        "--headless",  "--script", file};
+    };
+
+    // Two rounds played to their end (the first makes the store), and a launch that only prints
+    // the store: the kills spread over a run on saved progress, most of them past the start-up.
+    using Clock = std::chrono::steady_clock;
+    auto micros = [](Clock::time_point since) {
+        return static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - since).count());
+    };
+    ASSERT_EQ(finish(start(args(0, script), out, err).pid), 0) << readText(err);
+    auto t0 = Clock::now();
+    ASSERT_EQ(finish(start(args(0, script), out, err).pid), 0) << readText(err);
+    const long long runMicros = micros(t0);
+    t0 = Clock::now();
+    ASSERT_EQ(finish(start(args(0, storeScript), out, err).pid), 0) << readText(err);
+    const long long startMicros = std::min(micros(t0), runMicros) / 2;
+    // A run that ends before its kill shortens the window: a loaded machine runs faster at times.
+    long long window = runMicros;
+
+    // Kills that came after the run had flushed something of its own (the rest hit its start-up).
+    int kills = 0, finished = 0, lost = 0, afterWrites = 0;
+    bool intact = false;
+    Values before = (copyStore(data, copy), readCopy(copy, intact));
+    std::size_t checked = 0;
+    for (int round = 1; kills < rounds && round <= 20 * rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const Launch l = start(args(round, script), out, err);
+        ASSERT_GT(l.pid, 0);
+        const long long delay =
+            std::uniform_int_distribution<long long>(std::min(startMicros, window), window)(rng);
+        const timespec pause{static_cast<time_t>(delay / 1000000),
+                             static_cast<long>(delay % 1000000) * 1000};
+        nanosleep(&pause, nullptr);
+        // Stopped, the program writes nothing more: its files now hold exactly what it flushed.
+        kill(l.pid, SIGSTOP);
+        int status = 0;
+        while (waitpid(l.pid, &status, WUNTRACED) < 0 && errno == EINTR) {
+        }
+        copyStore(data, copy);
+        if (WIFSTOPPED(status)) {
+            kill(l.pid, SIGKILL);
+            ASSERT_EQ(finish(l.pid), -1);
+            ++kills;
+        } else {
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readText(err);
+            ++finished;
+            window = std::max(1000LL, delay * 9 / 10);
+        }
+        if (!fs::exists(copy / kStoreFile)) continue;  // killed before the store was created
+        const Values flushed = readCopy(copy, intact);
+        ASSERT_TRUE(intact) << "the files left by the kill do not open as they are";
+
+        // The relaunch reads the files the kill left; its start-up writes only the launch theme.
+        const int code = finish(start(args(round, storeScript), out, err).pid);
+        const std::string errText = readText(err);
+        ASSERT_EQ(code, 0) << errText;
+        EXPECT_EQ(errText.find("velmora: store:"), std::string::npos) << errText;
+        for (const auto& e : fs::directory_iterator(data))
+            ASSERT_EQ(e.path().filename().string().find("unreadable"), std::string::npos)
+                << "the relaunch moved the store aside";
+        const Values read = parseDump(readText(out));
+        if (WIFSTOPPED(status) && flushed != before) ++afterWrites;
+        before = read;
+        for (const auto& [key, value] : flushed) {
+            if (key == "Velmora_Theme_NAME") continue;
+            ++checked;
+            const auto it = read.find(key);
+            if (it == read.end() || it->second != value) {
+                ++lost;
+                ADD_FAILURE() << key << ": flushed " << value << ", read back "
+                              << (it == read.end() ? std::string("nothing") : it->second);
+            }
+        }
+    }
+    std::printf(
+        "kill test: %d kills while running (%d after the run had flushed), %d runs had finished "
+        "first, %zu values checked, %d lost (a run lasts %lld ms)\n",
+        kills, afterWrites, finished, checked, lost, runMicros / 1000);
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(kills, rounds);
+}
+
+}  // namespace
