@@ -18,8 +18,8 @@ bool checkFailed(const char* file, int line, const char* condition, const char* 
 }
 
 // Item k (1..N) of a fixed array of pointers; a k out of range is a failed check giving nullptr.
-// The caller's place comes from __builtin_FILE/LINE: clang 14 (the fuzz build) has no
-// std::source_location with this standard library.
+// The caller's place comes from __builtin_FILE/LINE: clang 14 (the fuzz and strict sanitizer
+// builds) has no std::source_location with this standard library.
 template <class T, std::size_t N>
 T* oneBased(const std::array<T*, N>& items, int k, const char* file = __builtin_FILE(),
             int line = __builtin_LINE()) {

@@ -109,7 +109,8 @@ bool base64Decode(const std::string& in, std::vector<std::uint8_t>& out) {
             continue;
         else
             return false;
-        buffer = (buffer << 6) | static_cast<unsigned>(v);
+        // At most 7 bits wait for the next byte; keeping only those keeps the shift in range.
+        buffer = ((buffer & 0x7fu) << 6) | static_cast<unsigned>(v);
         bits += 6;
         if (bits >= 8) {
             bits -= 8;

@@ -428,7 +428,7 @@ std::vector<unsigned char> unbase64(const std::string& s) {
         else if (c == '/')
             v = 63;
         if (v < 0) continue;
-        buf = (buf << 6) | static_cast<unsigned>(v);
+        buf = ((buf & 0x7fu) << 6) | static_cast<unsigned>(v);  // only unread bits kept
         bits += 6;
         if (bits >= 8) {
             bits -= 8;
