@@ -8,6 +8,7 @@
 #include "engine/base/wall_clock.h"
 #include "engine/core/services.h"
 #include "engine/store/key_value_store.h"
+#include "game/app/counts.h"
 #include "game/daily/calendar_time.h"
 
 namespace {
@@ -97,7 +98,7 @@ void DailyChallengeManager::markLevelCompleted(int level) {
 
 void DailyChallengeManager::addDayProgress(int day) {
     eng::KeyValueStore& store = eng::store();
-    store.setInt(progressKey(day), dayProgress(day) + kProgressPerLevel);
+    store.setInt(progressKey(day), addToCount(dayProgress(day), kProgressPerLevel));
     store.flush();
 }
 

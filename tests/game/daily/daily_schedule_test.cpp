@@ -248,6 +248,12 @@ TEST_F(DailyScheduleTest, RecordingProgressAndJudgingDays) {
     EXPECT_EQ(DailyChallengeManager::dayState(4, 5), S::PastCompleted);
     driver.store().setInt("LoadingBarVALUE_4", 90);
     EXPECT_EQ(DailyChallengeManager::dayState(4, 5), S::PastMissed);
+
+    // A stored progress near the limit (an old or edited save) stays there as the day goes on.
+    driver.store().setInt("LoadingBarVALUE_4", INT_MAX - 10);
+    DailyChallengeManager::addDayProgress(4);
+    EXPECT_EQ(storeInt("LoadingBarVALUE_4"), INT_MAX);
+    EXPECT_EQ(DailyChallengeManager::dayState(4, 5), S::PastCompleted);
 }
 
 TEST_F(DailyScheduleTest, RecordedProgressSurvivesAKilledProcess) {
