@@ -24,7 +24,7 @@ std::map<std::string, std::vector<unsigned char>> encoded(
     return out;
 }
 
-TEST(Voices, SameBytesInAnotherOrderAfterOtherDrawsAndBesideOtherJobs) {
+TEST(Voices, SameBytesInAnotherOrderAfterOtherDrawsAndBesideOtherJobThreads) {
     std::vector<assets::NamedSound> first;
     ASSERT_EQ(assets::speakPraises(first), "");
 
