@@ -165,6 +165,7 @@ def main():
     peak = max(m for _, m in samples)
     start_mib = marks[0][1]
     after_theme1 = marks[1][1]
+    end_mib = marks[-1][1]  # at the last day's end, before the program lets go of everything
     theme_marks = [m for _, m in marks[1:1 + THEMES]]
     day_marks = [m for _, m in marks[2 + THEMES:]]
     bound = PICTURE_BUDGET_MIB + TEXTURE_BOUND_MIB
@@ -172,13 +173,13 @@ def main():
     print("soak: themes with level 30 reached: %d of %d; daily levels completed: %d of 90" %
           (len(prefixes), THEMES, daily))
     print("soak: RSS after start-up %.1f MiB, after theme 1 %.1f MiB, peak %.1f MiB, end %.1f MiB" %
-          (start_mib, after_theme1, peak, samples[-1][1]))
+          (start_mib, after_theme1, peak, end_mib))
     print("soak: RSS at the end of each theme: " + " ".join("%.0f" % m for m in theme_marks))
     print("soak: RSS at the end of each daily day: " + " ".join("%.0f" % m for m in day_marks))
     print("soak: growth past start-up %.1f MiB (bound %d MiB: pictures %d + textures %d); "
           "from theme 1's end to the end %.1f MiB" %
           (peak - start_mib, bound, PICTURE_BUDGET_MIB, TEXTURE_BOUND_MIB,
-           samples[-1][1] - after_theme1))
+           end_mib - after_theme1))
     for l in err.splitlines():
         if "decoded pictures" in l:
             print("soak: " + l)
