@@ -2,8 +2,10 @@
 """The memory soak: one script-mode run of the real program through every level of every theme
 (30 levels of each of the 16 themes, by the skip-level button and its rewarded video) and all 90
 daily levels (thirty days, each level's ten objects found), with the program's resident memory
-sampled as it goes. Fails when the memory grows past start-up by more than the picture budget
-and the texture bound together, or when a theme or a day was not reached.
+sampled as it goes. Fails when the memory grows past start-up by more than the picture budget,
+the texture bound and a fixed allowance together, when it still grows once the caches are full,
+or when a theme or a day was not reached. The program runs with MALLOC_ARENA_MAX=2, so the figure
+is the game's memory rather than glibc's spare arenas of the decoding threads (about 40 MiB more).
 
     bench/soak.py [--velmora build/desktop/velmora] [--assets build/assets] [--draw]
 
@@ -25,7 +27,11 @@ import make_thirty_days as days  # noqa: E402  (the daily layout table and the c
 THEMES = 16
 LEVELS = 30
 PICTURE_BUDGET_MIB = 64  # desktop/session.cpp: kImageBudgetBytes
-TEXTURE_BOUND_MIB = 64   # what the renderers may keep in textures beside it
+TEXTURE_BOUND_MIB = 64   # SdlRenderer's texture budget
+# Beside both: the frame and a screenshot's encoding, fonts, the store, the allocator's spare.
+FIXED_MIB = 48
+# The 90 daily levels, after 480 levels of the themes have filled the caches, may add this much.
+STEADY_MIB = 16
 TAB_Y = 1116             # the theme tabs: 240 wide, 20 apart, the strip 4180 long
 STRIP_END = 20 + THEMES * 260 - 768
 
@@ -124,10 +130,11 @@ def main():
             f.write("\n".join(lines) + "\n")
 
         start = time.monotonic()
+        env = dict(os.environ, MALLOC_ARENA_MAX="2")
         proc = subprocess.Popen(
             [args.velmora, "--assets", args.assets, "--data-dir", os.path.join(tmp, "data"),
              "--now", "1800000000", "--headless", "--script", script],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
         samples = []  # (seconds, MiB)
         done = threading.Event()
 
@@ -168,7 +175,8 @@ def main():
     end_mib = marks[-1][1]  # at the last day's end, before the program lets go of everything
     theme_marks = [m for _, m in marks[1:1 + THEMES]]
     day_marks = [m for _, m in marks[2 + THEMES:]]
-    bound = PICTURE_BUDGET_MIB + TEXTURE_BOUND_MIB
+    bound = PICTURE_BUDGET_MIB + TEXTURE_BOUND_MIB + FIXED_MIB
+    steady = end_mib - day_marks[0]
     print("soak: %d script lines in %.1f s, %d RSS samples" % (len(lines), secs, len(samples)))
     print("soak: themes with level 30 reached: %d of %d; daily levels completed: %d of 90" %
           (len(prefixes), THEMES, daily))
@@ -176,14 +184,15 @@ def main():
           (start_mib, after_theme1, peak, end_mib))
     print("soak: RSS at the end of each theme: " + " ".join("%.0f" % m for m in theme_marks))
     print("soak: RSS at the end of each daily day: " + " ".join("%.0f" % m for m in day_marks))
-    print("soak: growth past start-up %.1f MiB (bound %d MiB: pictures %d + textures %d); "
-          "from theme 1's end to the end %.1f MiB" %
-          (peak - start_mib, bound, PICTURE_BUDGET_MIB, TEXTURE_BOUND_MIB,
-           end_mib - after_theme1))
+    print("soak: growth past start-up %.1f MiB (bound %d MiB: pictures %d + textures %d + %d); "
+          "from the first day's end to the last's %.1f MiB (bound %d)" %
+          (peak - start_mib, bound, PICTURE_BUDGET_MIB, TEXTURE_BOUND_MIB, FIXED_MIB, steady,
+           STEADY_MIB))
     for l in err.splitlines():
         if "decoded pictures" in l:
             print("soak: " + l)
-    ok = peak - start_mib <= bound and len(prefixes) == THEMES and daily == 90
+    ok = (peak - start_mib <= bound and steady <= STEADY_MIB and len(prefixes) == THEMES and
+          daily == 90)
     print("soak: " + ("ok" if ok else "FAILED"))
     return 0 if ok else 1
 
