@@ -4,7 +4,7 @@
 daily levels (thirty days, each level's ten objects found), with the program's resident memory
 sampled as it goes. Fails when the memory grows past start-up by more than the picture budget,
 the texture bound and a fixed allowance together, when it still grows once the caches are full,
-or when a theme or a day was not reached. The program runs with MALLOC_ARENA_MAX=2, so the figure
+or when a theme or a day was not reached. The program runs with MALLOC_ARENA_MAX=1, so the figure
 is the game's memory rather than glibc's spare arenas of the decoding threads (about 40 MiB more).
 
     bench/soak.py [--velmora build/desktop/velmora] [--assets build/assets] [--draw]
@@ -130,7 +130,7 @@ def main():
             f.write("\n".join(lines) + "\n")
 
         start = time.monotonic()
-        env = dict(os.environ, MALLOC_ARENA_MAX="2")
+        env = dict(os.environ, MALLOC_ARENA_MAX="1")
         proc = subprocess.Popen(
             [args.velmora, "--assets", args.assets, "--data-dir", os.path.join(tmp, "data"),
              "--now", "1800000000", "--headless", "--script", script],
