@@ -79,6 +79,35 @@ std::size_t onset(const Samples& s, std::size_t from = 0) {
     return s.size();
 }
 
+// Where `ref` from `refAt` (n samples) sounds in `out` after `from`: of the sounds that begin
+// after a pause, the one most like it. A loaded machine may run the game late against the
+// device's real-time clock, so a sound's place in the output is found, not assumed.
+std::size_t findSound(const Samples& out, std::size_t from, const Samples& ref, std::size_t refAt,
+                      std::size_t n) {
+    const std::size_t pause = at(0.05);
+    double best = -1;
+    std::size_t bestAt = out.size();
+    std::size_t quiet = pause;
+    for (std::size_t i = from; i < out.size(); i += kFrame) {
+        const bool silent = out[i] == 0 && out[i + 1] == 0;
+        if (!silent && quiet >= pause) {
+            double cross = 0, self = 0, heard = 0;
+            for (std::size_t k = 0; k < n && i + k < out.size() && refAt + k < ref.size(); ++k) {
+                cross += static_cast<double>(out[i + k]) * ref[refAt + k];
+                self += static_cast<double>(ref[refAt + k]) * ref[refAt + k];
+                heard += static_cast<double>(out[i + k]) * out[i + k];
+            }
+            const double score = self > 0 && heard > 0 ? cross / std::sqrt(self * heard) : -1;
+            if (score > best) {
+                best = score;
+                bestAt = i;
+            }
+        }
+        quiet = silent ? quiet + kFrame : 0;
+    }
+    return bestAt;
+}
+
 // The longest run of exact silence after `from`: its start and length in samples.
 std::pair<std::size_t, std::size_t> longestSilence(const Samples& s, std::size_t from) {
     std::size_t best = 0, bestAt = from, run = 0;
@@ -182,10 +211,10 @@ TEST_F(DiskAudio, PlayTapSoundsAtFullVolumeWithTheMusicSwitchedOff) {
     // The music plays at volume 0; the settings column's unfolding sounds at 2 s; then the tap:
     // Play's effect and the theme screen's tap sound, sample for sample at full volume.
     EXPECT_EQ(rms(out, 0, at(1.8)), 0.0) << "no music";
-    const std::size_t start = onset(out, at(3.0));
-    ASSERT_LT(start, out.size()) << "the tap was not heard";
     const std::size_t from = onset(playTap_);
     const std::size_t n = playTap_.size() - from;
+    const std::size_t start = findSound(out, at(1.8), playTap_, from, n);
+    ASSERT_LT(start, out.size()) << "the tap was not heard";
     EXPECT_NEAR(gain(out, start, playTap_, from, n), 1.0, 0.01) << "the effects as decoded";
     EXPECT_NEAR(rms(out, start, start + n) / rms(playTap_, from, from + n), 1.0, 0.01);
 }
