@@ -26,7 +26,7 @@ std::map<std::string, std::vector<unsigned char>> encoded(
 
 TEST(Voices, SameBytesInAnotherOrderAfterOtherDrawsAndBesideOtherJobThreads) {
     std::vector<assets::NamedSound> first;
-    ASSERT_EQ(assets::speakPraises(first), "");
+    ASSERT_EQ(assets::speakPraises(first, VELMORA_MAKE_ASSETS), "");
 
     for (int i = 0; i < 1000; ++i) (void)std::rand();
     // The effects and the tune made on other threads meanwhile, as the generator's workers do.
@@ -38,7 +38,7 @@ TEST(Voices, SameBytesInAnotherOrderAfterOtherDrawsAndBesideOtherJobThreads) {
     jobs.emplace_back([&] { EXPECT_EQ(assets::makeSounds(pack), ""); });
     jobs.emplace_back([&] { EXPECT_EQ(assets::makeMusic(pack), ""); });
     std::vector<assets::NamedSound> second;
-    const std::string err = assets::speakPraises(second, /*backwards=*/true);
+    const std::string err = assets::speakPraises(second, VELMORA_MAKE_ASSETS, /*backwards=*/true);
     for (auto& t : jobs) t.join();
     fs::remove_all(dir);
     ASSERT_EQ(err, "");

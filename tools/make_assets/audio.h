@@ -26,9 +26,14 @@ struct NamedSound {
 // The sounds of the pack before encoding (also drawn in the contact sheets).
 std::vector<NamedSound> effectSounds();
 Sound backgroundTune();
-// Speaks the praise voices (last first when `backwards`); an error message when espeak-ng fails.
-// The same samples every time, in any order, as long as no other thread calls rand() meanwhile.
-std::string speakPraises(std::vector<NamedSound>& out, bool backwards = false);
+// Speaks the praise voices (last first when `backwards`), each by a run of `speaker`, a program
+// that answers `--speak-voice K` with speakVoice (make-assets does); an error message when
+// espeak-ng fails. The same samples every time, in any order, whatever other threads do meanwhile.
+std::string speakPraises(std::vector<NamedSound>& out,
+                         const std::string& speaker = "/proc/self/exe", bool backwards = false);
+// Speaks praise voice `index` and writes its sample rate (an int) and then its 16-bit samples to
+// `fd`; the exit status for the program doing it (0 when all was written).
+int speakVoice(std::size_t index, int fd);
 
 // MP3 bytes at `kbps`; empty on failure.
 std::vector<unsigned char> encodeMp3(const Sound& sound, int kbps);

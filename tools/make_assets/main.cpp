@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,13 @@ bool writeFile(const fs::path& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The generator runs itself this way to speak one voice in a fresh process.
+    if (argc == 3 && std::strcmp(argv[1], "--speak-voice") == 0) {
+        char* end = nullptr;
+        const unsigned long index = std::strtoul(argv[2], &end, 10);
+        if (*argv[2] == '\0' || *end != '\0') return usage();
+        return assets::speakVoice(index, STDOUT_FILENO);
+    }
     // On every way out, after the worker threads are joined (they are locals declared later).
     struct FontRelease {
         ~FontRelease() { assets::releaseFonts(); }
@@ -171,8 +179,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Each voice is spoken by a child process of its own (see speakPraises); forking before the
-    // workers start leaves no lock of theirs held in a child.
+    // Each voice is spoken by a run of this program of its own (see speakPraises).
     std::vector<assets::NamedSound> voices;
     if (const std::string err = assets::speakPraises(voices); !err.empty()) {
         std::fprintf(stderr, "make-assets: voices: %s\n", err.c_str());

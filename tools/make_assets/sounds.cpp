@@ -5,6 +5,8 @@
 //   [music]    the looping background tune
 
 #include <espeak-ng/speak_lib.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,46 +54,29 @@ constexpr Praise kPraises[] = {
     {"Perfect.mp3", "Perfect!", "en-us+m3", 62, 150},
 };
 
-// Speaks one voice in a child process, so it starts from a fresh espeak-ng: the library carries
-// state from one phrase into the next (so order mattered) and hangs when started a second time.
-// The child's rand() is its own too, whatever other threads of this process draw. Returns the
-// sample rate (0 on failure) and fills `pcm`.
-int speakInChild(const Praise& p, unsigned seed, std::vector<short>& pcm) {
+// Speaks one voice in a program of its own (`speaker --speak-voice K`), so it starts from a fresh
+// espeak-ng: the library carries state from one phrase into the next (so order mattered) and
+// hangs when started a second time. The new program's rand() is its own too, whatever other
+// threads of this process draw. It is spawned, not merely forked: a fork of a process whose other
+// threads hold a lock (the allocator's, say) leaves that lock held for good in the child.
+// Returns the sample rate (0 on failure) and fills `pcm`.
+int speakInChild(const std::string& speaker, std::size_t index, std::vector<short>& pcm) {
     int fds[2];
-    if (pipe(fds) != 0) return 0;
-    const pid_t pid = fork();
-    if (pid < 0) {
+    if (pipe2(fds, O_CLOEXEC) != 0) return 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    const std::string arg = std::to_string(index);
+    char* const argv[] = {const_cast<char*>(speaker.c_str()), const_cast<char*>("--speak-voice"),
+                          const_cast<char*>(arg.c_str()), nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, speaker.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
         close(fds[0]);
-        close(fds[1]);
         return 0;
     }
-    if (pid == 0) {
-        close(fds[0]);
-        int status = 1;
-        std::vector<short> samples;
-        const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
-        if (rate > 0 &&
-            (espeak_SetVoiceByName(p.voice) == EE_OK || espeak_SetVoiceByName("en") == EE_OK)) {
-            espeak_SetSynthCallback(collectSamples);
-            espeak_SetParameter(espeakRATE, p.rate, 0);
-            espeak_SetParameter(espeakPITCH, p.pitch, 0);
-            espeak_SetParameter(espeakRANGE, 90, 0);
-            // The breathy voices take their noise from rand().
-            std::srand(seed);
-            gVoiceTarget = &samples;
-            if (espeak_Synth(p.words, std::strlen(p.words) + 1, 0, POS_CHARACTER, 0,
-                             espeakCHARS_UTF8, nullptr, nullptr) == EE_OK) {
-                const auto bytes = static_cast<ssize_t>(samples.size() * sizeof(short));
-                status =
-                    write(fds[1], &rate, sizeof rate) == sizeof rate &&
-                            write(fds[1], samples.data(), static_cast<std::size_t>(bytes)) == bytes
-                        ? 0
-                        : 1;
-            }
-        }
-        _exit(status);
-    }
-    close(fds[1]);
     std::vector<unsigned char> bytes;
     unsigned char buf[16384];
     for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) != 0;) {
@@ -111,15 +96,52 @@ int speakInChild(const Praise& p, unsigned seed, std::vector<short>& pcm) {
     return rate;
 }
 
+bool writeAll(int fd, const void* data, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 }  // namespace
 
-std::string speakPraises(std::vector<NamedSound>& out, bool backwards) {
+int speakVoice(std::size_t index, int fd) {
+    if (index >= std::size(kPraises)) return 2;
+    const Praise& p = kPraises[index];
+    std::vector<short> samples;
+    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+    if (rate <= 0 ||
+        (espeak_SetVoiceByName(p.voice) != EE_OK && espeak_SetVoiceByName("en") != EE_OK))
+        return 1;
+    espeak_SetSynthCallback(collectSamples);
+    espeak_SetParameter(espeakRATE, p.rate, 0);
+    espeak_SetParameter(espeakPITCH, p.pitch, 0);
+    espeak_SetParameter(espeakRANGE, 90, 0);
+    // The breathy voices take their noise from rand().
+    std::srand(static_cast<unsigned>(index) + 1);
+    gVoiceTarget = &samples;
+    if (espeak_Synth(p.words, std::strlen(p.words) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
+                     nullptr, nullptr) != EE_OK)
+        return 1;
+    gVoiceTarget = nullptr;
+    return writeAll(fd, &rate, sizeof rate) &&
+                   writeAll(fd, samples.data(), samples.size() * sizeof(short))
+               ? 0
+               : 1;
+}
+
+std::string speakPraises(std::vector<NamedSound>& out, const std::string& speaker, bool backwards) {
     const std::size_t count = std::size(kPraises);
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t k = backwards ? count - 1 - i : i;
         const Praise& p = kPraises[k];
         std::vector<short> pcm;
-        const int rate = speakInChild(p, static_cast<unsigned>(k) + 1, pcm);
+        const int rate = speakInChild(speaker, k, pcm);
         if (rate <= 0 && i == 0) return "espeak-ng could not start (is espeak-ng-data installed?)";
         if (rate <= 0 || pcm.size() < static_cast<std::size_t>(rate) / 10)
             return std::string("espeak-ng could not speak ") + p.file;
