@@ -1,19 +1,24 @@
 // The play frame in a real window: the same level, celebration and hint effect as the software
 // play-frame benchmark, stepped and drawn through the window's accelerated SDL renderer (OpenGL;
 // Mesa under Xvfb on a machine without a screen) and presented, vsync off, so the time is the
-// frame's work and no waiting. Without a display it says so and measures nothing.
+// frame's work and no waiting. Beside it, the floor: the frame's four big pictures (the level,
+// the frame's two opaque bands, the two tray panels) drawn by bare SDL calls in the same window,
+// which is what the OpenGL driver's fill alone costs. Without a display it says so and measures
+// nothing.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/game_bench_support.h"
 #include "bench/play_effects.h"
 #include "engine/backend/sdl/sdl_renderer.h"
 #include "engine/core/director.h"
 #include "engine/core/frame_driver.h"
+#include "engine/render/image.h"
 #include "engine/store/key_value_store.h"
 #include "game/app/shared_state.h"
 #include "game/play/spot_diff.h"
@@ -101,6 +106,74 @@ void BM_WindowPlayFrame(benchmark::State& state) {
     bench_support::reportGoal("play frame, real window (" + w.driverName + "), work",
                               {"p99", samples.percentile(99) * 1e3, 6.0, "ms", ""});
 }
+// A picture from the pack as a static texture of the window's renderer.
+SDL_Texture* packTexture(SDL_Renderer* sdl, const std::string& file) {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> rgba;
+    if (!eng::decodeImageFile(std::string(VELMORA_ASSET_DIR) + "/" + file, w, h, rgba, nullptr))
+        return nullptr;
+    SDL_Texture* t =
+        SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (t) SDL_UpdateTexture(t, nullptr, rgba.data(), w * 4);
+    return t;
+}
+
+void BM_WindowFloor(benchmark::State& state) {
+    Window w;
+    if (!w.renderer) {
+        state.SkipWithError(w.problem.c_str());
+        return;
+    }
+    SDL_Texture* level = packTexture(w.sdl, "Market_Velmora_LEVEL_BG_1.webp");
+    SDL_Texture* gap = packTexture(w.sdl, "Glimmet_VIEW_SCREEN__GAP_Bg.webp");
+    SDL_Texture* panel = packTexture(w.sdl, "Velmora_panel.webp");
+    if (!level || !gap || !panel) {
+        state.SkipWithError("a picture of the pack did not load");
+        return;
+    }
+    SDL_SetTextureBlendMode(level, SDL_BLENDMODE_NONE);
+    SDL_SetTextureBlendMode(gap, SDL_BLENDMODE_NONE);
+    SDL_SetTextureBlendMode(panel, SDL_BLENDMODE_BLEND);
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(w.sdl, &ow, &oh);
+    // Design points (768 x 1366, y down here) to window pixels.
+    const float k = static_cast<float>(ow) / 768.0f;
+    const auto at = [k](float x, float y, float wd, float ht) {
+        return SDL_FRect{x * k, y * k, wd * k, ht * k};
+    };
+    const SDL_Rect gapTop{0, 317, 768, 273}, gapBottom{0, 1410, 768, 273};
+    const SDL_FRect levelAt = at(0, 273, 768, 820), gapTopAt = at(0, 0, 768, 273),
+                    gapBottomAt = at(0, 1093, 768, 273), topAt = at(0, 110, 768, 260),
+                    bottomAt = at(0, 996, 768, 260);
+    const auto frame = [&] {
+        SDL_SetRenderDrawColor(w.sdl, 0, 0, 0, 255);
+        SDL_RenderClear(w.sdl);
+        SDL_RenderCopyF(w.sdl, level, nullptr, &levelAt);
+        SDL_RenderCopyF(w.sdl, gap, &gapTop, &gapTopAt);
+        SDL_RenderCopyF(w.sdl, gap, &gapBottom, &gapBottomAt);
+        SDL_RenderCopyF(w.sdl, panel, nullptr, &topAt);
+        SDL_RenderCopyExF(w.sdl, panel, nullptr, &bottomAt, 0, nullptr, SDL_FLIP_VERTICAL);
+        SDL_RenderPresent(w.sdl);
+    };
+    for (int i = 0; i < 120; ++i) frame();
+    bench_support::Samples samples;
+    for (auto _ : state) {
+        const auto start = bench_support::Clock::now();
+        frame();
+        const double s = bench_support::secondsSince(start);
+        state.SetIterationTime(s);
+        samples.add(s);
+    }
+    samples.report(state);
+    SDL_DestroyTexture(level);
+    SDL_DestroyTexture(gap);
+    SDL_DestroyTexture(panel);
+    bench_support::reportGoal(
+        "window floor: 4 big pictures by bare SDL (" + w.driverName + ")",
+        {"p99", samples.percentile(99) * 1e3, 6.0, "ms", "the driver's fill alone"});
+}
+BENCHMARK(BM_WindowFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1000);
+
 BENCHMARK(BM_WindowPlayFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1000);
 
 }  // namespace
