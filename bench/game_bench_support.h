@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -130,11 +131,13 @@ inline void printGoals() {
     }
 }
 
-inline int runAll(int argc, char** argv) {
+// `afterRun` reports the goals a program works out from several benchmarks together.
+inline int runAll(int argc, char** argv, const std::function<void()>& afterRun = {}) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (afterRun) afterRun();
     printGoals();
     std::fflush(stdout);
     shutDownGame();

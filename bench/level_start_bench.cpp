@@ -306,30 +306,27 @@ BENCHMARK(BM_StoreFlush)->Unit(benchmark::kMicrosecond)->Iterations(20000);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // Each figure beside its goal, from this run.
-    const auto line = [](const char* what, double figure, const char* unit, double goal) {
-        std::printf("%-44s %9.3f %-3s goal %8.3f  ratio %.2f\n", what, figure, unit, goal,
-                    figure / goal);
-    };
-    if (nextLevel.p50 > 0 && bareDecode.p50 > 0)
-        std::printf("%-44s %9.2f x   goal %8.2f  (%.2f ms vs %.2f ms, medians)\n",
-                    "next level start / bare decode of its 11", nextLevel.p50 / bareDecode.p50,
-                    1.25, nextLevel.p50, bareDecode.p50);
-    if (coldStart.p95 > 0) {
-        line("level start, cold caches, p95", coldStart.p95, "ms", 40.0);
-        line("  main thread's own CPU, p95", coldStartCpu.p95, "ms", 40.0);
-    }
-    if (tabSwitch.p50 > 0) {
-        line("theme tab switch, median", tabSwitch.p50, "ms", 30.0);
-        line("  main thread's own CPU, median", tabSwitchCpu.p50, "ms", 30.0);
-    }
-    if (storeFlush.p99 > 0) {
-        line("store write + flush, p99", storeFlush.p99, "ms", 0.25);
-        line("store write + flush, worst", storeFlush.worst, "ms", 0.25);
-    }
-    return 0;
+    // Each figure beside its goal, from this run, in the goal table every benchmark prints.
+    return bench_support::runAll(argc, argv, [] {
+        using bench_support::reportGoal;
+        if (nextLevel.p50 > 0 && bareDecode.p50 > 0) {
+            char note[96];
+            std::snprintf(note, sizeof note, "%.2f ms vs %.2f ms, medians", nextLevel.p50,
+                          bareDecode.p50);
+            reportGoal("next level start / bare decode of its 11 files",
+                       {"median", nextLevel.p50 / bareDecode.p50, 1.25, "x", note});
+        }
+        const auto add = [](const char* what, const char* figureText, double figure, double goal) {
+            if (figure > 0) reportGoal(what, {figureText, figure, goal, "ms", ""});
+        };
+        add("level start, cold caches", "p95", coldStart.p95, 40.0);
+        add("level start, cold caches, main thread's own CPU", "p95", coldStartCpu.p95, 40.0);
+        add("theme tab switch", "median", tabSwitch.p50, 30.0);
+        add("theme tab switch, main thread's own CPU", "median", tabSwitchCpu.p50, 30.0);
+        if (storeFlush.p99 > 0) {
+            char note[64];
+            std::snprintf(note, sizeof note, "worst of the run %.2f ms", storeFlush.worst);
+            reportGoal("store write + flush", {"p99", storeFlush.p99, 0.25, "ms", note});
+        }
+    });
 }
