@@ -129,6 +129,7 @@ inline void printGoals() {
                     g.unit.c_str(), ratio, met ? "met" : "NOT MET", g.note.empty() ? "" : "  ",
                     g.note.c_str());
     }
+    std::printf("\n");  // ends the table for scripts/bench's summary
 }
 
 // `afterRun` reports the goals a program works out from several benchmarks together.
