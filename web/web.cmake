@@ -5,12 +5,6 @@ set(VELMORA_WEB_DEPS "" CACHE PATH "Prefix of the web libraries (the last line o
 if(NOT VELMORA_WEB_DEPS OR NOT EXISTS "${VELMORA_WEB_DEPS}/lib/libSDL2.a")
   message(FATAL_ERROR "VELMORA_WEB_DEPS must name the prefix scripts/web-deps printed")
 endif()
-set(VELMORA_ASSET_DIR_OVERRIDE "" CACHE PATH "The asset pack the web packs are made from")
-if(VELMORA_ASSET_DIR_OVERRIDE)
-  set(VELMORA_ASSET_DIR ${VELMORA_ASSET_DIR_OVERRIDE})
-else()
-  set(VELMORA_ASSET_DIR ${CMAKE_BINARY_DIR}/assets)
-endif()
 
 # The same target names the native build gets from pkg-config, over static archives named by
 # path: a bare -lSDL2_mixer would make emcc fetch its own port.
