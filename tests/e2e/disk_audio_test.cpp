@@ -48,6 +48,19 @@ double gain(const Samples& out, std::size_t at, const Samples& ref, std::size_t 
     return self > 0 ? cross / self : 0.0;
 }
 
+// Normalised correlation of `out` from `at` with `ref` from `refAt` over `n` samples: 1 when one is
+// the other at any volume.
+double likeness(const Samples& out, std::size_t at, const Samples& ref, std::size_t refAt,
+                std::size_t n) {
+    double cross = 0, self = 0, heard = 0;
+    for (std::size_t i = 0; i < n && at + i < out.size() && refAt + i < ref.size(); ++i) {
+        cross += static_cast<double>(out[at + i]) * ref[refAt + i];
+        self += static_cast<double>(ref[refAt + i]) * ref[refAt + i];
+        heard += static_cast<double>(out[at + i]) * out[at + i];
+    }
+    return self > 0 && heard > 0 ? cross / std::sqrt(self * heard) : -1.0;
+}
+
 // Where in `ref` the output from `at` best lines up, searched within `reach` frames of `refAt`:
 // small values fall silent at a low volume, so the first sound heard can lag the first one
 // written.
@@ -91,13 +104,7 @@ std::size_t findSound(const Samples& out, std::size_t from, const Samples& ref, 
     for (std::size_t i = from; i < out.size(); i += kFrame) {
         const bool silent = out[i] == 0 && out[i + 1] == 0;
         if (!silent && quiet >= pause) {
-            double cross = 0, self = 0, heard = 0;
-            for (std::size_t k = 0; k < n && i + k < out.size() && refAt + k < ref.size(); ++k) {
-                cross += static_cast<double>(out[i + k]) * ref[refAt + k];
-                self += static_cast<double>(ref[refAt + k]) * ref[refAt + k];
-                heard += static_cast<double>(out[i + k]) * out[i + k];
-            }
-            const double score = self > 0 && heard > 0 ? cross / std::sqrt(self * heard) : -1;
+            const double score = likeness(out, i, ref, refAt, n);
             if (score > best) {
                 best = score;
                 bestAt = i;
@@ -138,15 +145,8 @@ protected:
             Mix_FreeChunk(c);
         };
         load("Glimmet_World_BG.mp3", tune_);
-        // Play sounds its effect, and the theme screen it opens its tap in the same frame: both
-        // start in the same mixing round, added and clipped.
-        Samples tap;
-        load("PLay_button.wav", playTap_);
-        load("tap_sound.mp3", tap);
-        playTap_.resize(std::max(playTap_.size(), tap.size()), 0);
-        for (std::size_t i = 0; i < tap.size(); ++i)
-            playTap_[i] =
-                static_cast<std::int16_t>(std::clamp(playTap_[i] + tap[i], -32768, 32767));
+        load("PLay_button.wav", play_);
+        load("tap_sound.mp3", tap_);
         Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
@@ -183,8 +183,21 @@ protected:
         store->flush();
     }
 
+    // Play sounds its effect, and the theme screen it opens its tap in the same frame: added and
+    // clipped, the tap `rounds` mixing rounds (of the game's 1024 frames) after the effect. Both
+    // usually start in the same round, but the audio thread may mix one between the two calls.
+    static Samples playThenTap(std::size_t rounds) {
+        const std::size_t lag = rounds * 1024 * kFrame;
+        Samples out = play_;
+        out.resize(std::max(out.size(), lag + tap_.size()), 0);
+        for (std::size_t i = 0; i < tap_.size(); ++i)
+            out[lag + i] =
+                static_cast<std::int16_t>(std::clamp(out[lag + i] + tap_[i], -32768, 32767));
+        return out;
+    }
+
     static inline std::string pack_;
-    static inline Samples tune_, playTap_;
+    static inline Samples tune_, play_, tap_;
     e2e::TempDir dir_;
 };
 
@@ -211,12 +224,27 @@ TEST_F(DiskAudio, PlayTapSoundsAtFullVolumeWithTheMusicSwitchedOff) {
     // The music plays at volume 0; the settings column's unfolding sounds at 2 s; then the tap:
     // Play's effect and the theme screen's tap sound, sample for sample at full volume.
     EXPECT_EQ(rms(out, 0, at(1.8)), 0.0) << "no music";
-    const std::size_t from = onset(playTap_);
-    const std::size_t n = playTap_.size() - from;
-    const std::size_t start = findSound(out, at(1.8), playTap_, from, n);
+    const Samples together = playThenTap(0);
+    const std::size_t from = onset(together);
+    const std::size_t start = findSound(out, at(1.8), together, from, together.size() - from);
     ASSERT_LT(start, out.size()) << "the tap was not heard";
-    EXPECT_NEAR(gain(out, start, playTap_, from, n), 1.0, 0.01) << "the effects as decoded";
-    EXPECT_NEAR(rms(out, start, start + n) / rms(playTap_, from, from + n), 1.0, 0.01);
+    // Of the few rounds the tap may trail the effect by, the one whose shape matches best.
+    Samples heard;
+    double best = -2;
+    std::size_t lag = 0;
+    for (std::size_t rounds = 0; rounds <= 4; ++rounds) {
+        Samples ref = playThenTap(rounds);
+        const double score = likeness(out, start, ref, from, ref.size() - from);
+        if (score > best) {
+            best = score;
+            lag = rounds;
+            heard = std::move(ref);
+        }
+    }
+    const std::size_t n = heard.size() - from;
+    EXPECT_NEAR(gain(out, start, heard, from, n), 1.0, 0.01)
+        << "the effects as decoded, the tap " << lag << " rounds after Play's";
+    EXPECT_NEAR(rms(out, start, start + n) / rms(heard, from, from + n), 1.0, 0.01);
 }
 
 TEST_F(DiskAudio, BothSwitchesOffIsSilenceThroughTapsAndScreens) {
