@@ -291,6 +291,31 @@ TEST_F(SdlWindowBackendTest, MinimisingIsBackgroundAndRestoringForegroundOnceEac
     EXPECT_FALSE(backend_->inBackground());
 }
 
+// Making the renderer may re-create a shown window (hidden, then shown again); the game must not
+// take that for the player leaving: at every launch the music would pause and the store
+// checkpoint.
+TEST(SdlWindowLaunch, AShownWindowStartsInTheForegroundWithoutATripToTheBackground) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    Director::reset();
+    Probe probe;
+    ProbeApp app(probe);
+    eng::SdlWindowOptions options;
+    options.hidden = false;
+    options.vsync = false;
+    {
+        eng::SdlWindowBackend backend(
+            options, [](SDL_Renderer*) { return std::unique_ptr<eng::Renderer>(); });
+        std::string error;
+        ASSERT_TRUE(backend.launch(app, &error)) << error;
+        for (int i = 0; i < 3; ++i) backend.frame(1.0 / 60);
+        EXPECT_EQ(probe.backgrounds, 0);
+        EXPECT_EQ(probe.foregrounds, 0);
+        EXPECT_FALSE(backend.inBackground());
+        EXPECT_TRUE(Director::get().isFrameLoopRunning());
+    }
+    Director::reset();
+}
+
 TEST_F(SdlWindowBackendTest, ClosingTheWindowQuits) {
     SDL_Event e{};
     e.type = SDL_QUIT;

@@ -118,6 +118,11 @@ bool SdlWindowBackend::createWindow(const std::string& title, std::string* error
         window_ = nullptr;
         return false;
     }
+    // Making an OpenGL renderer re-creates a window that was not made for OpenGL: hidden, then
+    // shown again. Those events are not the player leaving; taken as such, every launch would
+    // pause the music and checkpoint the store. The sizes are read after launch anyway.
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_WINDOWEVENT);
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(sdlRenderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE))
         software_ = true;
