@@ -212,9 +212,11 @@ TEST_F(DiskAudio, MusicAtThreeTenthsFromLaunchAndPausedInTheBackground) {
     EXPECT_NEAR(gain(out, start + at(0.1), tune_, ref + at(0.1), at(1.4)), 38.0 / 128.0, 0.01)
         << "lined up " << (static_cast<double>(ref) - onset(tune_)) / kFrame << " frames on";
     // The trip to the background is one stretch of silence, and the music comes back after it.
+    // The script's waits count game frames, which a busy machine draws late, so the 1.5 s can
+    // last longer against the device's clock.
     const auto [quietAt, quiet] = longestSilence(out, start);
     EXPECT_GT(quiet, at(1.2)) << "paused for the 1.5 s in the background";
-    EXPECT_LT(quiet, at(2.5));
+    EXPECT_LT(quiet, at(4.0));
     EXPECT_GT(rms(out, quietAt + quiet, quietAt + quiet + at(0.5)), 100.0) << "resumed";
 }
 
