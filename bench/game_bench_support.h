@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -67,6 +68,14 @@ inline void drawFrame(eng::TestDriver& driver) { driver.backend().drawFrame(); }
 using Clock = std::chrono::steady_clock;
 inline double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// CPU time of the calling thread, in seconds: what it spends itself, not what its workers (or a
+// driver's threads) spend beside it.
+inline double threadCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // Per-iteration times of one benchmark; reserved up front so recording allocates nothing.

@@ -48,11 +48,7 @@ double msSince(Clock::time_point start) {
 }
 
 // CPU time of the calling (main) thread: what it spends itself, without waiting for workers.
-double threadCpuMs() {
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
+double threadCpuMs() { return bench_support::threadCpuSeconds() * 1e3; }
 
 struct Percentiles {
     double p50 = 0, p95 = 0, p99 = 0, worst = 0;

@@ -1,14 +1,20 @@
 // The play frame in a real window: the same level, celebration and hint effect as the software
 // play-frame benchmark, stepped and drawn through the window's accelerated SDL renderer (OpenGL;
 // Mesa under Xvfb on a machine without a screen) and presented, vsync off, so the time is the
-// frame's work and no waiting. Beside it, the floor: the frame's four big pictures (the level,
-// the frame's two opaque bands, the two tray panels) drawn by bare SDL calls in the same window,
-// which is what the OpenGL driver's fill alone costs. Without a display it says so and measures
-// nothing.
+// frame's work and no waiting. Two figures: the whole frame, wall clock, and the main thread's
+// own CPU time in it. Without a GPU, Mesa's llvmpipe fills the pixels on threads of its own (one
+// at least, here, so that the two figures can be told apart): that fill is what a phone's GPU
+// does beside the CPU, and the main thread's time is the frame's work on the CPU. Beside them,
+// the floor: the frame's four big pictures (the level, the frame's two opaque bands, the two
+// tray panels) drawn by bare SDL calls in the same window, which is what the driver's fill alone
+// costs. Without a display it says so and measures nothing.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +31,13 @@
 
 namespace {
 
+// The cores this process may run on.
+int cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
 struct Window {
     SDL_Window* window = nullptr;
     SDL_Renderer* sdl = nullptr;
@@ -33,6 +46,10 @@ struct Window {
     std::string problem;
 
     Window() {
+        // llvmpipe fills on the calling thread when it sees one core; give it a thread of its own
+        // so the main thread's time is the frame's CPU work alone. An explicit setting stands.
+        const std::string fillThreads = std::to_string(std::max(1, cores()));
+        setenv("LP_NUM_THREADS", fillThreads.c_str(), 0);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             problem = std::string("no display: ") + SDL_GetError();
             return;
@@ -90,21 +107,30 @@ void BM_WindowPlayFrame(benchmark::State& state) {
         eng::FrameDriver::draw(*w.renderer);
         SDL_RenderPresent(w.sdl);
     }
-    bench_support::Samples samples;
+    bench_support::Samples samples, cpu;
     for (auto _ : state) {
         effects.keepGoing();
         const auto start = bench_support::Clock::now();
+        const double cpuStart = bench_support::threadCpuSeconds();
         driver.frames(1);
         eng::FrameDriver::draw(*w.renderer);
         SDL_RenderPresent(w.sdl);
         const double s = bench_support::secondsSince(start);
+        cpu.add(bench_support::threadCpuSeconds() - cpuStart);
         state.SetIterationTime(s);
         samples.add(s);
     }
     samples.report(state);
+    state.counters["main_cpu_p50_ms"] = cpu.percentile(50) * 1e3;
+    state.counters["main_cpu_p99_ms"] = cpu.percentile(99) * 1e3;
     state.SetLabel(w.driverName);
-    bench_support::reportGoal("play frame, real window (" + w.driverName + "), work",
-                              {"p99", samples.percentile(99) * 1e3, 6.0, "ms", ""});
+    const std::string on = std::to_string(cores()) + " core(s)";
+    bench_support::reportGoal(
+        "play frame, real window (" + w.driverName + "), CPU work",
+        {"p99", cpu.percentile(99) * 1e3, 6.0, "ms", "main thread; the driver fills beside it"});
+    bench_support::reportGoal("play frame, real window (" + w.driverName + "), whole frame",
+                              {"p99", samples.percentile(99) * 1e3, 6.0, "ms",
+                               "wall clock, the driver's fill on the same " + on});
 }
 // A picture from the pack as a static texture of the window's renderer.
 SDL_Texture* packTexture(SDL_Renderer* sdl, const std::string& file) {
@@ -168,9 +194,9 @@ void BM_WindowFloor(benchmark::State& state) {
     SDL_DestroyTexture(level);
     SDL_DestroyTexture(gap);
     SDL_DestroyTexture(panel);
-    bench_support::reportGoal(
-        "window floor: 4 big pictures by bare SDL (" + w.driverName + ")",
-        {"p99", samples.percentile(99) * 1e3, 6.0, "ms", "the driver's fill alone"});
+    bench_support::reportGoal("window floor: 4 big pictures by bare SDL (" + w.driverName + ")",
+                              {"p99", samples.percentile(99) * 1e3, 6.0, "ms",
+                               "the driver's fill alone, " + std::to_string(cores()) + " core(s)"});
 }
 BENCHMARK(BM_WindowFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1000);
 
