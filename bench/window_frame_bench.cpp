@@ -38,6 +38,8 @@ int cores() {
     return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
 }
 
+std::string coresText() { return std::to_string(cores()) + " core(s)"; }
+
 struct Window {
     SDL_Window* window = nullptr;
     SDL_Renderer* sdl = nullptr;
@@ -124,13 +126,12 @@ void BM_WindowPlayFrame(benchmark::State& state) {
     state.counters["main_cpu_p50_ms"] = cpu.percentile(50) * 1e3;
     state.counters["main_cpu_p99_ms"] = cpu.percentile(99) * 1e3;
     state.SetLabel(w.driverName);
-    const std::string on = std::to_string(cores()) + " core(s)";
     bench_support::reportGoal(
         "play frame, real window (" + w.driverName + "), CPU work",
         {"p99", cpu.percentile(99) * 1e3, 6.0, "ms", "main thread; the driver fills beside it"});
     bench_support::reportGoal("play frame, real window (" + w.driverName + "), whole frame",
                               {"p99", samples.percentile(99) * 1e3, 6.0, "ms",
-                               "wall clock, the driver's fill on the same " + on});
+                               "wall clock, the driver's fill on the same " + coresText()});
 }
 // A picture from the pack as a static texture of the window's renderer.
 SDL_Texture* packTexture(SDL_Renderer* sdl, const std::string& file) {
@@ -196,7 +197,7 @@ void BM_WindowFloor(benchmark::State& state) {
     SDL_DestroyTexture(panel);
     bench_support::reportGoal("window floor: 4 big pictures by bare SDL (" + w.driverName + ")",
                               {"p99", samples.percentile(99) * 1e3, 6.0, "ms",
-                               "the driver's fill alone, " + std::to_string(cores()) + " core(s)"});
+                               "the driver's fill alone, " + coresText()});
 }
 BENCHMARK(BM_WindowFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1000);
 
