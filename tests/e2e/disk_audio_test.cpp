@@ -36,29 +36,36 @@ double rms(const Samples& s, std::size_t from, std::size_t to) {
     return std::sqrt(sum / static_cast<double>(to - from));
 }
 
+// Sums over `n` samples of `out` from `at` and `ref` from `refAt`, as far as both go: out x ref,
+// ref x ref and out x out.
+struct Products {
+    double cross = 0, self = 0, heard = 0;
+};
+Products products(const Samples& out, std::size_t at, const Samples& ref, std::size_t refAt,
+                  std::size_t n) {
+    Products p;
+    for (std::size_t i = 0; i < n && at + i < out.size() && refAt + i < ref.size(); ++i) {
+        p.cross += static_cast<double>(out[at + i]) * ref[refAt + i];
+        p.self += static_cast<double>(ref[refAt + i]) * ref[refAt + i];
+        p.heard += static_cast<double>(out[at + i]) * out[at + i];
+    }
+    return p;
+}
+
 // Least-squares gain of `out` from `at` against `ref` from `refAt` over `n` samples: 1 when the
 // output is the reference itself, 0.3 when it is the reference at 0.3.
 double gain(const Samples& out, std::size_t at, const Samples& ref, std::size_t refAt,
             std::size_t n) {
-    double cross = 0, self = 0;
-    for (std::size_t i = 0; i < n && at + i < out.size() && refAt + i < ref.size(); ++i) {
-        cross += static_cast<double>(out[at + i]) * ref[refAt + i];
-        self += static_cast<double>(ref[refAt + i]) * ref[refAt + i];
-    }
-    return self > 0 ? cross / self : 0.0;
+    const Products p = products(out, at, ref, refAt, n);
+    return p.self > 0 ? p.cross / p.self : 0.0;
 }
 
 // Normalised correlation of `out` from `at` with `ref` from `refAt` over `n` samples: 1 when one is
 // the other at any volume.
 double likeness(const Samples& out, std::size_t at, const Samples& ref, std::size_t refAt,
                 std::size_t n) {
-    double cross = 0, self = 0, heard = 0;
-    for (std::size_t i = 0; i < n && at + i < out.size() && refAt + i < ref.size(); ++i) {
-        cross += static_cast<double>(out[at + i]) * ref[refAt + i];
-        self += static_cast<double>(ref[refAt + i]) * ref[refAt + i];
-        heard += static_cast<double>(out[at + i]) * out[at + i];
-    }
-    return self > 0 && heard > 0 ? cross / std::sqrt(self * heard) : -1.0;
+    const Products p = products(out, at, ref, refAt, n);
+    return p.self > 0 && p.heard > 0 ? p.cross / std::sqrt(p.self * p.heard) : -1.0;
 }
 
 // Where in `ref` the output from `at` best lines up, searched within `reach` frames of `refAt`:
@@ -71,12 +78,8 @@ std::size_t lineUp(const Samples& out, std::size_t outAt, const Samples& ref, st
     std::size_t bestAt = refAt;
     const std::size_t from = refAt > reach * kFrame ? refAt - reach * kFrame : 0;
     for (std::size_t r = from; r <= refAt + reach * kFrame; r += kFrame) {
-        double cross = 0, self = 0;
-        for (std::size_t i = 0; i < n && outAt + i < out.size() && r + i < ref.size(); ++i) {
-            cross += static_cast<double>(out[outAt + i]) * ref[r + i];
-            self += static_cast<double>(ref[r + i]) * ref[r + i];
-        }
-        const double score = self > 0 ? cross / std::sqrt(self) : -1;
+        const Products p = products(out, outAt, ref, r, n);
+        const double score = p.self > 0 ? p.cross / std::sqrt(p.self) : -1;
         if (score > best) {
             best = score;
             bestAt = r;
