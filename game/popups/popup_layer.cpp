@@ -33,6 +33,7 @@ bool PopupLayer::init() {
 void PopupLayer::hideAt(eng::Vec2 farAway) {
     setPosition(farAway);
     hidden_ = true;
+    removeFromParent();
 }
 
 eng::MenuItemImage* PopupLayer::addButton(const std::string& picture, eng::Vec2 position,

@@ -1,7 +1,8 @@
 // The frame every popup is built on: a window-sized layer whose content layer (z 50000) holds a
 // full-window background button and the popup's own buttons, each in a menu of its own. The
 // background catches every tap the popup's other buttons do not, so nothing beneath is reached.
-// A popup is never removed: it hides by moving far away, and every opening makes a new one.
+// A popup hides by moving far away and leaves its opener at once: every opening makes a new one,
+// so a popup kept once hidden would only pile up under a screen left open for days.
 #pragma once
 
 #include <memory>
@@ -26,7 +27,8 @@ public:
     float width() const { return width_; }
     float height() const { return height_; }
 
-    // Moves the whole popup far away; its buttons go with it.
+    // Moves the whole popup far away, its buttons with it, and takes it out of its opener (it
+    // is destroyed at the end of the frame, so the handler that hides it may go on running).
     void hideAt(eng::Vec2 farAway);
     // Open over its opener: not yet moved away.
     bool isShown() const { return !hidden_; }

@@ -238,14 +238,12 @@ TEST_F(DailyChallengePopupTest, AllThreeDoneShowsCompletedAndTheToastOnce) {
     EXPECT_EQ(storeString("Velmora_Theme_NAME"), "DailyChallenge_");
 }
 
-TEST_F(DailyChallengePopupTest, CloseMovesThePopupAwayAndReopeningIsFresh) {
+TEST_F(DailyChallengePopupTest, CloseTakesThePopupAwayAndReopeningIsFresh) {
     setToday(2);
-    DailyChallenge_Popup* first = open();
-    tapNode(first->closeButton());
+    tapNode(open()->closeButton());
     EXPECT_EQ(driver.audio().effectsPlayed(), std::vector<std::string>{"Tap.mp3"});
-    EXPECT_FLOAT_EQ(first->position().x, DailyChallenge_Popup::kHiddenX);
-    EXPECT_FLOAT_EQ(first->position().y, DailyChallenge_Popup::kHiddenY);
-    EXPECT_EQ(first->parent(), opener_);
+    EXPECT_TRUE(driver.findByType<DailyChallenge_Popup>().empty())
+        << "a closed calendar leaves its opener";
     // Taps reach the screen beneath again.
     int openerTouches = 0;
     auto listener = eng::TouchOneByOneListener::create();
@@ -265,8 +263,7 @@ TEST_F(DailyChallengePopupTest, CloseMovesThePopupAwayAndReopeningIsFresh) {
     EXPECT_EQ(currentDay, 3);
     EXPECT_EQ(second->dayButton(2)->normalImage(), kCompleted);
     EXPECT_EQ(second->dayButton(3)->normalImage(), kToday);
-    // The closed one still shows what it computed.
-    EXPECT_EQ(first->dayButton(2)->normalImage(), kToday);
+    EXPECT_EQ(driver.findByType<DailyChallenge_Popup>().size(), 1u);
 }
 
 TEST_F(DailyChallengePopupTest, BackKeyAndBackdropDoNothing) {

@@ -32,7 +32,7 @@ TEST_F(DailyFromMainMenuTest, FirstVisitOpensTheRewardPopupOnce) {
     tapNode(popup->claimButton());
     EXPECT_EQ(storeInt("no_of_hint"), 5);
     driver.advance(1.5);
-    EXPECT_FLOAT_EQ(popup->position().x, DailyReward_Popup::kHiddenX);
+    EXPECT_TRUE(driver.findByType<DailyReward_Popup>().empty()) << "the claimed popup leaves";
 
     eng::Director::get().replaceScene(Main_Screen::createScene());
     driver.advance(3.0);

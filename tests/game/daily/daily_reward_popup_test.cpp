@@ -1,4 +1,5 @@
 // The daily reward popup over a plain screen: highlight, claim, toasts, sounds and leaving.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,10 @@ protected:
             if (c.method == "Toast_Show") out.push_back(c.argument);
         return out;
     }
-    static bool hidden(const DailyReward_Popup* popup) {
-        return popup->position().x == DailyReward_Popup::kHiddenX &&
-               popup->position().y == DailyReward_Popup::kHiddenY;
+    // A popup that leaves is taken out of its opener (and destroyed): only compare pointers.
+    bool hidden(const DailyReward_Popup* popup) const {
+        const auto& kids = opener_->children();
+        return std::find(kids.begin(), kids.end(), popup) == kids.end();
     }
     eng::Layer* opener_ = nullptr;
 };
@@ -97,8 +99,7 @@ TEST_F(DailyRewardPopupTest, PopupLeavesOneSecondAfterTheClaim) {
     EXPECT_FALSE(hidden(popup));
     driver.advance(0.2);
     EXPECT_TRUE(hidden(popup));
-    // Still a child of the opener, inert: taps reach the screen beneath again.
-    EXPECT_EQ(popup->parent(), opener_);
+    // Gone from the opener: taps reach the screen beneath again.
     int openerTouches = 0;
     auto listener = eng::TouchOneByOneListener::create();
     listener->onBegan = [&](eng::Touch&) {

@@ -96,7 +96,7 @@ TEST_F(PopupsTest, VideoButtonsSetExactlyTheirFlagAndAskForAVideo) {
         EXPECT_FALSE(Is_Skip_Level_Reward);
         EXPECT_EQ(hostCallNames(), std::vector<std::string>{"callRewardedVideo"});
         EXPECT_EQ(effects(), std::vector<std::string>{"Tap.mp3"});
-        EXPECT_EQ(popup->position(), eng::Vec2(15000, 15000));
+        EXPECT_EQ(popupCount(), 0) << "the popup leaves the scene once it hides";
         EXPECT_EQ(lives(), 0);
         EXPECT_EQ(hints(), 0);
     }
@@ -130,7 +130,7 @@ TEST_F(PopupsTest, AfterHidingTapsReachTheSceneAgain) {
     }
 }
 
-TEST_F(PopupsTest, SecondGetHintsPopupLeavesOneHiddenAndOneShown) {
+TEST_F(PopupsTest, SecondGetHintsPopupIsTheOnlyOneLeft) {
     openLevel(1, "Market_", 5, 0);
     PopupLayer* first = open(Kind::Hints);
     ASSERT_NE(first, nullptr);
@@ -141,10 +141,11 @@ TEST_F(PopupsTest, SecondGetHintsPopupLeavesOneHiddenAndOneShown) {
     EXPECT_EQ(hints(), 0);
     PopupLayer* second = open(Kind::Hints);
     ASSERT_NE(second, nullptr);
+    // The first one left when it hid: a level played long does not pile popups up.
     auto popups = childrenOf<Get_Hints_Inapp>();
-    ASSERT_EQ(popups.size(), 2u);
-    EXPECT_NE(first, second);
-    EXPECT_EQ(first->position(), eng::Vec2(15000, 15000));
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups.front(), second);
+    EXPECT_TRUE(second->isShown());
     EXPECT_EQ(second->position(), eng::Vec2(0, 0));
 }
 
@@ -168,15 +169,15 @@ TEST_F(PopupsTest, OutOfLivesRestartReplaysTheLevelWithNoLives) {
     EXPECT_NE(open(Kind::Lives), nullptr);
 }
 
-TEST_F(PopupsTest, MissWhileTheRewardIsOutstandingStacksANewPopup) {
+TEST_F(PopupsTest, MissWhileTheRewardIsOutstandingOpensANewPopup) {
     openLevel(1, "Market_", 0, 0);
     auto* first = static_cast<WrongTap_Over*>(open(Kind::Lives));
     ASSERT_NE(first, nullptr);
     tapNode(first->videoButton());
     auto* second = static_cast<WrongTap_Over*>(open(Kind::Lives));
     ASSERT_NE(second, nullptr);
-    EXPECT_NE(first, second);
-    EXPECT_EQ(childrenOf<WrongTap_Over>().size(), 2u);
+    EXPECT_TRUE(second->isShown());
+    EXPECT_EQ(childrenOf<WrongTap_Over>().size(), 1u);
     EXPECT_TRUE(Is_WrongTap_Over_Reward);
 }
 
