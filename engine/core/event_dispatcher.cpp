@@ -7,16 +7,9 @@
 
 namespace eng {
 
-namespace {
-
-struct Entry {
-    EventListener* listener;
-    bool fromOverlay;
-};
-
 // Front to back: children in front of the node (z >= 0, later first), the node itself, then the
 // children behind it (z < 0, later first). The reverse of drawing order.
-void collect(Node* node, bool overlay, std::vector<Entry>& out) {
+void EventDispatcher::collect(Node* node, bool overlay, Entries& out) {
     const std::vector<Node*>& kids = node->children();
     std::size_t i = kids.size();
     while (i > 0 && kids[i - 1]->localZOrder() >= 0) collect(kids[--i], overlay, out);
@@ -24,25 +17,31 @@ void collect(Node* node, bool overlay, std::vector<Entry>& out) {
     while (i > 0) collect(kids[--i], overlay, out);
 }
 
-std::vector<Entry> listenersOf(Node* overlay, Node* root) {
-    std::vector<Entry> out;
-    if (overlay) collect(overlay, true, out);
-    if (root) collect(root, false, out);
-    return out;
-}
-
 // Whether a listener may be called now: still attached, on a running node, switched on, and
 // not cut off by a transition (the overlay never is).
-bool usable(const Entry& e, bool blocked, bool touch) {
+bool EventDispatcher::usable(const Entry& e, bool blocked, bool touch) {
     EventListener* l = e.listener;
     if (!l->isEnabled() || !l->node() || !l->node()->isRunning()) return false;
     if (blocked && !e.fromOverlay) return false;
     return !touch || l->node()->acceptsTouches();
 }
 
-}  // namespace
-
 EventDispatcher::EventDispatcher() = default;
+
+std::shared_ptr<const EventDispatcher::Entries> EventDispatcher::listenersOf(Node* overlay,
+                                                                             Node* root) {
+    const std::uint64_t version = Node::treeVersion();
+    if (order_ && overlay == orderOverlay_ && root == orderRoot_ && version == orderVersion_)
+        return order_;
+    auto out = std::make_shared<Entries>();
+    if (overlay) collect(overlay, true, *out);
+    if (root) collect(root, false, *out);
+    order_ = std::move(out);
+    orderOverlay_ = overlay;
+    orderRoot_ = root;
+    orderVersion_ = version;
+    return order_;
+}
 EventDispatcher::~EventDispatcher() = default;
 
 // --- Queueing ---------------------------------------------------------------------------------
@@ -93,6 +92,7 @@ void EventDispatcher::clear() {
     down_.clear();
     swallowed_.clear();
     if (!dispatching_) retired_.clear();
+    order_.reset();
 }
 
 void EventDispatcher::forgetListener(EventListener* listener) {
@@ -187,7 +187,9 @@ void EventDispatcher::releaseFingers(Phase phase, const std::vector<Touch>& touc
 
 void EventDispatcher::dispatchTouches(Node* overlay, Node* root, bool blocked, Phase phase,
                                       std::vector<Touch>& touches) {
-    const std::vector<Entry> all = listenersOf(overlay, root);
+    // Held for the whole event: a handler changing the tree leaves this order as it was.
+    const std::shared_ptr<const Entries> order = listenersOf(overlay, root);
+    const Entries& all = *order;
 
     // One-by-one listeners first, one touch at a time.
     for (Touch& touch : touches) {
@@ -251,7 +253,8 @@ void EventDispatcher::dispatchTouches(Node* overlay, Node* root, bool blocked, P
 
 void EventDispatcher::dispatchKey(Node* overlay, Node* root, bool blocked, KeyCode key,
                                   bool pressed) {
-    for (const Entry& e : listenersOf(overlay, root)) {
+    const std::shared_ptr<const Entries> order = listenersOf(overlay, root);
+    for (const Entry& e : *order) {
         auto* l = dynamic_cast<KeyboardListener*>(e.listener);
         if (!l || !usable(e, blocked, false)) continue;
         const auto& handler = pressed ? l->onKeyPressed : l->onKeyReleased;

@@ -3,6 +3,7 @@
 // not queued. While a scene transition runs, neither scene receives input.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -52,6 +53,18 @@ private:
     void dispatchQueued(Node* overlay, Node* root, bool inputBlocked);
     void clear();
 
+    // A listener in delivery order, and whether it came from the overlay.
+    struct Entry {
+        EventListener* listener;
+        bool fromOverlay;
+    };
+    using Entries = std::vector<Entry>;
+    // The listeners under overlay and root, front to back: worked out again only when the tree
+    // changed (Node::treeVersion), so a touch costs the listeners, not the nodes.
+    std::shared_ptr<const Entries> listenersOf(Node* overlay, Node* root);
+    static void collect(Node* node, bool overlay, Entries& out);
+    static bool usable(const Entry& e, bool blocked, bool touch);
+
     enum class Phase { Began, Moved, Ended, Cancelled };
     struct QueuedEvent {
         bool isKey = false;
@@ -79,6 +92,11 @@ private:
     // Fingers a swallowing listener claimed: all-at-once listeners never see them.
     std::map<int, bool> swallowed_;
     std::vector<std::unique_ptr<EventListener>> retired_;
+    // The last order worked out, and for what.
+    std::shared_ptr<const Entries> order_;
+    Node* orderOverlay_ = nullptr;
+    Node* orderRoot_ = nullptr;
+    std::uint64_t orderVersion_ = 0;
 };
 
 }  // namespace eng

@@ -20,13 +20,18 @@ namespace eng {
 namespace {
 // One counter for the whole process: siblings compare by it, so any increasing value works.
 std::uint64_t nextArrival = 0;
+// Main thread only, as the tree itself.
+std::uint64_t treeChanges = 0;
 }  // namespace
+
+std::uint64_t Node::treeVersion() { return treeChanges; }
 
 std::unique_ptr<Node> Node::create() { return createNode<Node>(); }
 
 Node::Node() = default;
 
 Node::~Node() {
+    ++treeChanges;
     // Nothing may fire on a destroyed node. During Director::reset() the subsystems go with the
     // director, so there is nothing left to tell.
     if (Director* d = Director::peek()) {
@@ -102,6 +107,7 @@ bool Node::isEffectivelyVisible() const {
 void Node::setLocalZOrder(int z) {
     if (localZ_ == z) return;
     localZ_ = z;
+    ++treeChanges;
     if (parent_) parent_->orderDirty_ = true;
 }
 
@@ -117,6 +123,7 @@ void Node::addChildNode(std::unique_ptr<Node> child, int localZ, bool setTag, in
     raw->localZ_ = localZ;
     if (setTag) raw->tag_ = tag;
     raw->arrival_ = nextArrival++;
+    ++treeChanges;
     owned_.push_back(std::move(child));
     ordered_.push_back(raw);
     orderDirty_ = true;
@@ -129,6 +136,7 @@ void Node::removeChild(Node* child) {
                            [child](const std::unique_ptr<Node>& n) { return n.get() == child; });
     if (it == owned_.end()) return;
     std::unique_ptr<Node> taken = std::move(*it);
+    ++treeChanges;
     owned_.erase(it);
     ordered_.erase(std::find(ordered_.begin(), ordered_.end(), child));
     if (child->running_) child->onExit();
@@ -246,6 +254,7 @@ bool Node::isScheduled(std::string_view key) const {
 void Node::addListener(std::unique_ptr<EventListener> listener) {
     if (!listener) return;
     listener->node_ = this;
+    ++treeChanges;
     listeners_.push_back(std::move(listener));
 }
 
@@ -255,6 +264,7 @@ void Node::removeEventListener(EventListener* listener) {
     if (it == listeners_.end()) return;
     std::unique_ptr<EventListener> taken = std::move(*it);
     listeners_.erase(it);
+    ++treeChanges;
     taken->node_ = nullptr;
     // The listener may be the one being called right now; the dispatcher drops it when safe.
     Director::get().eventDispatcher().retireListener(std::move(taken));

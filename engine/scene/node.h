@@ -165,6 +165,11 @@ public:
     // Order of arrival among siblings (used for ties and for input priority).
     std::uint64_t orderOfArrival() const { return arrival_; }
 
+    // Moves on whenever any node gains or loses a child or a listener, changes its z-order or
+    // goes: what is worked out from the shape of a tree (the order of its listeners) holds
+    // while it stays the same.
+    static std::uint64_t treeVersion();
+
 protected:
     void addChildNode(std::unique_ptr<Node> child, int localZ, bool setTag, int tag);
     void addListener(std::unique_ptr<EventListener> listener);

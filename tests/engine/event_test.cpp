@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "engine/core/director.h"
@@ -233,6 +234,46 @@ TEST_F(EventTest, RemovalDuringDispatch) {
     frames(1);
     EXPECT_EQ(log, "F:b N:b ");
     EXPECT_TRUE(n->eventListeners().empty());
+}
+
+TEST_F(EventTest, TheOrderFollowsEveryChangeOfTheTreeBetweenTouches) {
+    // The order of listeners is kept from one touch to the next: any change of the tree must
+    // show at the next touch as if the tree had been walked afresh.
+    const struct Case {
+        const char* name;
+        std::function<void(Node* holder, Node* a, Node* b)> change;
+        const char* after;
+    } cases[] = {
+        {"nothing", [](Node*, Node*, Node*) {}, "B:b A:b "},
+        {"a listening child added in front",
+         [this](Node*, Node* a, Node*) { oneByOne(a->addChild(Node::create(), 1), "A1", false); },
+         "B:b A1:b A:b "},
+        {"a child moved to the front", [](Node*, Node* a, Node*) { a->setLocalZOrder(5); },
+         "A:b B:b "},
+        {"a node removed", [](Node*, Node*, Node* b) { b->removeFromParent(); }, "A:b "},
+        {"a listener added", [this](Node* holder, Node*, Node*) { oneByOne(holder, "H", false); },
+         "B:b A:b H:b "},
+        {"a listener removed",
+         [](Node*, Node*, Node* b) { b->removeEventListener(b->eventListeners().front().get()); },
+         "A:b "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* holder = scene->addChild(Node::create());
+        Node* a = holder->addChild(Node::create());
+        Node* b = holder->addChild(Node::create());
+        oneByOne(a, "A", false);
+        oneByOne(b, "B", false);
+        log.clear();
+        tap({5, 5});
+        EXPECT_EQ(log, "B:b A:b ");
+        c.change(holder, a, b);
+        log.clear();
+        tap({5, 5});
+        EXPECT_EQ(log, c.after);
+        holder->removeFromParent();
+        frames(1);
+    }
 }
 
 TEST_F(EventTest, LayerTouchSwitchAndDisabledListeners) {
