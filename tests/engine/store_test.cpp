@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -746,6 +749,110 @@ TEST_F(StoreTest, AFailedFlushWarnsOnceKeepsTheValuesAndIsRetried) {
     auto reopened = KeyValueStore::open(path_);
     EXPECT_EQ(reopened->getInt("Wrong_Spot_Time", 0), 8);
     EXPECT_EQ(reopened->getInt("no_of_hint", 0), 3);
+}
+
+// A process-default SQLite file system that is the real one except for its sleep: once armed,
+// the first connection to sleep in a busy wait (a flush waiting for the write lock) says so and
+// stays asleep until let go. Connections opened while it is installed use it.
+class GatedSleepVfs {
+public:
+    GatedSleepVfs() {
+        real_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *real_;
+        vfs_.zName = "velmora-gated-sleep";
+        vfs_.xSleep = &GatedSleepVfs::sleep;
+        current_ = this;
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~GatedSleepVfs() {
+        release();
+        sqlite3_vfs_unregister(&vfs_);
+        current_ = nullptr;
+    }
+    void arm() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        armed_ = true;
+    }
+    // Until a connection sleeps or `gaveUp` (checked when woken by notify) is true.
+    bool waitForSleeper(const std::atomic<bool>& gaveUp) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        woken_.wait(lock, [&] { return asleep_ || gaveUp.load(); });
+        return asleep_;
+    }
+    void notify() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        woken_.notify_all();
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        armed_ = false;
+        woken_.notify_all();
+    }
+
+private:
+    static int sleep(sqlite3_vfs*, int microseconds) {
+        GatedSleepVfs& self = *current_;
+        {
+            std::unique_lock<std::mutex> lock(self.mutex_);
+            if (self.armed_) {
+                self.asleep_ = true;
+                self.woken_.notify_all();
+                self.woken_.wait(lock, [&] { return !self.armed_; });
+            }
+        }
+        return self.real_->xSleep(self.real_, microseconds);
+    }
+
+    static inline GatedSleepVfs* current_ = nullptr;
+    sqlite3_vfs* real_ = nullptr;
+    sqlite3_vfs vfs_{};
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    bool armed_ = false;
+    bool asleep_ = false;
+};
+
+// The flush copies the dirty values, then waits for the file; a write meanwhile must not be
+// marked saved by the flush that carried the older value.
+TEST_F(StoreTest, AKeyWrittenAgainWhileItsFlushWaitsStaysPendingThreads) {
+    GatedSleepVfs vfs;
+    auto store = KeyValueStore::open(path_);
+    store->setInt("no_of_hint", 1);
+    store->flush();
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store->setInt("no_of_hint", 2);
+    vfs.arm();
+    std::atomic<bool> flushReturned{false};
+    std::thread flusher([&] {
+        store->flush();
+        flushReturned = true;
+        vfs.notify();
+    });
+    const bool waited = vfs.waitForSleeper(flushReturned);
+    store->setInt("no_of_hint", 3);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    vfs.release();
+    flusher.join();
+    ASSERT_TRUE(waited) << "the flush never waited for the write lock";
+
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT value FROM kv WHERE key = 'no_of_hint'", -1, &st,
+                                 nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 2) << "the waiting flush saved the value it had copied";
+    sqlite3_finalize(st);
+    sqlite3_close(other);
+    EXPECT_TRUE(store->hasPendingWrites());
+    EXPECT_EQ(store->getInt("no_of_hint", 0), 3);
+
+    store->flush();
+    EXPECT_FALSE(store->hasPendingWrites());
+    store.reset();
+    EXPECT_EQ(KeyValueStore::open(path_)->getInt("no_of_hint", 0), 3);
 }
 
 TEST_F(StoreTest, TheCommitListenerHearsOfEveryFlushThatReachedTheFile) {
