@@ -54,6 +54,14 @@ TEST_F(HintsTest, HintGoesToTheFirstUnfoundObject) {
     }
 }
 
+TEST_F(HintsTest, ASpentHintIsSavedBeforeTheProcessCanEnd) {
+    // Killed right after a hint, the player must not get it back.
+    openLevel(1, "Market_", 5, 2);
+    hint();
+    ASSERT_TRUE(relaunchGame());
+    EXPECT_EQ(hints(), 1);
+}
+
 TEST_F(HintsTest, TwoHintsOnOneObjectCostTwoAndLeaveTwoEffects) {
     Spot_Diff* scene = openLevel(1, "Market_", 5, 5);
     hint();

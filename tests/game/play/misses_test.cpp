@@ -45,6 +45,14 @@ TEST_F(MissesTest, SoundsFollowTheEffectsSwitchButTheLifeIsTakenEitherWay) {
     }
 }
 
+TEST_F(MissesTest, ATakenLifeIsSavedBeforeTheProcessCanEnd) {
+    // Killed right after a miss, the player must not get the life back.
+    openLevel(1, "Market_", 3);
+    tapAt(emptySpot());
+    ASSERT_TRUE(relaunchGame());
+    EXPECT_EQ(lives(), 2);
+}
+
 TEST_F(MissesTest, MarkShowsOnTheTappedSpotOfThePicture) {
     Spot_Diff* scene = openLevel(1, "Market_", 0);
     scene->zoom()->setScale(2.0f);
