@@ -173,13 +173,19 @@ TEST_F(EventTest, AllAtOnceMovedCarriesEveryFingerWithItsLocations) {
 
 TEST_F(EventTest, TheGlobalSwitchDropsInputWhileOff) {
     oneByOne(scene, "S", true);
+    // An all-at-once listener claims nothing: only the dropped mark keeps the finger's later
+    // moves and lift from it.
+    auto* all = allAtOnce(scene, "ALL");
     input().setEnabled(false);
     down(0, {5, 5});  // arrives while off: dropped, even if the switch is back on in time
     input().setEnabled(true);
     frames(1);
-    up(0, {5, 5});
+    move(0, {6, 6});
+    frames(1);
+    up(0, {6, 6});
     frames(1);
     EXPECT_EQ(log, "");
+    scene->removeEventListener(all);
 
     // A handler switching it off drops the rest of that frame's input (the switch is looked
     // at once per event, so the rest of the event itself is still delivered).
