@@ -1,8 +1,11 @@
 // The host's callbacks: settling a watched rewarded video, the rating report, the accepted
 // no-ops, and callbacks that arrive on the host's own thread while frames run.
+#include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <climits>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "game/app/theme_catalogue.h"
 #include "game/daily/daily_challenge_spot_diff.h"
 #include "game/host/native_callbacks.h"
+#include "game/host/rewarded_video.h"
 #include "game/play/spot_diff.h"
 #include "game/screens/theme_screen.h"
 #include "tests/game/support/game_test.h"
@@ -168,6 +172,17 @@ TEST_F(SettlementTest, SkipUnlocksAndOpensTheNextLevelOfTheAskingTheme) {
     EXPECT_EQ(Level_no, 8);
 }
 
+TEST_F(SettlementTest, SkipOpensTheLevelAfterTheAskingOneWhereverTheLevelNumberMoved) {
+    // The asking scene still runs, but the shared level number moved meanwhile.
+    askToSkip("Market_", 4);
+    Level_no = 9;
+    callCppMethod();
+    driver.advance(1.5);
+    ASSERT_NE(runningPlay(), nullptr);
+    EXPECT_EQ(runningPlay()->picture()->file(), "Market_Velmora_LEVEL_BG_5.webp");
+    EXPECT_EQ(Level_no, 5);
+}
+
 TEST_F(SettlementTest, TwoCallbacksAfterOneSkipReplaceTheSceneOnceOneSecondLater) {
     askToSkip("Market_", 4);
     callCppMethod();
@@ -304,14 +319,51 @@ TEST_F(SettlementTest, CallbacksFromTheHostThreadThreads) {
     EXPECT_TRUE(noFlagSet());
 }
 
+// Callbacks for one finished video may run at once on the host's threads. The reward flags must
+// each be tested and cleared in one exchange: read first and cleared after, two callbacks could
+// both see a flag set and pay the video twice. The threads are released together, round after
+// round, to make that overlap likely.
 TEST_F(SettlementTest, RacingCallbacksPayOneVideoOnceThreads) {
-    setLivesAndHints(0, 0);
-    request(Request::Lives);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < 4; ++i) threads.emplace_back([] { callCppMethod(); });
-    for (int i = 0; i < 5; ++i) driver.frames(1);
-    for (auto& t : threads) t.join();
-    EXPECT_EQ(storeInt("Wrong_Spot_Time"), 3);
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 5000;
+    const struct {
+        const char* name;
+        Request request;
+        RewardedVideo reward;
+    } cases[] = {{"lives", Request::Lives, RewardedVideo::Lives},
+                 {"hints", Request::Hints, RewardedVideo::Hints},
+                 {"skip", Request::Skip, RewardedVideo::SkipLevel}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> paid{0};
+        std::atomic<int> paidOtherReward{0};
+        std::vector<int> paidInRound;
+        std::barrier start(kThreads);
+        // The last thread to finish a round counts it and asks for the next video.
+        std::barrier end(kThreads, [&]() noexcept {
+            paidInRound.push_back(paid.exchange(0));
+            request(c.request);
+        });
+        request(c.request);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&] {
+                for (int r = 0; r < kRounds; ++r) {
+                    start.arrive_and_wait();
+                    if (const std::optional<RewardedVideo> taken = takeRewardedVideo()) {
+                        ++paid;
+                        if (*taken != c.reward) ++paidOtherReward;
+                    }
+                    end.arrive_and_wait();
+                }
+            });
+        for (auto& t : threads) t.join();
+        ASSERT_EQ(paidInRound.size(), static_cast<std::size_t>(kRounds));
+        EXPECT_EQ(std::count(paidInRound.begin(), paidInRound.end(), 1), kRounds)
+            << "rounds paid twice: " << std::count(paidInRound.begin(), paidInRound.end(), 2);
+        EXPECT_EQ(paidOtherReward, 0);
+        request(Request::None);
+    }
 }
 
 TEST_F(SettlementTest, SkipFromTheHostThreadOpensThePlaySceneThreads) {
