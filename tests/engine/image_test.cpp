@@ -255,18 +255,41 @@ TEST_F(ImageTest, DecodeImageFileReportsWhy) {
         EXPECT_TRUE(px.empty());
     }
 
-    // The size limit is checked on the decoded size: a scaled-down decode of a large picture
-    // fits where the full one does not.
-    std::vector<std::uint8_t> bytes;
-    {
-        std::ifstream in(kRenderData + "/gradient.webp", std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    // The budget holds for both formats, on the decoded size: a scaled-down WebP decode of a
+    // large picture fits where the full one does not.
+    struct BudgetCase {
+        const char* file;
+        float scale;
+        std::size_t budget;
+        int width;  // 0: refused
+    };
+    const BudgetCase budgetCases[] = {
+        {"/gradient.webp", 1.0f, 100'000, 0},    // 320,000 bytes of pixels
+        {"/gradient.webp", 0.5f, 100'000, 200},  // 80,000
+        {"/marked.webp", 1.0f, 3'199, 0},        // 3,200
+        {"/marked.webp", 1.0f, 3'200, 40},       // 3,200, just fits
+        {"/marked.png", 1.0f, 3'199, 0},         // 3,200
+        {"/marked.png", 1.0f, 3'200, 40},        // 3,200, just fits
+    };
+    for (const BudgetCase& c : budgetCases) {
+        SCOPED_TRACE(::testing::Message() << c.file << " at " << c.scale << ", " << c.budget);
+        std::vector<std::uint8_t> bytes;
+        {
+            std::ifstream in(kRenderData + c.file, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        error.clear();
+        w = 0;
+        const bool fits =
+            decodeImageBytes(bytes.data(), bytes.size(), c.scale, w, h, px, &error, c.budget);
+        EXPECT_EQ(fits, c.width > 0) << error;
+        if (fits) {
+            EXPECT_EQ(w, c.width);
+        } else {
+            EXPECT_NE(error.find("budget"), std::string::npos) << error;
+            EXPECT_TRUE(px.empty());
+        }
     }
-    EXPECT_FALSE(decodeImageBytes(bytes.data(), bytes.size(), 1.0f, w, h, px, &error, 100'000));
-    EXPECT_NE(error.find("budget"), std::string::npos) << error;
-    EXPECT_TRUE(decodeImageBytes(bytes.data(), bytes.size(), 0.5f, w, h, px, &error, 100'000))
-        << error;
-    EXPECT_EQ(w, 200);
 }
 
 }  // namespace
