@@ -201,12 +201,21 @@ TEST(RecordingHostTest, RecordsEveryShapeWithItsArgumentByteForByte) {
 }
 
 TEST(RecordingHostTest, ACallAfterTheHostIsGoneIsHarmless) {
+    // The registrations stay in the bridge and share the recorded state: a late call still finds
+    // them and is answered from that state.
     eng::HostBridge bridge;
     {
         eng::RecordingHost host(bridge);
         host.recordMethod(kClass, "moreGames", "()V");
+        host.recordMethod(kClass, "getScaleLevel", "()F");
+        host.setFloatResult("getScaleLevel", 0.85f);
     }
-    bridge.findStaticMethod(kClass, "moreGames", "()V")->callVoid();
+    const auto late = bridge.findStaticMethod(kClass, "moreGames", "()V");
+    ASSERT_TRUE(late.has_value());
+    late->callVoid();
+    const auto scale = bridge.findStaticMethod(kClass, "getScaleLevel", "()F");
+    ASSERT_TRUE(scale.has_value());
+    EXPECT_EQ(scale->callFloat(), 0.85f);
 }
 
 TEST(RecordingHostTest, CallsFromTwoThreadsKeepEachThreadsOrder) {
