@@ -1,7 +1,9 @@
 // Transitions drawn for real: the headless backend's software renderer, pixels read back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/backend/headless/headless_backend.h"
@@ -15,7 +17,7 @@ namespace {
 using testing::EngineTest;
 
 class TransitionDrawTest : public EngineTest {
-protected:
+public:
     void SetUp() override {
         EngineTest::SetUp();
         Director::get().setSurface(std::make_unique<Surface>("draw", Size{200, 200}));
@@ -78,6 +80,55 @@ TEST_F(TransitionDrawTest, RadialWipeSweepsClockwiseFromTwelve) {
     frames(15);
     expectColour(at(cx - r * 0.5f, cy + r * 0.8f), {0, 0, 255}, "done");
 }
+
+// The wipe at frame sizes where a ray to a corner, or the hand itself, ends a rounding error
+// outside the frame (on any processor; more of them where multiply-adds are fused). SDL refuses a
+// sector with a texture coordinate outside [0, 1], and the new scene then did not show at all.
+class RadialWipeFrameTest : public EngineTest, public ::testing::WithParamInterface<Size> {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Director::get().setSurface(std::make_unique<Surface>("draw", GetParam()));
+    }
+    HeadlessBackend backend{GetParam()};
+};
+
+TEST_P(RadialWipeFrameTest, NewSceneFillsTheSweptSectorAtEveryFrameSize) {
+    Director& d = Director::get();
+    d.runWithScene(TransitionDrawTest::filled({255, 0, 0, 255}));
+    d.replaceScene(TransitionDrawTest::filled({0, 0, 255, 255}), Transition::radialWipe(1.0f));
+    int done = 0;
+    // Past each corner of the frame in turn, and near the end.
+    for (int frame : {6, 18, 37, 48, 57}) {
+        frames(frame - done);
+        done = frame;
+        std::vector<std::uint8_t> rgba;
+        int w = 0, h = 0;
+        ASSERT_TRUE(backend.renderFrame(rgba, w, h));
+        const double hand = 2.0 * M_PI * frame / 60.0;  // clockwise from 12 o'clock
+        const double r = 0.3 * std::min(w, h);
+        auto blueAt = [&](double angle) {
+            const int x = static_cast<int>(w / 2.0 + r * std::sin(angle));
+            const int y = static_cast<int>(h / 2.0 - r * std::cos(angle));
+            const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                   static_cast<std::size_t>(x)) *
+                                  4;
+            return rgba[i + 2] > 200 && rgba[i] < 50;
+        };
+        SCOPED_TRACE(::testing::Message() << w << "x" << h << " at frame " << frame);
+        EXPECT_TRUE(blueAt(hand * 0.5)) << "half way round the swept sector";
+        EXPECT_TRUE(blueAt(hand - 0.2)) << "just behind the hand";
+        EXPECT_FALSE(blueAt(hand + 0.2)) << "just ahead of the hand";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, RadialWipeFrameTest,
+                         ::testing::Values(Size{102, 136}, Size{100, 177}, Size{100, 133},
+                                           Size{768, 1366}, Size{1080, 1920}),
+                         [](const auto& info) {
+                             return std::to_string(static_cast<int>(info.param.width)) + "x" +
+                                    std::to_string(static_cast<int>(info.param.height));
+                         });
 
 }  // namespace
 }  // namespace eng

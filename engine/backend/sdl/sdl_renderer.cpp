@@ -688,13 +688,16 @@ void SdlRenderer::drawOffscreenPie(float fraction) {
     const float cx = w * 0.5f, cy = h * 0.5f;
     constexpr float kPi = 3.14159265358979323846f;
     // Where a ray from the centre at `deg` (clockwise from 12 o'clock) meets the frame's edge.
+    // The side it meets is set exactly and the other coordinate kept inside the frame: SDL
+    // refuses the whole sector when one texture coordinate is a hair outside [0, 1], which the
+    // rounding of cx + dx * t (fused into one multiply-add on some processors) would give.
     auto edge = [&](float deg) {
         const float r = deg * kPi / 180.0f;
         const float dx = std::sin(r), dy = -std::cos(r);
-        float t = 1e30f;
-        if (std::fabs(dx) > 1e-6f) t = std::min(t, cx / std::fabs(dx));
-        if (std::fabs(dy) > 1e-6f) t = std::min(t, cy / std::fabs(dy));
-        return SDL_FPoint{cx + dx * t, cy + dy * t};
+        const float tx = std::fabs(dx) > 1e-6f ? cx / std::fabs(dx) : 1e30f;
+        const float ty = std::fabs(dy) > 1e-6f ? cy / std::fabs(dy) : 1e30f;
+        if (tx <= ty) return SDL_FPoint{dx > 0 ? w : 0.0f, std::clamp(cy + dy * tx, 0.0f, h)};
+        return SDL_FPoint{std::clamp(cx + dx * ty, 0.0f, w), dy > 0 ? h : 0.0f};
     };
     const float end = fraction * 360.0f;
     const float corner = std::atan2(cx, cy) * 180.0f / kPi;  // top-right corner's angle
@@ -767,13 +770,13 @@ bool SdlRenderer::drawInBands(const TextureEntry& entry, const SDL_Vertex* v, in
         return false;
     for (const RowBand& band : entry.bands) {
         if (band.kind == RowBand::Kind::Clear) continue;
-        // The fraction of the height at a row, never a hair short: SDL's software renderer
-        // cuts the source row from it back down to whole rows.
+        // The fraction of the height at a row, a 1/256 row past it: SDL's software renderer
+        // cuts the source row from it back down to whole rows, and its arithmetic (fused into
+        // multiply-adds on some processors) would lose or repeat a row from a fraction that
+        // lands on the row only to the last bit.
         const auto at = [ph](int row) {
-            float f = static_cast<float>(row) / static_cast<float>(ph);
-            while (f * static_cast<float>(ph) < static_cast<float>(row))
-                f = std::nextafter(f, 2.0f);
-            return f;
+            if (row <= 0 || row >= ph) return row <= 0 ? 0.0f : 1.0f;
+            return (static_cast<float>(row) + 1.0f / 256.0f) / static_cast<float>(ph);
         };
         const float f0 = at(band.row0), f1 = at(band.row1);
         const float h = br.position.y - tl.position.y;
