@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#if VELMORA_HAVE_MP3_ENCODER
 #include "audio.h"  // the asset generator's mp3 encoder
+#endif
 #include "engine/assets/asset_paths.h"
 #include "engine/audio/recording_audio.h"
 #include "engine/backend/sdl/sdl_mixer_audio.h"
@@ -174,6 +176,9 @@ TEST_F(SdlMixerAudioTest, PlaysEffectsAndMusicOnTheDummyDevice) {
 
 TEST_F(SdlMixerAudioTest, PlaysMp3MusicAndEffects) {
     // The mp3 comes from LAME's library, the encoder the asset pack is made with.
+#if !VELMORA_HAVE_MP3_ENCODER
+    GTEST_SKIP() << "built without LAME (libmp3lame-dev): no mp3 to play";
+#else
     assets::Sound tone;
     tone.resize(1.0);
     for (std::size_t i = 0; i < tone.samples.size(); ++i)
@@ -193,6 +198,7 @@ TEST_F(SdlMixerAudioTest, PlaysMp3MusicAndEffects) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(audio->isBackgroundMusicPlaying());
     EXPECT_EQ(audio->playingEffects(), 1);
+#endif
 }
 
 // Sounds are streamed from the asset source: the SDL stream a phone reads its APK through plays

@@ -61,7 +61,7 @@ TEST_F(CheckTest, EachProgrammerErrorWarnsAndFallsBackOrAbortsInAValidationBuild
     for (const Misuse& m : cases) {
         SCOPED_TRACE(m.name);
         if (validationEnabled()) {
-            GTEST_FLAG_SET(death_test_style, "threadsafe");
+            GTEST_FLAG_SET(death_test_style, VELMORA_DEATH_TEST_STYLE);
             EXPECT_DEATH(m.call(), std::string("velmora: check: .*") + m.warning);
         } else {
             ::testing::internal::CaptureStderr();

@@ -13,6 +13,12 @@ if(TARGET velmora_game)
     endif()
   endif()
 endif()
+if(TARGET tools_tests AND NOT TARGET make-assets)
+  # Without the generator (VELMORA_BUILD_TOOLS=OFF) the tests that run it are left out.
+  set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tools/make_assets_cli_test.cpp
+                              ${CMAKE_CURRENT_SOURCE_DIR}/tools/voices_test.cpp
+                              PROPERTIES HEADER_FILE_ONLY ON)
+endif()
 if(TARGET tools_tests AND TARGET make-assets)
   # The command-line tests run the generator itself.
   add_dependencies(tools_tests make-assets)
