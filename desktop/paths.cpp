@@ -74,7 +74,8 @@ std::string defaultDataDir() {
     if (home.empty()) {
         if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;
     }
-    if (home.empty()) home = ".";
+    // By count: GCC 12 at -O3 sees a false overlap (-Wrestrict) in assigning the literal ".".
+    if (home.empty()) home.assign(1, '.');
     return (fs::path(home) / ".local" / "share" / "velmora").string();
 }
 

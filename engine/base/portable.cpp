@@ -40,7 +40,11 @@ std::string plainForm(const std::string& digits, int exponent) {
 
 std::string exponentForm(const std::string& digits, int exponent) {
     std::string out(1, digits[0]);
-    if (digits.size() > 1) out += "." + digits.substr(1);
+    // Appended in place: GCC 12 at -O3 sees a false overlap (-Wrestrict) in "." + substr.
+    if (digits.size() > 1) {
+        out += '.';
+        out.append(digits, 1);
+    }
     char tail[16];
     std::snprintf(tail, sizeof tail, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
     return out + tail;

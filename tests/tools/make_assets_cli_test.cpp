@@ -33,6 +33,15 @@ CliResult runMakeAssets(const std::string& args, const std::string& env = "") {
     return r;
 }
 
+// A path in single quotes for the shell. Appended piece by piece: GCC 12 at -O3 sees a false
+// overlap (-Wrestrict) in "'" + path.
+std::string quoted(const fs::path& path) {
+    std::string q(1, '\'');
+    q += path.string();
+    q += '\'';
+    return q;
+}
+
 std::string readText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -73,7 +82,7 @@ TEST_F(MakeAssetsCli, BadCommandLinesGetUsage) {
 TEST_F(MakeAssetsCli, OutputThatCannotBeADirectoryFails) {
     const fs::path file = dir_ / "plain_file";
     std::ofstream(file) << "x";
-    const CliResult r = runMakeAssets("'" + file.string() + "'");
+    const CliResult r = runMakeAssets(quoted(file));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.output.find("cannot create"), std::string::npos) << r.output;
 }
@@ -82,8 +91,7 @@ TEST_F(MakeAssetsCli, MissingFontsFailBeforeAnythingIsWritten) {
     const fs::path conf = dir_ / "fonts.conf";
     std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
     const fs::path out = dir_ / "pack";
-    const CliResult r =
-        runMakeAssets("'" + out.string() + "'", "FONTCONFIG_FILE='" + conf.string() + "'");
+    const CliResult r = runMakeAssets(quoted(out), "FONTCONFIG_FILE=" + quoted(conf));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.output.find("missing font"), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(out / ".complete"));
