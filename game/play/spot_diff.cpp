@@ -1,12 +1,9 @@
 // The play scene.
 //
-// [1] construction   [2] layout   [3] tap judging   [4] zoom and pan   [5] hints and counters
-// [6] pause and level-end panel   [7] celebration
+// [1] construction   [2] layout   [3] tap judging   [4] hints   [5] the panel's buttons
+// [6] celebration
 #include "game/play/spot_diff.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "engine/actions/action.h"
@@ -14,10 +11,9 @@
 #include "engine/base/random.h"
 #include "engine/core/director.h"
 #include "engine/core/event_dispatcher.h"
-#include "engine/core/event_listener.h"
+#include "engine/core/event_listener.h"  // the tap listener
 #include "engine/core/services.h"
 #include "engine/render/image.h"
-#include "engine/scene/label.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/particle_system.h"
@@ -35,8 +31,6 @@
 
 namespace {
 
-constexpr const char* kFont = "Marker Felt.ttf";
-constexpr eng::Color3B kCounterBlue{0, 0, 255};
 constexpr int kPopupZ = 1000000;
 constexpr int kPanelZ = 1000;
 constexpr int kScreenZ = 500;
@@ -48,12 +42,6 @@ constexpr float kShortScreenInset = 24.0f;
 
 // Play scenes are built on the main thread only.
 std::uint32_t lastSerial = 0;
-
-std::string countText(int count) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%d ", count);
-    return text;
-}
 
 std::unique_ptr<eng::Action> pulseForever() {
     return eng::act::repeatForever(
@@ -71,7 +59,7 @@ eng::Menu* addButton(eng::Node* parent, const std::string& picture, eng::Vec2 po
 
 }  // namespace
 
-// --- [1] construction ---------------------------------------------------------------------------
+// --- [1] construction ----------------------------------------------------------------------------
 
 std::unique_ptr<eng::Scene> Spot_Diff::createScene() {
     auto scene = eng::Scene::create();
@@ -118,8 +106,8 @@ bool Spot_Diff::init() {
     picture->setPosition(0, 0);
     levelPicture = zoomContainer->addChild(std::move(picture), -1);
 
-    zoomContainer->setScale(minScale);
-    setupPinchPanListener();
+    zoomContainer->setScale(zoomPan_.minScale);
+    zoomPan_.attach(*this, zoomContainer, levelPicture);
 
     // The gap background frames the picture and is drawn over it.
     auto gap = eng::Sprite::create("Glimmet_VIEW_SCREEN__GAP_Bg.webp");
@@ -177,26 +165,15 @@ bool Spot_Diff::init() {
         [this](eng::Node* s) { Hint_clicked(s); }, &hint);
     hint->runAction(pulseForever());
 
-    auto hints = eng::Label::createWithTTF(countText(0), kFont, 40);
-    hints->setTextColor(kCounterBlue);
-    hints->setPosition(Hint_menu->position().x, Hint_menu->position().y - 20 * H / 1024);
-    hint_label = addChild(std::move(hints), kScreenZ);
-    showCount(hint_label, eng::store().getInt("no_of_hint", 0));
+    counters_.addHintLabel(
+        *this, {Hint_menu->position().x, Hint_menu->position().y - 20 * H / 1024}, kScreenZ);
 
     auto marker = eng::Sprite::create("Wrong_Spot.webp");
     marker->setPosition(W / 2 + 249, H / 2 - 623);
     marker->setScale(0.0f);
     wrong_spot_marker = zoomContainer->addChild(std::move(marker), 100);
 
-    auto plate = eng::Sprite::create("WrongSpotBG.webp");
-    plate->setPosition(W / 2 + 249, bottomY);
-    wrong_spot_background = addChild(std::move(plate), 100);
-
-    auto lives = eng::Label::createWithTTF(countText(0), kFont, 40);
-    lives->setTextColor(kCounterBlue);
-    lives->setPosition(W / 2 + 299, bottomY);
-    lives_label = addChild(std::move(lives), 100);
-    showCount(lives_label, eng::store().getInt("Wrong_Spot_Time", 0));
+    counters_.addLives(*this, {W / 2 + 249, bottomY}, {W / 2 + 299, bottomY}, 100);
 
     // From here on an object's position is its offset from the picture's centre at zoom 1.
     for (eng::Sprite* object : image_pattern_toy)
@@ -253,17 +230,7 @@ void Spot_Diff::prefetchLevelPictures(const std::string& prefix, int level) {
     for (int k = 1; k <= kObjectCount; ++k) cache.prefetch(themes::objectPicture(prefix, level, k));
 }
 
-eng::Menu* Spot_Diff::gameMenu(int k) const {
-    switch (k) {
-        case 1: return Game1_menu;
-        case 2: return Game2_menu;
-        case 3: return Game3_menu;
-        case 4: return Game4_menu;
-        default: ENG_CHECK(false, "gameMenu takes 1..4"); return nullptr;
-    }
-}
-
-// --- [2] layout ---------------------------------------------------------------------------------
+// --- [2] layout ----------------------------------------------------------------------------------
 
 void Spot_Diff::placeTrayIcons() {
     const eng::Vec2 centre{viewSize.width / 2, viewSize.height / 2};
@@ -279,10 +246,7 @@ void Spot_Diff::placeObjects(const LayoutRecord& record) {
 }
 
 eng::LayerColor* Spot_Diff::addHiddenPanel(int localZ) {
-    auto panel = eng::LayerColor::create({123, 123, 123, 123}, viewSize.width, viewSize.height);
-    panel->setScale(0.0f);
-    panel->setPosition(0, 0);
-    return addChild(std::move(panel), localZ);
+    return PausePanel::addHidden(*this, viewSize, localZ);
 }
 
 void Spot_Diff::Diff_Obj_Position(float) {
@@ -292,10 +256,10 @@ void Spot_Diff::Diff_Obj_Position(float) {
     }
 }
 
-// --- [3] tap judging ----------------------------------------------------------------------------
+// --- [3] tap judging -----------------------------------------------------------------------------
 
 bool Spot_Diff::onTouchBegan(eng::Touch& touch) {
-    if (isPinching) return false;
+    if (zoomPan_.pinching()) return false;
     touchStartPoints[touch.id] = touch.location;
     return true;
 }
@@ -311,7 +275,7 @@ void Spot_Diff::onTouchEnded(eng::Touch& touch) {
         touchStartPoints.erase(it);
     }
     // The lift that ends a pinch still sees the flag: zoom handlers run after this one.
-    if (isPinching || pinchFingers_.count(touch.id)) return;
+    if (zoomPan_.pinching() || zoomPan_.tookPartInPinch(touch.id)) return;
     if (start.distance(p) > tapSlop) return;
     const float H = viewSize.height;
     if (y > H / 2 + kTapBandHalfHeight || y < H / 2 - kTapBandHalfHeight) return;
@@ -371,25 +335,16 @@ void Spot_Diff::unlockNextLevel() { themes::unlockSuccessor(Level_no.load()); }
 
 void Spot_Diff::onLevelCompleted() {
     requestRatingIfDue();
-    // The level-end arrangement: next takes the centre, resume goes out of reach.
-    const float H = eng::Director::get().winSize().height;
-    Play_menu->setPosition(viewSize.width / 2 + 9999999, H * 400 / 1024);
-    Next_menu->setPosition(viewSize.width / 2, viewSize.height / 2);
+    panel_.arrangeForLevelEnd(viewSize);
     unlockNextLevel();
     Pause_open();
 }
 
 void Spot_Diff::Miss(eng::Vec2 q) {
     sound::playIfOn("tap_sound.mp3");
-    const int lives = eng::store().getInt("Wrong_Spot_Time", 0);
-    if (lives <= 0) {
+    if (!counters_.takeLife()) {
         if (auto popup = WrongTap_Over::create([this] { nav::toSameKindLevel(*this); }))
             addChild(std::move(popup), kPopupZ);
-    } else {
-        sound::playIfOn("Tap.mp3");
-        eng::store().setInt("Wrong_Spot_Time", lives - 1);
-        eng::store().flush();
-        lives_label->setString(countText(lives - 1));
     }
     wrong_spot_marker->setPosition(q);
     wrong_spot_marker->stopAllActions();
@@ -398,211 +353,35 @@ void Spot_Diff::Miss(eng::Vec2 q) {
         eng::act::scaleTo(0.3f, 1.0f), eng::act::delay(0.2f), eng::act::scaleTo(0.3f, 0.0f)));
 }
 
-// --- [4] zoom and pan ---------------------------------------------------------------------------
-
-void Spot_Diff::setupPinchPanListener() {
-    auto listener = eng::TouchAllAtOnceListener::create();
-    listener->onBegan = [this](const std::vector<eng::Touch*>& t) { onPinchPanBegan(t); };
-    listener->onMoved = [this](const std::vector<eng::Touch*>& t) { onPinchPanMoved(t); };
-    listener->onEnded = [this](const std::vector<eng::Touch*>& t) { onPinchPanEnded(t); };
-    listener->onCancelled = [this](const std::vector<eng::Touch*>& t) { onPinchPanEnded(t); };
-    addEventListener(std::move(listener));
-}
-
-eng::Vec2 Spot_Diff::clampBackgroundPosition(eng::Vec2 p) const {
-    eng::Director& director = eng::Director::get();
-    const eng::Size V = director.visibleSize();
-    const eng::Vec2 O = director.visibleOrigin();
-    const float availW = V.width - insetLeft - insetRight;
-    const float availH = V.height - insetBottom - insetTop;
-    const eng::Vec2 c{O.x + insetLeft + availW / 2, O.y + insetTop + availH / 2};
-
-    const float s = zoomContainer ? zoomContainer->scaleX() : 1.0f;
-    const eng::Size picture = levelPicture ? levelPicture->contentSize() : eng::Size{};
-    const float allowX = std::max((s * picture.width - availW) / 2, 0.0f);
-    const float allowY = std::max((s * picture.height - availH) / 2, 0.0f) * verticalSlack;
-
-    const float x = allowX > 0 ? c.x + std::clamp(p.x - c.x, -allowX, allowX) : c.x;
-    const float y = allowY > 0 ? c.y + std::clamp(p.y - c.y, -allowY, allowY) : c.y;
-    return {x, y};
-}
-
-eng::Vec2 Spot_Diff::applyElasticBounds(eng::Vec2 p) const {
-    const eng::Vec2 b = clampBackgroundPosition(p);
-    if (p == b) return b;
-    return b + (p - b) * elasticFactor;
-}
-
-void Spot_Diff::onPinchPanBegan(const std::vector<eng::Touch*>& touches) {
-    for (const eng::Touch* t : touches) fingersDown_.insert(t->id);
-    if (!zoomContainer || touches.size() != 1) return;
-    isPinching = false;
-    pinchEnded = false;
-    lastPanPoint = touches[0]->location;
-}
-
-void Spot_Diff::onPinchPanMoved(const std::vector<eng::Touch*>& touches) {
-    if (!zoomContainer || !levelPicture || touches.empty()) return;
-    if (touches.size() >= 2) {
-        const eng::Vec2 p1 = touches[0]->location, p2 = touches[1]->location;
-        const float d = p1.distance(p2);
-        for (const eng::Touch* t : touches) pinchFingers_.insert(t->id);
-        if (!isPinching) {
-            // The first move of a pinch only records where it started.
-            pinchStartDistance = d;
-            isPinching = true;
-            pinchEnded = true;
-            pinchStartScale = zoomContainer->scaleX();
-            return;
-        }
-        if (pinchStartDistance <= 0) return;
-        const float k = zoomContainer->scaleX();
-        if (std::fabs(k) < 0.0001f) return;
-        float s = d / pinchStartDistance * pinchStartScale;
-        s = std::min(s, maxScale);
-        s = std::max(s, minScale);
-        // Keep the picture's point under the midpoint where it is.
-        const eng::Vec2 m = (p1 + p2) * 0.5f;
-        const eng::Vec2 P = zoomContainer->position();
-        const eng::Vec2 n = m - (m - P) * (s / k);
-        zoomContainer->setScale(s);
-        zoomContainer->setPosition(applyElasticBounds(n));
-        return;
-    }
-    const eng::Vec2 p = touches[0]->location;
-    if (pinchEnded) {
-        // The finger left of a pinch: re-anchor, so the picture does not jump.
-        isPinching = false;
-        pinchEnded = false;
-        lastPanPoint = p;
-        return;
-    }
-    const eng::Vec2 delta = p - lastPanPoint;
-    lastPanPoint = p;
-    if (delta.length() < panThreshold) return;
-    zoomContainer->setPosition(applyElasticBounds(zoomContainer->position() + delta));
-}
-
-void Spot_Diff::onPinchPanEnded(const std::vector<eng::Touch*>& touches) {
-    for (const eng::Touch* t : touches) {
-        fingersDown_.erase(t->id);
-        pinchFingers_.erase(t->id);
-    }
-    // A finger that stays down after a pinch must re-anchor on its first move, or the picture
-    // would jump by the distance from wherever the last pan began.
-    const bool fingerLeftOfPinch = isPinching && !fingersDown_.empty();
-    isPinching = false;
-    pinchEnded = fingerLeftOfPinch;
-    if (!zoomContainer) return;
-    const eng::Vec2 b = clampBackgroundPosition(zoomContainer->position());
-    zoomContainer->stopActionByTag(kSpringBackTag);
-    auto spring = eng::act::easeBackOut(eng::act::moveTo(0.2f, b));
-    spring->setTag(kSpringBackTag);
-    zoomContainer->runAction(std::move(spring));
-}
-
-// --- [5] hints and counters ---------------------------------------------------------------------
-
-void Spot_Diff::showCount(eng::Label* label, int count) {
-    if (!label) return;
-    if (count >= kInfiniteCount) {
-        label->setString("\u221e");
-        label->setFontSize(80);
-    } else {
-        label->setString(countText(count));
-    }
-}
+// --- [4] hints -----------------------------------------------------------------------------------
 
 void Spot_Diff::Hint_clicked(eng::Node*) {
-    const int hints = eng::store().getInt("no_of_hint", 0);
-    if (hints <= 0) {
+    if (counters_.useHint(image_pattern_toy, kUnfoundTag, *zoomContainer) ==
+        PlayCounters::Hint::NoneLeft) {
         if (auto popup = Get_Hints_Inapp::create()) addChild(std::move(popup), kPopupZ);
-        return;
     }
-    int target = 0;
-    for (int i = 1; i <= total_objects; ++i) {
-        if (image_pattern_toy[i - 1]->tag() == kUnfoundTag) {
-            target = i;
-            break;
-        }
-    }
-    if (target == 0) return;
-
-    sound::playAlways("Tap.mp3");
-    eng::store().setInt("no_of_hint", hints - 1);
-    eng::store().flush();
-    hint_label->setString(countText(hints - 1));
-
-    auto effect = eng::ParticleSystem::create("Tool_Completion.plist");
-    if (!effect) return;
-    effect->setScale(1.0f, 1.0f);
-    effect->setPosition(image_pattern_toy[target - 1]->position());
-    effect->setDuration(1.0f);
-    hint_effect[target - 1] = zoomContainer->addChild(std::move(effect), 10000);
 }
 
-void Spot_Diff::Label_Price_UPDATE(float) {
-    if (hint_label) showCount(hint_label, eng::store().getInt("no_of_hint", 0));
-    if (lives_label) showCount(lives_label, eng::store().getInt("Wrong_Spot_Time", 0));
-}
+void Spot_Diff::Label_Price_UPDATE(float) { counters_.refresh(); }
 
-// --- [6] pause and level-end panel --------------------------------------------------------------
+// --- [5] the panel's buttons ---------------------------------------------------------------------
 
 void Spot_Diff::Create_pause() {
-    const float W = viewSize.width, H = viewSize.height;
-    PausePopup_layer = addHiddenPanel(kPanelZ);
-    eng::Node* panel = PausePopup_layer;
-
-    PausePopup_bg_menu = addButton(
-        panel, "black_bg.webp", {W / 2, H / 2}, kScreenZ,
-        [this](eng::Node* s) { PausePopup_bg_clicked(s); }, &PausePopup_bg);
-    PausePopup_bg->setScale(2.0f);
-    PausePopup_bg->setOpacity(200);
-    PausePopup_frame_menu = addButton(
-        panel, "Pause_popup.webp", {W / 2, H / 2}, kScreenZ,
-        [this](eng::Node* s) { PausePopup_clicked(s); }, &PausePopup_frame);
-    PausePopup_frame->setScale(1.3f);
-
-    auto title = eng::Sprite::create("Game-paused.webp");
-    title->setPosition(W / 2, H / 2 + 230);
-    PausePopup_title = panel->addChild(std::move(title), kScreenZ);
-
-    Replay_menu = addButton(panel, "Setting_Retry.webp", {W / 2 - 200, H / 2 - 50}, kScreenZ,
-                            [this](eng::Node* s) { replay_clicked(s); });
-    Play_menu = addButton(panel, "Setting_Play_Button.webp", {W / 2, H / 2 - 50}, kScreenZ,
-                          [this](eng::Node* s) { play_clicked(s); });
-    Next_menu = addButton(panel, "Setting_Next.webp", {W / 2 + 666666, H / 2 - 50}, kScreenZ,
-                          [this](eng::Node* s) { Next_clicked(s); });
-    Level_menu = addButton(panel, "Setting_Menu.webp", {W / 2 + 200, H / 2 - 50}, kScreenZ,
-                           [this](eng::Node* s) { Level_clicked(s); });
-
-    // The four game links in a row, 150 apart.
-    const float linkX = W / 2 - 220, linkY = H / 2 - 200;
-    eng::Menu** links[] = {&Game1_menu, &Game2_menu, &Game3_menu, &Game4_menu};
-    const char* pictures[] = {"Game_1.webp", "Game_2.webp", "Game_3.webp", "Game_4.webp"};
-    void (Spot_Diff::*handlers[])(eng::Node*) = {
-        &Spot_Diff::Game1_clicked, &Spot_Diff::Game2_clicked, &Spot_Diff::Game3_clicked,
-        &Spot_Diff::Game4_clicked};
-    for (int k = 0; k < 4; ++k) {
-        eng::MenuItemImage* item = nullptr;
-        auto handler = handlers[k];
-        *links[k] = addButton(
-            panel, pictures[k], {linkX + 150.0f * k, linkY}, kScreenZ,
-            [this, handler](eng::Node* s) { (this->*handler)(s); }, &item);
-        item->setScale(0.8f);
-    }
+    PausePanel::Handlers h;
+    h.backdrop = [this](eng::Node* s) { PausePopup_bg_clicked(s); };
+    h.frame = [this](eng::Node* s) { PausePopup_clicked(s); };
+    h.replay = [this](eng::Node* s) { replay_clicked(s); };
+    h.play = [this](eng::Node* s) { play_clicked(s); };
+    h.next = [this](eng::Node* s) { Next_clicked(s); };
+    h.level = [this](eng::Node* s) { Level_clicked(s); };
+    h.games[0] = [this](eng::Node* s) { Game1_clicked(s); };
+    h.games[1] = [this](eng::Node* s) { Game2_clicked(s); };
+    h.games[2] = [this](eng::Node* s) { Game3_clicked(s); };
+    h.games[3] = [this](eng::Node* s) { Game4_clicked(s); };
+    panel_.build(*this, viewSize, kPanelZ, std::move(h));
 }
 
-void Spot_Diff::Pause_open() {
-    if (found_objects == total_objects) {
-        PausePopup_title->setTexture("Level-sompleted.webp");
-        PausePopup_layer->runAction(eng::act::sequence(
-            eng::act::delay(2.0f), eng::act::scaleTo(0.2f, 1.1f), eng::act::scaleTo(0.2f, 1.0f)));
-    } else {
-        PausePopup_layer->runAction(
-            eng::act::sequence(eng::act::scaleTo(0.2f, 1.1f), eng::act::scaleTo(0.2f, 1.0f)));
-    }
-}
+void Spot_Diff::Pause_open() { panel_.open(found_objects == total_objects); }
 
 void Spot_Diff::Pause_clicked(eng::Node*) {
     sound::tap();
@@ -617,8 +396,7 @@ void Spot_Diff::SkipLevel_clicked(eng::Node*) {
 
 void Spot_Diff::play_clicked(eng::Node*) {
     sound::tap();
-    PausePopup_layer->runAction(
-        eng::act::sequence(eng::act::scaleTo(0.2f, 1.1f), eng::act::scaleTo(0.2f, 0.0f)));
+    panel_.close();
 }
 
 void Spot_Diff::replay_clicked(eng::Node*) {
@@ -628,7 +406,7 @@ void Spot_Diff::replay_clicked(eng::Node*) {
 
 void Spot_Diff::Next_clicked(eng::Node*) {
     // Disabled first, so a second tap during the wait does nothing.
-    Next_menu->setEnabled(false);
+    panel_.nextMenu()->setEnabled(false);
     leave();
     sound::tap();
     Level_no = Level_no.load() + 1;
@@ -657,7 +435,7 @@ void Spot_Diff::PausePopup_clicked(eng::Node*) {}
 
 void Spot_Diff::onKeyReleased(eng::KeyCode) {}
 
-// --- [7] celebration ----------------------------------------------------------------------------
+// --- [6] celebration -----------------------------------------------------------------------------
 
 void Spot_Diff::partice(float) {
     static const char* const kParticles[5] = {"yanhua.plist", "dress.plist", "ExplodingRing.plist",

@@ -1,10 +1,11 @@
 // The play scene: one level of the current theme. The level picture sits in a zoom container
-// that pinches and pans; ten objects lie on it and ten tray icons list what is still to find.
-// Around it: pause, skip-level and hint buttons, the hint and lives counters, and the pause
-// panel that also serves as the level-end panel.
+// that pinches and pans (ZoomPan); ten objects lie on it and ten tray icons list what is still to
+// find. Around it: pause, skip-level and hint buttons, the hint and lives counters
+// (PlayCounters), and the pause panel that also serves as the level-end panel (PausePanel). The
+// scene builds and places its nodes, judges taps and assembles the three parts.
 //
-// Sections of spot_diff.cpp: construction, tap judging, zoom and pan, hints and counters,
-// pause and level-end panel, celebration.
+// Sections of spot_diff.cpp: construction, layout, tap judging, hints, the panel's buttons,
+// celebration.
 //
 // The daily challenge scene derives from this one; what it changes is the protected virtual
 // members below (level mapping, layout, object look, skip button place, level end, restart and
@@ -15,7 +16,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <vector>
 
 #include "engine/base/check.h"
@@ -23,6 +23,9 @@
 #include "engine/scene/layer.h"
 #include "game/app/theme_catalogue.h"
 #include "game/play/level_layout.h"
+#include "game/play/pause_panel.h"
+#include "game/play/play_counters.h"
+#include "game/play/zoom_pan.h"
 
 namespace eng {
 class Label;
@@ -42,9 +45,9 @@ public:
     static constexpr int kUnfoundTag = 1;
     static constexpr int kFoundTag = 2;
     // Action tag of the container's spring-back.
-    static constexpr int kSpringBackTag = 999;
+    static constexpr int kSpringBackTag = ZoomPan::kSpringBackTag;
     // Counts from this value on are shown as "∞".
-    static constexpr int kInfiniteCount = 10001;
+    static constexpr int kInfiniteCount = PlayCounters::kInfiniteCount;
     // Half-height of the band around the window's centre where taps are judged.
     static constexpr float kTapBandHalfHeight = 410.0f;
     // From this visible height on, the controls stand around the window centre as on phones
@@ -66,10 +69,9 @@ public:
     // Layout: tray icons to their slots, objects to their offsets from the window centre.
     virtual void Diff_Obj_Position(float dt);
 
-    // Zoom and pan.
-    void setupPinchPanListener();
-    eng::Vec2 clampBackgroundPosition(eng::Vec2 p) const;
-    eng::Vec2 applyElasticBounds(eng::Vec2 p) const;
+    // Zoom and pan (see ZoomPan).
+    eng::Vec2 clampBackgroundPosition(eng::Vec2 p) const { return zoomPan_.clampPosition(p); }
+    eng::Vec2 applyElasticBounds(eng::Vec2 p) const { return zoomPan_.applyElasticBounds(p); }
 
     // Hints and the per-frame counter refresh.
     void Hint_clicked(eng::Node* sender);
@@ -112,24 +114,24 @@ public:
     eng::Sprite* object(int k) const { return eng::oneBased(image_pattern_toy, k); }
     eng::Sprite* trayIcon(int k) const { return eng::oneBased(tray_icon, k); }
     eng::Sprite* wrongSpotMarker() const { return wrong_spot_marker; }
-    eng::LayerColor* pausePanel() const { return PausePopup_layer; }
-    eng::Sprite* pauseTitle() const { return PausePopup_title; }
-    eng::Menu* playMenu() const { return Play_menu; }
-    eng::Menu* nextMenu() const { return Next_menu; }
-    eng::Menu* replayMenu() const { return Replay_menu; }
-    eng::Menu* levelMenu() const { return Level_menu; }
+    eng::LayerColor* pausePanel() const { return panel_.layer(); }
+    eng::Sprite* pauseTitle() const { return panel_.title(); }
+    eng::Menu* playMenu() const { return panel_.playMenu(); }
+    eng::Menu* nextMenu() const { return panel_.nextMenu(); }
+    eng::Menu* replayMenu() const { return panel_.replayMenu(); }
+    eng::Menu* levelMenu() const { return panel_.levelMenu(); }
     eng::Menu* pauseMenu() const { return Pause_menu; }
     eng::Menu* hintMenu() const { return Hint_menu; }
     eng::Menu* skipLevelMenu() const { return SkipLevel_menu; }
-    eng::Menu* gameMenu(int k) const;
-    eng::MenuItemImage* pauseBackdrop() const { return PausePopup_bg; }
-    eng::MenuItemImage* pauseFrame() const { return PausePopup_frame; }
-    eng::Label* hintLabel() const { return hint_label; }
-    eng::Label* livesLabel() const { return lives_label; }
-    eng::ParticleSystem* hintEffect(int k) const { return eng::oneBased(hint_effect, k); }
+    eng::Menu* gameMenu(int k) const { return panel_.gameMenu(k); }
+    eng::MenuItemImage* pauseBackdrop() const { return panel_.backdrop(); }
+    eng::MenuItemImage* pauseFrame() const { return panel_.frame(); }
+    eng::Label* hintLabel() const { return counters_.hintLabel(); }
+    eng::Label* livesLabel() const { return counters_.livesLabel(); }
+    eng::ParticleSystem* hintEffect(int k) const { return counters_.hintEffect(k); }
     eng::ParticleSystem* lastParticle() const { return lastParticle_; }
     int foundObjects() const { return found_objects; }
-    bool pinching() const { return isPinching; }
+    bool pinching() const { return zoomPan_.pinching(); }
     eng::Vec2 effectPosition() const { return effect_position; }
 
 protected:
@@ -160,8 +162,7 @@ protected:
     void placeTrayIcons();
     // Object k at the record's offset k from the picture's centre.
     void placeObjects(const LayoutRecord& record);
-    // A grey full-view panel, hidden at scale 0 (which also keeps it from taking touches)
-    // until it is opened by scaling it to 1.
+    // A grey full-view panel, hidden until opened (see PausePanel::addHidden).
     eng::LayerColor* addHiddenPanel(int localZ);
 
     // --- Shared steps -----------------------------------------------------------------------
@@ -174,14 +175,8 @@ protected:
     void onTouchEnded(eng::Touch& touch);
     void Find(int object);
     void Miss(eng::Vec2 containerPoint);
-    // Multi-touch handlers of zoom and pan.
-    void onPinchPanBegan(const std::vector<eng::Touch*>& touches);
-    void onPinchPanMoved(const std::vector<eng::Touch*>& touches);
-    void onPinchPanEnded(const std::vector<eng::Touch*>& touches);
     // Switches input off now and back on in 0.7 s.
     void pauseInput();
-    // "%d " below kInfiniteCount, else "∞" at size 80 (never set back).
-    static void showCount(eng::Label* label, int count);
 
     // --- Members, in the game's order --------------------------------------------------------
     eng::Sprite* gap_background = nullptr;
@@ -192,62 +187,28 @@ protected:
     eng::Sprite* overlap_probe = nullptr;
     eng::Node* zoomContainer = nullptr;
     eng::Sprite* levelPicture = nullptr;
-    bool isPinching = false;
-    bool pinchEnded = false;
-    float pinchStartDistance = 0.0f;
-    float pinchStartScale = 1.0f;
-    eng::Vec2 lastPanPoint;
-    float minScale = 1.0f;
-    float maxScale = 2.0f;
-    float verticalSlack = 2.8f;
-    float panThreshold = 2.0f;
-    float elasticFactor = 0.3f;
-    float insetBottom = 200.0f;
-    float insetTop = 200.0f;
-    float insetLeft = 0.0f;
-    float insetRight = 0.0f;
+    ZoomPan zoomPan_;
     std::map<int, eng::Vec2> touchStartPoints;
     float tapSlop = 15.0f;
     eng::Sprite* wrong_spot_marker = nullptr;
-    eng::Sprite* wrong_spot_background = nullptr;
     int total_objects = kObjectCount;
     int found_objects = 0;
     eng::Menu* Pause_menu = nullptr;
-    // The four links to other games (part of the panel, kept among the screen's own members).
-    eng::Menu* Game1_menu = nullptr;
-    eng::Menu* Game2_menu = nullptr;
-    eng::Menu* Game3_menu = nullptr;
-    eng::Menu* Game4_menu = nullptr;
     // The pause and level-end panel.
-    eng::LayerColor* PausePopup_layer = nullptr;
-    eng::MenuItemImage* PausePopup_bg = nullptr;
-    eng::Menu* PausePopup_bg_menu = nullptr;
-    eng::MenuItemImage* PausePopup_frame = nullptr;
-    eng::Menu* PausePopup_frame_menu = nullptr;
-    eng::Sprite* PausePopup_title = nullptr;
-    eng::Menu* Play_menu = nullptr;
-    eng::Menu* Next_menu = nullptr;
-    eng::Menu* Replay_menu = nullptr;
-    eng::Menu* Level_menu = nullptr;
+    PausePanel panel_;
     eng::Menu* Hint_menu = nullptr;
     eng::Menu* SkipLevel_menu = nullptr;
-    eng::Label* hint_label = nullptr;
-    eng::Label* lives_label = nullptr;
-    std::array<eng::ParticleSystem*, kObjectCount> hint_effect{};
+    // The hint and lives counters.
+    PlayCounters counters_;
     eng::Vec2 effect_position;
     eng::Size viewSize;
     // The celebration's last particle system (the scene owns it).
     eng::ParticleSystem* lastParticle_ = nullptr;
     // Input is off after a find until set_touch_enable runs.
     bool inputPaused_ = false;
-    // Fingers the zoom and pan listener has seen go down and not yet up.
-    std::set<int> fingersDown_;
     // The player is leaving this scene: it no longer counts as the one being played.
     void leave();
     std::uint32_t serial_ = 0;
     // The level this scene plays (Level_no moves on when Next is pressed).
     int level_ = 0;
-    // Fingers that took part in a pinch, until they lift: none of them is ever a tap, whichever
-    // lifts first (the flag alone is gone once the first one is up).
-    std::set<int> pinchFingers_;
 };
