@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,9 +51,11 @@ std::string readText(const fs::path& path) {
 class MakeAssetsCli : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The process id too: suites of several checkouts run on one machine at once.
         dir_ = fs::temp_directory_path() /
                ("make_assets_cli_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
