@@ -93,7 +93,17 @@ void Director::setDesignResolution(Size design, FitPolicy) {
     if (design.width > 0 && design.height > 0) design_ = design;
 }
 
-Size Director::winSize() const {
+void Director::setScaledFit(Size layout, float belowHeight) {
+    if (belowHeight <= 0.0f || layout.width <= 0.0f || layout.height <= 0.0f) {
+        fitLayout_ = {0, 0};
+        fitBelowHeight_ = 0.0f;
+        return;
+    }
+    fitLayout_ = layout;
+    fitBelowHeight_ = belowHeight;
+}
+
+Size Director::windowSize() const {
     if (!surface_ || surface_->frameSize().width <= 0 || surface_->frameSize().height <= 0)
         return design_;
     const Size frame = surface_->frameSize();
@@ -102,7 +112,26 @@ Size Director::winSize() const {
     return {design_.width, static_cast<float>(std::ceil(h - kEpsilon))};
 }
 
+bool Director::isScaledFit() const {
+    return fitBelowHeight_ > 0.0f && windowSize().height < fitBelowHeight_;
+}
+
+Size Director::winSize() const { return isScaledFit() ? fitLayout_ : windowSize(); }
+
 Size Director::visibleSize() const { return winSize(); }
+
+Affine Director::layoutToWindow() const {
+    if (!isScaledFit()) return Affine::identity();
+    const Size window = windowSize();
+    const float s = window.height / fitLayout_.height;
+    return Affine::translation((window.width - fitLayout_.width * s) / 2, 0) *
+           Affine::scaling(s, s);
+}
+
+Rect Director::layoutArea() const {
+    const Size layout = winSize();
+    return transformRect({0, 0, layout.width, layout.height}, layoutToWindow());
+}
 
 float Director::contentScale() const {
     if (!surface_ || surface_->frameSize().width <= 0) return 1.0f;
@@ -123,6 +152,7 @@ void Director::stepFrame(float dt) {
     d.actions.beginFrame(frames_);
 
     // 1. Input. The transition cuts off both scenes; the notification node always listens.
+    d.dispatcher.setInputTransform(layoutToWindow().inverse());
     d.dispatcher.dispatchQueued(d.notification.get(), d.running.get(), d.outgoing != nullptr);
     // 2. Functions posted from other threads.
     detail::runPostedFunctions();
@@ -150,17 +180,68 @@ void Director::stepFrame(float dt) {
     d.inFrame = false;
 }
 
+namespace {
+
+// Draws every node marked to fill beside the layout (with what it holds), in drawing order,
+// with `beside` (which stretches layout space sideways over the whole window) applied on top
+// of its place in the layout.
+void drawFillBeside(Renderer& renderer, Node& node, const Affine& parentLayout,
+                    std::uint8_t parentOpacity, const Affine& beside) {
+    if (!node.isVisible() || node.scaleX() == 0.0f || node.scaleY() == 0.0f) return;
+    if (node.fillsBeside()) {
+        node.visit(renderer, beside * parentLayout, parentOpacity);
+        return;
+    }
+    const Affine layout = parentLayout * node.nodeToParentTransform();
+    const std::uint8_t passed =
+        node.cascadesOpacity()
+            ? static_cast<std::uint8_t>((node.opacity() * parentOpacity + 127) / 255)
+            : 255;
+    const std::vector<Node*> kids = node.children();
+    for (Node* kid : kids) drawFillBeside(renderer, *kid, layout, passed, beside);
+}
+
+}  // namespace
+
+void Director::drawTree(Renderer& renderer, Node& root) {
+    if (!isScaledFit()) {
+        root.visit(renderer, Affine::identity(), 255);
+        return;
+    }
+    const Size window = windowSize();
+    const Size layout = winSize();
+    const Rect area = layoutArea();
+    // The room beside the layout shows the marked nodes stretched sideways about the layout's
+    // centre until they span the window; the layout itself keeps its shape.
+    const float stretch = window.width / area.size.width;
+    const Affine beside = layoutToWindow() * Affine::translation(layout.width / 2, 0) *
+                          Affine::scaling(stretch, 1.0f) *
+                          Affine::translation(-layout.width / 2, 0);
+    const Rect sides[2] = {{0, 0, area.minX(), window.height},
+                           {area.maxX(), 0, window.width - area.maxX(), window.height}};
+    for (const Rect& side : sides) {
+        if (side.size.width <= 0.0f) continue;
+        renderer.pushClip(side);
+        drawFillBeside(renderer, root, Affine::identity(), 255, beside);
+        renderer.popClip();
+    }
+    // What lies outside the layout (a panned picture, a popup on its way in) stays out of the
+    // room beside it, as a phone's screen edge cuts it.
+    renderer.pushClip(area);
+    root.visit(renderer, layoutToWindow(), 255);
+    renderer.popClip();
+}
+
 void Director::drawFrame(Renderer& renderer) {
     Impl& d = *impl_;
-    renderer.setViewport(winSize());
+    renderer.setViewport(windowSize());
     renderer.beginFrame({0, 0, 0, 255});
-    const Affine root = Affine::identity();
     if (d.outgoing && d.running) {
         const float p = transitionProgress();
         if (d.transition.kind == Transition::Kind::RadialWipeClockwise) {
-            d.outgoing->visit(renderer, root, 255);
+            drawTree(renderer, *d.outgoing);
             renderer.beginOffscreen();
-            d.running->visit(renderer, root, 255);
+            drawTree(renderer, *d.running);
             renderer.endOffscreen();
             renderer.drawOffscreenPie(p);
         } else {
@@ -169,14 +250,14 @@ void Director::drawFrame(Renderer& renderer) {
             Scene* shown = p < 0.5f ? d.outgoing.get() : d.running.get();
             const float level = p < 0.5f ? 1.0f - p * 2.0f : p * 2.0f - 1.0f;
             renderer.beginOffscreen();
-            shown->visit(renderer, root, 255);
+            drawTree(renderer, *shown);
             renderer.endOffscreen();
             renderer.drawOffscreen(static_cast<std::uint8_t>(std::lround(level * 255.0f)));
         }
     } else if (d.running) {
-        d.running->visit(renderer, root, 255);
+        drawTree(renderer, *d.running);
     }
-    if (d.notification) d.notification->visit(renderer, root, 255);
+    if (d.notification) drawTree(renderer, *d.notification);
     renderer.endFrame();
 }
 

@@ -10,9 +10,13 @@
 //      node removed during the frame) is destroyed here, never inside a handler; with a
 //      transition the old scene goes when the transition ends;
 //   6. the frame is drawn (when the backend asks for it).
-// Design resolution: fixed width. The visible height is the frame height divided by
-// (frame width / design width), rounded up; winSize() and visibleSize() report that size and
-// the visible origin is (0, 0).
+// Design resolution: fixed width. The window's height in design points is the frame height
+// divided by (frame width / design width), rounded up (windowSize()). Screens lay themselves out
+// against winSize() (= visibleSize(), origin (0, 0)), which is that window size, except on a
+// window shorter than the scaled fit's height (setScaledFit): there winSize() is the fit's
+// layout size, and the whole layout is drawn scaled down to the window's height, centred, with
+// nodes marked to fill beside it (Node::setFillsBeside) stretched sideways into the room left and
+// right. Input maps through the same transform, so nodes only ever see layout space.
 #pragma once
 
 #include <functional>
@@ -79,8 +83,19 @@ public:
     void setSurfaceFactory(std::function<std::unique_ptr<Surface>(const std::string&)> factory);
     void setDesignResolution(Size design, FitPolicy policy);
     Size designResolution() const { return design_; }
+    // A window shorter than `belowHeight` design points is laid out as `layout` and shown scaled
+    // down whole (see the header comment); a height of 0 switches the fit off.
+    void setScaledFit(Size layout, float belowHeight);
+    // The size screens lay out against.
     Size winSize() const;
     Size visibleSize() const;
+    // The window in design points, whatever the fit (the space touches arrive in).
+    Size windowSize() const;
+    // Layout space to window design points: identity unless the scaled fit is on.
+    Affine layoutToWindow() const;
+    bool isScaledFit() const;
+    // Where the layout shows in the window, in window design points.
+    Rect layoutArea() const;
     Vec2 visibleOrigin() const { return {0, 0}; }
     // Window points per frame pixel (frame width / design width).
     float contentScale() const;
@@ -140,6 +155,8 @@ private:
     // node. Sets the renderer's viewport to winSize() and brackets the frame with
     // beginFrame(black) / endFrame().
     void drawFrame(Renderer& renderer);
+    // One scene (or the notification node) through the fit, clipped to the layout area.
+    void drawTree(Renderer& renderer, Node& root);
     void applyReplacement(std::unique_ptr<Scene> scene, Transition transition);
     void finishTransition();
     void destroyNodes();
@@ -148,6 +165,8 @@ private:
     std::unique_ptr<Surface> surface_;
     std::function<std::unique_ptr<Surface>(const std::string&)> surfaceFactory_;
     Size design_{768, 1024};
+    Size fitLayout_{0, 0};
+    float fitBelowHeight_ = 0.0f;
     double frameInterval_ = 1.0 / 60.0;
     bool stats_ = false;
     bool loopRunning_ = true;

@@ -123,6 +123,7 @@ void EventDispatcher::dispatchQueued(Node* overlay, Node* root, bool inputBlocke
             if (!dropped) dispatchKey(overlay, root, inputBlocked, e.key, e.pressed);
             continue;
         }
+        for (Touch& t : e.touches) t.location = inputTransform_.apply(t.location);
         trackFingers(e.phase, e.touches);
         if (dropped) {
             // A finger whose input was dropped stays dropped for its whole life.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/base/types.h"
 #include "engine/core/event_listener.h"
 
 namespace eng {
@@ -27,6 +28,11 @@ public:
     // drops every later event.
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool isEnabled() const { return enabled_; }
+
+    // Window coordinates to the space the scene is laid out in (the director sets it each
+    // frame: identity unless the window shows a scaled-down layout). Applied to queued touches
+    // as they are delivered, so listeners and nodes only ever see layout space.
+    void setInputTransform(const Affine& windowToLayout) { inputTransform_ = windowToLayout; }
 
     // Backend side: queue input for the next frame. Locations in window coordinates; the
     // dispatcher fills in previous and start locations from the fingers it knows. Began (or
@@ -83,6 +89,7 @@ private:
     void releaseFingers(Phase phase, const std::vector<Touch>& touches);
 
     bool enabled_ = true;
+    Affine inputTransform_;
     bool dispatching_ = false;
     std::deque<QueuedEvent> queue_;
     // Which one-by-one listeners claimed each touch id (several when none swallows).

@@ -76,6 +76,11 @@ public:
     bool cascadesOpacity() const { return cascadeOpacity_; }
     void setVisible(bool visible) { visible_ = visible; }
     bool isVisible() const { return visible_; }
+    // Where the window shows a scaled-down layout with room left and right of it, this node
+    // (with what it holds) is also drawn into that room, stretched sideways (a screen's
+    // background, a popup's dim layer), so a screen never shows bars of nothing beside it.
+    void setFillsBeside(bool fills) { fillsBeside_ = fills; }
+    bool fillsBeside() const { return fillsBeside_; }
     // True when this node and every ancestor is visible and none has a scale of 0.
     bool isEffectivelyVisible() const;
 
@@ -189,6 +194,7 @@ private:
     std::uint8_t opacity_ = 255;
     bool cascadeOpacity_ = false;
     bool visible_ = true;
+    bool fillsBeside_ = false;
     int tag_ = -1;
     int localZ_ = 0;
     std::uint64_t arrival_ = 0;

@@ -235,8 +235,9 @@ std::vector<Node*> TestDriver::findByPicture(const std::string& file) const {
 
 Vec2 TestDriver::windowCentre(const Node* node) {
     if (!node) return {};
+    // Nodes live in layout space; a finger touches the window.
     const Rect r = node->worldBoundingBox();
-    return {r.midX(), r.midY()};
+    return Director::get().layoutToWindow().apply({r.midX(), r.midY()});
 }
 
 bool TestDriver::screenshot(const std::string& pngPath) {

@@ -80,7 +80,7 @@ public:
     std::vector<Node*> findByTag(int tag) const;
     // Sprites, menu items, buttons and bars showing that picture file.
     std::vector<Node*> findByPicture(const std::string& file) const;
-    // Centre of a node's box in window coordinates.
+    // Centre of a node's box in window coordinates (through the director's scaled fit).
     static Vec2 windowCentre(const Node* node);
 
     bool screenshot(const std::string& pngPath);

@@ -49,6 +49,7 @@ bool AppDelegate::onLaunchFinished() {
     director.setStatsDisplay(false);
     director.setFrameInterval(1.0f / 60);
     director.setDesignResolution({768, 1024}, eng::FitPolicy::FixedWidth);
+    director.setScaledFit({kPhoneLayoutWidth, kPhoneLayoutHeight}, kPhoneLayoutFits);
 
     eng::KeyValueStore& store = eng::store();
     writeFirstLaunchDefaults(store);

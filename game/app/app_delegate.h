@@ -24,4 +24,11 @@ public:
     static constexpr const char* kMusic = "Glimmet_World_BG.mp3";
     static constexpr float kMusicVolume = 0.3f;
     static constexpr float kEffectsVolume = 1.0f;
+    // Every screen is laid out for a phone of this size; a window too short for all of it
+    // (below kPhoneLayoutFits design points: tablets, short phones) shows that layout scaled
+    // down whole. The play scene's hint button needs the most: its foot reaches the bottom
+    // edge at 1364 (centre 623 below the middle, 118 high).
+    static constexpr float kPhoneLayoutWidth = 768.0f;
+    static constexpr float kPhoneLayoutHeight = 1366.0f;
+    static constexpr float kPhoneLayoutFits = 1364.0f;
 };

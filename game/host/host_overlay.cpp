@@ -129,6 +129,7 @@ void HostOverlay::build(const Request& request) {
     const eng::Size win = eng::Director::get().visibleSize();
     auto dim = eng::LayerColor::create(
         {0, 0, 0, static_cast<std::uint8_t>(request.video ? 235 : 160)}, win.width, win.height);
+    dim->setFillsBeside(true);
     // The dialog is modal: every touch and the back key stop here.
     auto touches = eng::TouchOneByOneListener::create();
     touches->onBegan = [](eng::Touch&) { return true; };

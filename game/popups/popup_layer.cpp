@@ -20,6 +20,7 @@ bool PopupLayer::init() {
                             {width_ / 768.0f, height_ / 1024.0f});
     backgroundMenu_ = static_cast<eng::Menu*>(background_->parent());
     if (dimBackground()) background_->setOpacity(kDimOpacity);
+    background_->setFillsBeside(true);
 
     // Claims every touch without swallowing: the menus above do the blocking.
     auto listener = eng::TouchOneByOneListener::create();

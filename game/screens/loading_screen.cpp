@@ -35,6 +35,7 @@ bool Loading_Screen::init() {
     auto background = eng::Sprite::create("MainScreen_BG_I_Pad_Size.webp");
     background->setPosition(width_ / 2, height_ / 2);
     background->setScale(width_ / 768, height_ / 1024);
+    background->setFillsBeside(true);
     background_ = addChild(std::move(background));
 
     auto emblem = eng::Sprite::create("Loading-1.webp");

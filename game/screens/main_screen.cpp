@@ -59,6 +59,7 @@ bool Main_Screen::init() {
     auto background = eng::Sprite::create("MainScreen_BG_I_Pad_Size.webp");
     background->setPosition(width_ / 2, height_ / 2);
     background->setScale(width_ / 768, height_ / 1024);
+    background->setFillsBeside(true);
     background_ = addChild(std::move(background));
 
     if (languageChosen()) {

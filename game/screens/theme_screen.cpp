@@ -67,6 +67,7 @@ bool Theme_Screen::init() {
     auto background = eng::Sprite::create("ThemeSelection_LevelScreen_BG.webp");
     background->setScale(width_ / 768, height_ / 1024);
     background->setPosition(width_ / 2, height_ / 2);
+    background->setFillsBeside(true);
     background_ = addChild(std::move(background));
 
     createThemeTabs();

@@ -164,7 +164,7 @@ void SdlWindowBackend::syncSizes() {
     input_.setWindowSize(winW, winH, director.designResolution().width);
     input_.setGameArea(window);
     if (auto* sdl = dynamic_cast<SdlRenderer*>(renderer_.get())) sdl->setFrameArea(pixels);
-    if (renderer_) renderer_->setViewport(director.winSize());
+    if (renderer_) renderer_->setViewport(director.windowSize());
 }
 
 void SdlWindowBackend::enterBackground() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/scene/label.h"
+#include "game/app/app_delegate.h"
 #include "game/daily/daily_challenge_spot_diff.h"
 #include "tests/game/play/play_fixture.h"
 
@@ -101,8 +102,9 @@ TEST_F(ConstructionTest, SceneThatGoesDuringTheFindPauseLeavesInputOn) {
     EXPECT_TRUE(inputEnabled());
 }
 
-// Screens of every shape the game meets: 3:4 and 16:10 tablets (1024, 1228.8 rounded up), the
-// height where the phone layout starts, 9:16 and 9:19.5 phones.
+// Screens of every shape the game meets: 3:4 and 16:10 tablets (1024, 1228.8 rounded up), just
+// below and at the height where the phone layout fits whole (the hint button's foot reaches
+// the bottom edge there), 9:16 and 9:19.5 phones.
 class ScreenHeightTest : public PlayTest, public ::testing::WithParamInterface<float> {
 protected:
     ScreenHeightTest() : PlayTest(options()) {}
@@ -111,29 +113,30 @@ protected:
         o.window = {768, GetParam()};
         return o;
     }
-    // The controls a player must reach, with the pulse's 1.1 allowed for on the two that pulse.
+    // A node's box on the window (through the fit).
+    static eng::Rect onWindow(const eng::Node* node) {
+        return eng::transformRect(node->worldBoundingBox(), eng::Director::get().layoutToWindow());
+    }
+    // The controls a player must reach, at rest (the pulse takes the hint button 5 % beyond
+    // its box, past the bottom edge of every phone).
     std::vector<std::pair<const char*, eng::Rect>> controls() const {
-        auto box = [](const eng::Node* node, float pulse) {
-            const eng::Rect r = node->worldBoundingBox();
-            const float dw = r.size.width * (pulse - 1) / 2, dh = r.size.height * (pulse - 1) / 2;
-            return eng::Rect{r.origin.x - dw, r.origin.y - dh, r.size.width + 2 * dw,
-                             r.size.height + 2 * dh};
-        };
-        return {{"pause", box(play()->pauseMenu()->item(), 1.0f)},
-                {"skip", box(play()->skipLevelMenu()->item(), 1.1f)},
-                {"hint", box(play()->hintMenu()->item(), 1.1f)},
-                {"hint count", box(play()->hintLabel(), 1.0f)},
-                {"lives", box(play()->livesLabel(), 1.0f)},
-                {"lives plate", box(livesPlate(), 1.0f)}};
+        return {{"pause", onWindow(play()->pauseMenu()->item())},
+                {"skip", onWindow(play()->skipLevelMenu()->item())},
+                {"hint", onWindow(play()->hintMenu()->item())},
+                {"hint count", onWindow(play()->hintLabel())},
+                {"lives", onWindow(play()->livesLabel())},
+                {"lives plate", onWindow(livesPlate())}};
     }
     eng::Node* livesPlate() const {
         for (eng::Sprite* sprite : childrenOf<eng::Sprite>())
             if (sprite->file() == "WrongSpotBG.webp") return sprite;
         return nullptr;
     }
+    // Half a point of slack: the pulse has begun when the boxes are read.
     static bool inside(const eng::Rect& box, const eng::Rect& window) {
-        return box.minX() >= window.minX() && box.maxX() <= window.maxX() &&
-               box.minY() >= window.minY() && box.maxY() <= window.maxY();
+        constexpr float slack = 0.5f;
+        return box.minX() >= window.minX() - slack && box.maxX() <= window.maxX() + slack &&
+               box.minY() >= window.minY() - slack && box.maxY() <= window.maxY() + slack;
     }
     static bool overlaps(const eng::Rect& a, const eng::Rect& b) {
         return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() &&
@@ -141,43 +144,36 @@ protected:
     }
 };
 
-TEST_P(ScreenHeightTest, ControlsStayInsideTheWindowAndOffTheTrays) {
+TEST_P(ScreenHeightTest, ThePhoneLayoutShowsWholeInsideTheWindow) {
     Spot_Diff* scene = openLevel(1, "Market_", 5, 2);
-    const float w = W(), h = H();
-    ASSERT_EQ(h, std::ceil(GetParam()));
+    const eng::Size window = eng::Director::get().windowSize();
+    ASSERT_EQ(window.height, std::ceil(GetParam()));
+    // Shorter windows are laid out as a 768 x 1366 phone; taller ones as themselves.
+    const float h = H(), w = W();
+    EXPECT_EQ(h, window.height < AppDelegate::kPhoneLayoutFits ? 1366.0f : window.height);
     ASSERT_NE(livesPlate(), nullptr);
-    if (h >= Spot_Diff::kFullControlsHeight) {
-        // The phone layout, exactly.
-        EXPECT_EQ(scene->pauseMenu()->position(), eng::Vec2(w - 100, h / 2 + 597));
-        EXPECT_EQ(scene->skipLevelMenu()->position(), eng::Vec2(w / 2 - 229, h / 2 + 597));
-        EXPECT_EQ(scene->hintMenu()->position(), eng::Vec2(w / 2, h / 2 - 623));
-        EXPECT_EQ(scene->hintLabel()->position(), eng::Vec2(w / 2, h / 2 - 623 - 20 * h / 1024));
-        EXPECT_EQ(livesPlate()->position(), eng::Vec2(w / 2 + 249, h / 2 - 623));
-        EXPECT_EQ(scene->livesLabel()->position(), eng::Vec2(w / 2 + 299, h / 2 - 623));
-        return;
-    }
-    // Two rows, each on its seam between a tray and the picture, the x of the phone layout.
-    const float top = scene->pauseMenu()->position().y, bottom = scene->hintMenu()->position().y;
-    EXPECT_FLOAT_EQ(top - h / 2, h / 2 - bottom);
-    EXPECT_EQ(scene->skipLevelMenu()->position(), eng::Vec2(w / 2 - 229, top));
-    EXPECT_EQ(scene->pauseMenu()->position().x, w - 100);
-    EXPECT_EQ(livesPlate()->position(), eng::Vec2(w / 2 + 249, bottom));
-    EXPECT_EQ(scene->livesLabel()->position(), eng::Vec2(w / 2 + 299, bottom));
-    EXPECT_EQ(scene->hintLabel()->position(), eng::Vec2(w / 2, bottom - 20 * h / 1024));
-    const eng::Rect window{0, 0, w, h};
+    EXPECT_EQ(scene->pauseMenu()->position(), eng::Vec2(w - 100, h / 2 + 597));
+    EXPECT_EQ(scene->skipLevelMenu()->position(), eng::Vec2(w / 2 - 229, h / 2 + 597));
+    EXPECT_EQ(scene->hintMenu()->position(), eng::Vec2(w / 2, h / 2 - 623));
+    EXPECT_EQ(scene->hintLabel()->position(), eng::Vec2(w / 2, h / 2 - 623 - 20 * h / 1024));
+    EXPECT_EQ(livesPlate()->position(), eng::Vec2(w / 2 + 249, h / 2 - 623));
+    EXPECT_EQ(scene->livesLabel()->position(), eng::Vec2(w / 2 + 299, h / 2 - 623));
+    const eng::Rect shown{0, 0, window.width, window.height};
     for (const auto& [name, box] : controls()) {
-        EXPECT_TRUE(inside(box, window)) << name;
+        EXPECT_TRUE(inside(box, shown)) << name;
         for (int k = 1; k <= Spot_Diff::kObjectCount; ++k)
-            EXPECT_FALSE(overlaps(box, scene->trayIcon(k)->worldBoundingBox())) << name << k;
+            EXPECT_FALSE(overlaps(box, onWindow(scene->trayIcon(k)))) << name << k;
     }
 }
 
 TEST_P(ScreenHeightTest, EveryControlTakesItsTap) {
     Spot_Diff* scene = openLevel(1, "Market_", 5, 2);
+    const eng::Size window = eng::Director::get().windowSize();
     // A finger reaches only what the window shows.
     auto tapControl = [&](const eng::Node* item) {
         const eng::Vec2 centre = eng::TestDriver::windowCentre(item);
-        EXPECT_TRUE(eng::Rect(0, 0, W(), H()).contains(centre)) << centre.x << ", " << centre.y;
+        EXPECT_TRUE(eng::Rect(0, 0, window.width, window.height).contains(centre))
+            << centre.x << ", " << centre.y;
         tapNode(item);
     };
     clearHostCalls();
@@ -209,9 +205,10 @@ TEST_P(ScreenHeightTest, DailyLevelsPlaceTheirControlsTheSameWay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, ScreenHeightTest,
-                         ::testing::Values(1024.0f, 1228.8f, 1245.0f, 1246.0f, 1366.0f, 1664.0f));
+                         ::testing::Values(1024.0f, 1228.8f, 1245.0f, 1363.0f, 1364.0f, 1366.0f,
+                                           1664.0f));
 
-// A 3:4 screen: 768 x 1024 design points.
+// A 3:4 screen: 768 x 1024 window points showing the 768 x 1366 layout at 1024 / 1366, centred.
 class ShortScreenTest : public PlayTest {
 protected:
     ShortScreenTest() : PlayTest(options()) {}
@@ -220,20 +217,28 @@ protected:
         o.window = {768, 1024};
         return o;
     }
+    static eng::Vec2 onWindow(eng::Vec2 layoutPoint) {
+        return eng::Director::get().layoutToWindow().apply(layoutPoint);
+    }
 };
 
-TEST_F(ShortScreenTest, ObjectsKeepTheirOffsetsAndTheTapBand) {
+TEST_F(ShortScreenTest, ObjectsKeepTheirPhonePlacesAndTapsMapThroughTheFit) {
     Spot_Diff* scene = openLevel(1);
-    ASSERT_EQ(H(), 1024);
-    EXPECT_EQ(drawnAt(1), eng::Vec2(90, 851));
-    EXPECT_EQ(scene->object(7)->position(), eng::Vec2(-1, 317));
-    // The band is H/2 +- 410 here too.
-    tapAt({W() / 2 + 200, H() / 2 + 410});
+    ASSERT_EQ(H(), 1366);
+    // Market_ level 1's first object lies 339 above the picture's centre.
+    EXPECT_EQ(drawnAt(1), eng::Vec2(90, 683 + 339));
+    const float s = 1024.0f / 1366.0f;
+    const eng::Vec2 shown = onWindow(drawnAt(1));
+    EXPECT_NEAR(shown.x, (768 - 768 * s) / 2 + 90 * s, 1e-3);
+    EXPECT_NEAR(shown.y, (683 + 339) * s, 1e-3);
+    // The band is H/2 +- 410 of the layout, wherever the window shows it.
+    tapAt(onWindow({W() / 2 + 200, H() / 2 + 405}));
     EXPECT_EQ(lives(), 4);
-    tapAt({W() / 2 + 200, H() / 2 + 411});
+    tapAt(onWindow({W() / 2 + 200, H() / 2 + 415}));
     EXPECT_EQ(lives(), 4);
-    tapAt(drawnAt(1));
+    tapAt(shown);
     EXPECT_EQ(scene->object(1)->tag(), Spot_Diff::kFoundTag);
+    EXPECT_EQ(lives(), 4);
 }
 
 }  // namespace

@@ -148,7 +148,9 @@ protected:
     }
 };
 
-TEST_F(LanguageSelectionLandscapeTest, UsesTheSecondLayout) {
+// A landscape screen is far too short for the phone layout: it shows the portrait popup of a
+// 768 x 1366 phone, scaled down whole, every button inside the window.
+TEST_F(LanguageSelectionLandscapeTest, ShowsThePortraitPopupScaledDownWhole) {
     ASSERT_NE(launchToMainMenu<Main_Screen>(), nullptr);
     at(2.6);
     tapNode(nodeWithPicture("Multi_Button.webp"));
@@ -156,13 +158,21 @@ TEST_F(LanguageSelectionLandscapeTest, UsesTheSecondLayout) {
     const auto popups = driver.findByType<LanguageSelection>();
     ASSERT_EQ(popups.size(), 1u);
     LanguageSelection* popup = popups.front();
-    const float fx = 768.0f / 1024, fy = 432.0f / 768;
-    EXPECT_NEAR(popup->languageMenu(1)->position().x, 310 * fx, 0.01f);
-    EXPECT_NEAR(popup->languageMenu(11)->position().y, 180 * fy, 0.01f);
-    EXPECT_NEAR(popup->closeButton()->scaleX(), (fx + fy) * 0.5f, 1e-4);
+    const float fx = 1.0f, fy = 1366.0f / 1024;
     at(2.05);
-    EXPECT_NEAR(popup->closeMenu()->position().x, 815 * fx, 0.01f);
-    EXPECT_NEAR(popup->closeMenu()->position().y, 725 * fy, 0.01f);
+    EXPECT_NEAR(popup->closeMenu()->position().x, 670 * fx, 0.01f);
+    EXPECT_NEAR(popup->closeMenu()->position().y, 860 * fy, 0.01f);
+    const eng::Director& director = eng::Director::get();
+    const eng::Rect window{{0, 0}, director.windowSize()};
+    std::vector<eng::Node*> buttons{popup->closeButton()};
+    for (int k = 1; k <= 11; ++k) buttons.push_back(popup->languageMenu(k)->item());
+    for (const eng::Node* button : buttons) {
+        const eng::Rect box =
+            eng::transformRect(button->worldBoundingBox(), director.layoutToWindow());
+        EXPECT_TRUE(box.minX() >= 0 && box.minY() >= 0 && box.maxX() <= window.maxX() &&
+                    box.maxY() <= window.maxY())
+            << box.minX() << "," << box.minY() << " " << box.size.width << "x" << box.size.height;
+    }
     shoot("language_popup_landscape");
 }
 

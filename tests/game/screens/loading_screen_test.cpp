@@ -87,11 +87,13 @@ TEST_P(LoadingScreenWindowTest, EmblemScaleUsesTheOrientationsFactors) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, LoadingScreenWindowTest,
                          ::testing::Values(
-                             // Portrait 3:4: both factors 1.
-                             EmblemCase{{768, 1024}, 1.0f},
                              // Tall phone: (1 + 1366 / 1024) / 2.
                              EmblemCase{{768, 1366}, (1.0f + 1366.0f / 1024.0f) / 2},
-                             // Landscape 16:9 at width 768: (768 / 1024 + 432 / 768) / 2.
-                             EmblemCase{{768, 432}, (0.75f + 432.0f / 768.0f) / 2}));
+                             // Taller: (1 + 1664 / 1024) / 2.
+                             EmblemCase{{768, 1664}, (1.0f + 1664.0f / 1024.0f) / 2},
+                             // A 3:4 tablet and a 16:9 landscape screen are laid out as the
+                             // 768 x 1366 phone, shown scaled down.
+                             EmblemCase{{768, 1024}, (1.0f + 1366.0f / 1024.0f) / 2},
+                             EmblemCase{{768, 432}, (1.0f + 1366.0f / 1024.0f) / 2}));
 
 }  // namespace
