@@ -653,4 +653,14 @@ void ImageCache::clear() {
     s.peak = s.decodedBytes;
 }
 
+void ImageCache::releaseMemory() {
+    clear();
+    CacheState& s = cacheState();
+    std::lock_guard lock(s.mutex);
+    const std::size_t budget = s.budget;
+    s.budget = 0;
+    ImageCache::evictOverBudget(nullptr);
+    s.budget = budget;
+}
+
 }  // namespace eng

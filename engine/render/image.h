@@ -101,6 +101,9 @@ public:
     std::size_t decodedBytes() const;
     std::size_t peakDecodedBytes() const;
     void clear();
+    // The system is short of memory: clear(), and the decoded pixels of every picture go too (a
+    // picture drawn again decodes again). Safe from any thread.
+    void releaseMemory();
     // Pixels of file pictures currently decoded (for tests).
     std::size_t decodedCount() const;
     // Decodes run so far, on any thread (for tests and benchmarks).

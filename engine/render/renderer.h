@@ -42,6 +42,9 @@ public:
     // going away) or only the contents of render targets. Whatever the renderer made is made
     // again from the pictures when next drawn.
     virtual void graphicsReset(bool /*deviceLost*/) {}
+    // The system is short of memory: lets go of what was not drawn in the last frame and can be
+    // made again from the pictures.
+    virtual void releaseMemory() {}
 };
 
 }  // namespace eng

@@ -89,6 +89,28 @@ protected:
 
 constexpr Color4B kWhite{255, 255, 255, 255}, kBlack{0, 0, 0, 255};
 
+TEST_F(SdlRendererTest, LowMemoryLetsGoOfTexturesTheLastFrameDidNotDraw) {
+    auto shown = solid({255, 0, 0, 255});
+    auto hidden = solid({0, 255, 0, 255});
+    renderer_->beginFrame(kBlack);
+    renderer_->drawImage(*shown, {0, 0, 4, 4}, box(0, 0, 4, 4), kWhite, BlendMode::Alpha);
+    renderer_->drawImage(*hidden, {0, 0, 4, 4}, box(10, 0, 4, 4), kWhite, BlendMode::Alpha);
+    renderer_->endFrame();
+    renderer_->beginFrame(kBlack);
+    renderer_->drawImage(*shown, {0, 0, 4, 4}, box(0, 0, 4, 4), kWhite, BlendMode::Alpha);
+    renderer_->endFrame();
+    ASSERT_EQ(renderer_->cachedTextures(), 2u);
+    const std::uint64_t made = renderer_->texturesMade();
+    renderer_->releaseMemory();
+    EXPECT_EQ(renderer_->cachedTextures(), 1u);
+    // The next frame draws both again; only the one let go is made again.
+    renderer_->beginFrame(kBlack);
+    renderer_->drawImage(*shown, {0, 0, 4, 4}, box(0, 0, 4, 4), kWhite, BlendMode::Alpha);
+    renderer_->drawImage(*hidden, {0, 0, 4, 4}, box(10, 0, 4, 4), kWhite, BlendMode::Alpha);
+    renderer_->endFrame();
+    EXPECT_EQ(renderer_->texturesMade(), made + 1);
+}
+
 TEST_F(SdlRendererTest, ConsecutiveDrawsOfOneTextureAndBlendAreOneCall) {
     auto a = solid({255, 0, 0, 255});
     auto b = solid({0, 255, 0, 255});

@@ -754,6 +754,20 @@ void SdlRenderer::graphicsReset(bool deviceLost) {
     copies_.clear();
 }
 
+void SdlRenderer::releaseMemory() {
+    const std::size_t budget = textureBudget_;
+    textureBudget_ = 0;
+    trimTextures();  // all but what the last frame drew
+    textureBudget_ = budget;
+    for (auto it = copies_.begin(); it != copies_.end();) {
+        auto here = it++;
+        if (here->second.lastFrame < frame_) {
+            SDL_DestroyTexture(here->second.texture);
+            copies_.erase(here);
+        }
+    }
+}
+
 bool SdlRenderer::drawInBands(const TextureEntry& entry, const SDL_Vertex* v, int pw, int ph) {
     // A picture with see-through runs of rows (a frame around a window onto the level) is
     // drawn as the runs that show: its see-through rows cost nothing, its opaque rows no

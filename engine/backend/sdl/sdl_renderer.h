@@ -53,6 +53,7 @@ public:
     void drawOffscreenPie(float fraction) override;
     void setViewport(Size windowPoints) override;
     void graphicsReset(bool deviceLost) override;
+    void releaseMemory() override;
 
     // The part of the output the frame is drawn in, in output pixels (a window wider than the
     // game shows it between bars, see portrait_viewport.h); empty: the whole output. The rest is

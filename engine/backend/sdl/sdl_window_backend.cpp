@@ -195,6 +195,11 @@ void SdlWindowBackend::handleEvent(const SDL_Event& e) {
         case SDL_RENDER_TARGETS_RESET:
             if (renderer_) renderer_->graphicsReset(false);
             return;
+        // The picture cache lets go on the thread that sends it (SdlAppEventWatch); the
+        // renderer's textures are this thread's.
+        case SDL_APP_LOWMEMORY:
+            if (renderer_) renderer_->releaseMemory();
+            return;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
