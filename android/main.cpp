@@ -1,7 +1,8 @@
 // The phone app's game entry: SDL's Java side (SDLActivity) starts the native side by calling
-// SDL_main on its own thread once the window exists. The store and the host bridge are already
-// there from JNI_OnLoad (jni_entry.cpp); here the store is opened first thing, in the app's
-// internal storage, which releases any host callback that came before it.
+// SDL_main on its own thread once the window exists, and may do so again in the same process (an
+// activity made again). The store and the host bridge are already there from JNI_OnLoad
+// (jni_entry.cpp); each run opens the store in the app's internal storage first thing, which
+// releases any host callback that came before it (android/phone_game.h).
 #include <SDL.h>
 #include <android/log.h>
 
@@ -9,27 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "android/platform.h"
+#include "android/jni_entry.h"
+#include "android/phone_game.h"
 #include "engine/assets/asset_paths.h"
-#include "engine/backend/sdl/sdl_mixer_audio.h"
-#include "engine/backend/sdl/sdl_renderer.h"
-#include "engine/backend/sdl/sdl_window_backend.h"
 #include "engine/base/log.h"
-#include "engine/core/director.h"
-#include "engine/core/services.h"
-#include "engine/render/image.h"
-#include "engine/store/key_value_store.h"
-#include "game/app/app_delegate.h"
+#include "engine/host/jni/jni_host.h"
 
 namespace {
 
-// Decoded pictures kept at once, as on the desktop.
-constexpr std::size_t kImageBudgetBytes = 64u << 20;
-
-std::vector<std::string> preferredLanguages() {
+// SDL reports each locale as a language and a country; the tag keeps both ("pt-BR").
+std::vector<std::string> preferredLocales() {
     std::vector<std::string> out;
     if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
-        for (const SDL_Locale* l = locales; l->language; ++l) out.emplace_back(l->language);
+        for (const SDL_Locale* l = locales; l->language; ++l)
+            out.push_back(std::string(l->language) +
+                          (l->country ? std::string("-") + l->country : std::string()));
         SDL_free(locales);
     }
     return out;
@@ -46,35 +41,26 @@ extern "C" __attribute__((visibility("default"))) int SDL_main(int, char**) {
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait");
 
-    const char* internal = SDL_AndroidGetInternalStoragePath();
-    const std::string storePath = velmora_android::storePathIn(internal ? internal : "");
-    if (storePath.empty()) {
+    velmora_android::PhoneStart start;
+    if (const char* internal = SDL_AndroidGetInternalStoragePath()) {
+        start.internalStorage = internal;
+    } else {
         eng::logWarning(eng::LogCategory::Store,
                         std::string("no internal storage: ") + SDL_GetError());
-        eng::setStore(eng::KeyValueStore::openInMemory());
-    } else {
-        eng::setStore(eng::KeyValueStore::open(storePath));
     }
+    start.locales = preferredLocales();
     // Relative names: SDL opens them from the APK's assets.
-    eng::setAssetSource(std::make_unique<eng::RwopsAssetSource>());
-    eng::Director::get().setDeviceLanguage(
-        velmora_android::languageFromLocales(preferredLanguages()));
-    eng::ImageCache::get().setBudget(kImageBudgetBytes);
-    eng::setAudio(eng::SdlMixerAudio::create());
+    start.assets = std::make_unique<eng::RwopsAssetSource>();
+    start.host = velmora_android::jniHost();
 
-    // On a phone SDL's window is the whole screen whatever size is asked.
-    eng::SdlWindowOptions options;
-    eng::SdlWindowBackend backend(options, [](SDL_Renderer* r) {
-        return std::unique_ptr<eng::Renderer>(std::make_unique<eng::SdlRenderer>(r));
-    });
-    AppDelegate app;
+    velmora_android::PhoneGame game;
     std::string error;
-    if (!backend.launch(app, &error)) {
-        eng::logWarning(eng::LogCategory::General, "the game did not start: " + error);
+    if (!game.start(std::move(start), &error)) {
+        eng::logWarning(eng::LogCategory::General, error);
         return 1;
     }
-    backend.run();
-    // The process ends with the activity: what is written is on disk at every flush.
-    eng::store().flush();
+    game.run();
+    // What is written is durable at every flush; shutting down checkpoints it too.
+    game.shutDown();
     return 0;
 }
