@@ -138,7 +138,7 @@ void BM_NextLevelStart(benchmark::State& state) {
 }
 BENCHMARK(BM_NextLevelStart)->Unit(benchmark::kMillisecond)->Iterations(58);
 
-// The same eleven files each of those levels needs, decoded by libwebp from memory.
+// The same eleven files each of those levels reads, decoded by libwebp from memory.
 void BM_BareDecodeOfLevel(benchmark::State& state) {
     driver();
     std::vector<std::vector<std::vector<std::uint8_t>>> files;
@@ -148,7 +148,9 @@ void BM_BareDecodeOfLevel(benchmark::State& state) {
         for (int k = 1; k <= 10; ++k) names.push_back(themes::objectPicture("Market_", level, k));
         for (const std::string& name : names) {
             std::vector<unsigned char> bytes;
-            eng::readAssetFile(name, bytes);
+            // The file the level start really reads: on a dense screen, the dense copy.
+            const std::shared_ptr<eng::Image> image = eng::ImageCache::get().load(name);
+            eng::readAssetFile(image ? image->sourceFile() : name, bytes);
             eleven.emplace_back(bytes.begin(), bytes.end());
         }
         files.push_back(std::move(eleven));

@@ -9,6 +9,7 @@
 #include "engine/core/event_dispatcher.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/scheduler.h"
+#include "engine/render/image.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/layer.h"
 
@@ -77,7 +78,10 @@ void Director::destroyNodes() {
 
 // --- Surface and resolution -------------------------------------------------------------------
 
-void Director::setSurface(std::unique_ptr<Surface> surface) { surface_ = std::move(surface); }
+void Director::setSurface(std::unique_ptr<Surface> surface) {
+    surface_ = std::move(surface);
+    ImageCache::get().setScreenDensity(pixelsPerLayoutPoint());
+}
 
 std::unique_ptr<Surface> Director::createSurface(const std::string& name) {
     if (!surfaceFactory_) return nullptr;
@@ -136,6 +140,11 @@ Rect Director::layoutArea() const {
 float Director::contentScale() const {
     if (!surface_ || surface_->frameSize().width <= 0) return 1.0f;
     return surface_->frameSize().width / design_.width;
+}
+
+float Director::pixelsPerLayoutPoint() const {
+    const float fit = isScaledFit() ? windowSize().height / fitLayout_.height : 1.0f;
+    return contentScale() * fit;
 }
 
 // --- Frame loop -------------------------------------------------------------------------------
@@ -234,6 +243,8 @@ void Director::drawTree(Renderer& renderer, Node& root) {
 
 void Director::drawFrame(Renderer& renderer) {
     Impl& d = *impl_;
+    // Pictures pick their copy by the screen they are drawn on, which may have been resized.
+    ImageCache::get().setScreenDensity(pixelsPerLayoutPoint());
     renderer.setViewport(windowSize());
     renderer.beginFrame({0, 0, 0, 255});
     if (d.outgoing && d.running) {

@@ -97,8 +97,10 @@ public:
     // Where the layout shows in the window, in window design points.
     Rect layoutArea() const;
     Vec2 visibleOrigin() const { return {0, 0}; }
-    // Window points per frame pixel (frame width / design width).
+    // Frame pixels per window point (frame width / design width).
     float contentScale() const;
+    // Frame pixels per layout point: contentScale, times the scaled fit's own scale when it is on.
+    float pixelsPerLayoutPoint() const;
     void setFrameInterval(double seconds) { frameInterval_ = seconds; }
     double frameInterval() const { return frameInterval_; }
     void setStatsDisplay(bool show) { stats_ = show; }

@@ -35,6 +35,7 @@ struct CacheState {
     std::unordered_set<std::string> missing;
     std::unordered_set<const Image*> decoded;
     std::size_t budget = 256u * 1024u * 1024u;
+    float density = 1.0f;  // device pixels per point of the screen
     std::size_t decodedBytes = 0;
     std::size_t reservedBytes = 0;  // held for decodes under way
     std::size_t peak = 0;
@@ -286,8 +287,15 @@ struct ImageDecoding {
         return wanted >= 1.0f || !img.isWebp_ ? 1.0f : std::min(1.0f, wanted * 1.05f);
     }
 
+    // A drawer wants full detail on a dense screen, and the picture has a copy for it.
+    static bool wantsDenseLocked(const Image& img) {
+        return !img.densePath_.empty() && cacheState().density > kDenseCopyDensity &&
+               wantedScale(img) >= 1.0f;
+    }
+
     static bool needsFinerLocked(const Image& img) {
-        return img.isWebp_ && wantedScale(img) > img.decodedScale_ + 1e-3f;
+        return (img.isWebp_ && wantedScale(img) > img.decodedScale_ + 1e-3f) ||
+               (wantsDenseLocked(img) && !img.denseDecoded_);
     }
 
     static void releaseLocked(const Image& img) {
@@ -299,14 +307,16 @@ struct ImageDecoding {
 
     static void startLocked(const Image& img) {
         CacheState& s = cacheState();
-        const float scale = targetScale(img);
+        const bool dense = wantsDenseLocked(img);
+        const float scale = dense ? 2.0f : targetScale(img);
         const auto side = [scale](int n) { return static_cast<std::size_t>(std::ceil(n * scale)); };
         const std::size_t bytes = side(img.width_) * side(img.height_) * 4;
         // Make room before decoding, so the pixels held never pass the budget on the way. A
         // picture larger than the whole budget is refused by the decode; the others stay.
         if (bytes <= s.budget) ImageCache::evictOverBudget(&img, bytes);
         img.decoding_ = true;
-        img.decodingScale_ = scale;
+        img.decodingScale_ = dense ? 1.0f : scale;
+        img.decodingDense_ = dense;
         img.reservedBytes_ = bytes;
         s.reservedBytes += bytes;
         ++s.busy;
@@ -317,20 +327,38 @@ struct ImageDecoding {
         CacheState& s = cacheState();
         const float scale = img.decodingScale_;
         const std::string path = img.path_, reducedPath = img.reducedPath_, name = img.name_;
-        const int fullWidth = img.width_;
+        const std::string densePath = img.decodingDense_ ? img.densePath_ : std::string();
+        const int fullWidth = img.width_, fullHeight = img.height_;
         const bool webp = img.isWebp_;
         const std::size_t maxBytes = s.budget;
         lock.unlock();
 
         auto pixels = std::make_shared<Image::Pixels>();
         std::string error;
-        const bool ok =
-            decodeFile(path, reducedPath, fullWidth, webp, scale, maxBytes, *pixels, error);
+        bool dense = false;
+        if (!densePath.empty()) {
+            // The copy is checked like any picture: a broken one costs its sharpness, not the
+            // picture.
+            dense = decodeImageBytesOf(densePath, *pixels, maxBytes, error) &&
+                    pixels->width == 2 * fullWidth && pixels->height == 2 * fullHeight;
+            if (!dense) {
+                if (error.empty()) error = "not twice the size of " + name;
+                warnOnce(LogCategory::Assets, "dense:" + densePath,
+                         "cannot use the dense-screen copy " + densePath + " (" + error +
+                             "); decoding " + name);
+                error.clear();
+                *pixels = Image::Pixels{};
+            }
+        }
+        const bool ok = dense || decodeFile(path, reducedPath, fullWidth, webp, scale, maxBytes,
+                                            *pixels, error);
 
         lock.lock();
         s.reservedBytes -= img.reservedBytes_;
         img.reservedBytes_ = 0;
         img.decoding_ = false;
+        if (img.decodingDense_ && !dense) img.densePath_.clear();  // never tried again
+        img.decodingDense_ = false;
         --s.busy;
         ++s.decodes;
         if (ok) {
@@ -341,9 +369,11 @@ struct ImageDecoding {
             img.pixelHeight_ = pixels->height;
             // A reduced copy decoded whole may hold more than was asked for.
             img.decodedScale_ =
-                webp ? std::max(scale, static_cast<float>(pixels->width) /
-                                           static_cast<float>(std::max(1, fullWidth)))
+                webp ? std::min(1.0f,
+                                std::max(scale, static_cast<float>(pixels->width) /
+                                                    static_cast<float>(std::max(1, fullWidth))))
                      : 1.0f;
+            img.denseDecoded_ = dense;
             s.decodedBytes += pixels->rgba.size();
             img.pixels_ = std::move(pixels);
             s.decoded.insert(&img);
@@ -355,6 +385,17 @@ struct ImageDecoding {
                      "cannot decode picture " + name + ": " + error);
         }
         s.decodeDone.notify_all();
+    }
+
+    static bool decodeImageBytesOf(const std::string& path, Image::Pixels& out,
+                                   std::size_t maxBytes, std::string& error) {
+        std::vector<std::uint8_t> bytes;
+        if (!readAsset(path, bytes)) {
+            error = "cannot read the file";
+            return false;
+        }
+        return decodeImageBytes(bytes.data(), bytes.size(), 1.0f, out.width, out.height, out.rgba,
+                                &error, maxBytes);
     }
 
     static bool decodeFile(const std::string& path, const std::string& reducedPath, int fullWidth,
@@ -585,6 +626,9 @@ std::shared_ptr<Image> ImageCache::load(const std::string& file) {
                                             : file.substr(0, dot) + ".thumb" + file.substr(dot);
             if (assetExists(reduced)) image->reducedPath_ = reduced;
         }
+        // Only the name is kept: the copy's size is checked when it is decoded.
+        if (const std::string dense = denseCopyName(file); assetExists(dense))
+            image->densePath_ = dense;
     }
     std::lock_guard lock(s.mutex);
     if (!image) {
@@ -598,6 +642,32 @@ std::shared_ptr<Image> ImageCache::load(const std::string& file) {
 
 void ImageCache::prefetch(const std::string& file, float scale) {
     if (const std::shared_ptr<Image> image = load(file)) image->prefetch(scale);
+}
+
+void ImageCache::setScreenDensity(float devicePixelsPerPoint) {
+    if (!(devicePixelsPerPoint > 0.0f)) return;
+    std::lock_guard lock(cacheState().mutex);
+    cacheState().density = devicePixelsPerPoint;
+}
+
+float ImageCache::screenDensity() const {
+    std::lock_guard lock(cacheState().mutex);
+    return cacheState().density;
+}
+
+std::string denseCopyName(const std::string& file) {
+    const std::size_t dot = file.rfind('.');
+    const std::size_t slash = file.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return file + "@2x";
+    return file.substr(0, dot) + "@2x" + file.substr(dot);
+}
+
+std::string Image::sourceFile() const {
+    if (!fromFile_) return name_;
+    std::lock_guard lock(cacheState().mutex);
+    const bool dense = !densePath_.empty() && cacheState().density > kDenseCopyDensity;
+    return dense ? densePath_ : path_;
 }
 
 void ImageCache::setBudget(std::size_t bytes) {

@@ -59,6 +59,9 @@ public:
     // A drawer shows the picture at about `scale` (0..1]; the pixels may then be decoded at
     // the largest scale any drawer asked for. Width, height and size() stay the full picture's.
     void requestDecodeScale(float scale) const;
+    // The file a decode at full detail reads now: the dense copy on a dense screen, if the
+    // pack has one, else the picture's own file.
+    std::string sourceFile() const;
     // Unique for the life of the process (texture caches key on it, not on the address).
     std::uint64_t id() const { return id_; }
 
@@ -67,7 +70,8 @@ private:
     friend struct ImageDecoding;
     std::string name_;
     std::string path_;
-    std::string reducedPath_;  // asset name of the reduced copy, if the pack has one
+    std::string reducedPath_;        // asset name of the reduced copy, if the pack has one
+    mutable std::string densePath_;  // asset name of the dense-screen copy, if the pack has one
     int width_ = 0, height_ = 0;
     // Guarded by the cache's lock (set once for pictures made from pixels).
     mutable std::shared_ptr<const Pixels> pixels_;
@@ -80,6 +84,8 @@ private:
     mutable float decodingScale_ = 1.0f;
     mutable std::size_t reservedBytes_ = 0;  // budget held for the decode under way
     mutable bool decodeFailed_ = false;
+    mutable bool decodingDense_ = false;  // the decode under way reads the dense copy
+    mutable bool denseDecoded_ = false;   // the pixels held come from the dense copy
     bool fromFile_ = false;
     bool isWebp_ = false;
     std::uint64_t id_ = 0;
@@ -96,6 +102,10 @@ public:
     // load(file), then Image::prefetch: the pixels are decoded on a worker thread before
     // anything draws them. Missing files warn as load does.
     void prefetch(const std::string& file, float scale = 1.0f);
+    // Device pixels per point of the screen drawn on; above kDenseCopyDensity the dense copies
+    // of the pictures are decoded (the director tells it every frame).
+    void setScreenDensity(float devicePixelsPerPoint);
+    float screenDensity() const;
     // Decoded-pixel budget in bytes (default 256 MiB).
     void setBudget(std::size_t bytes);
     std::size_t decodedBytes() const;
@@ -117,6 +127,12 @@ private:
     // beside the pixels held and the decodes under way (cache lock held).
     static void evictOverBudget(const Image* keep, std::size_t incomingBytes = 0);
 };
+
+// Screens with more device pixels per point than this read the pictures' dense copies: at 1.3
+// a standard picture would be stretched enough to look soft.
+inline constexpr float kDenseCopyDensity = 1.3f;
+// "x.webp" -> "x@2x.webp" (the name of a picture's dense-screen copy).
+std::string denseCopyName(const std::string& file);
 
 // Pictures larger than this on a side are refused before anything is allocated.
 inline constexpr int kMaxImageSide = 16384;

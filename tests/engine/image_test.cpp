@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <webp/encode.h>
 
 #include <filesystem>
 
@@ -227,6 +228,91 @@ TEST_F(ImageTest, AReducedDecodeReadsTheReducedCopyWhenItIsLargeEnough) {
         const bool yellow = px->rgba[0] > 200 && px->rgba[1] > 200 && px->rgba[2] < 80;
         EXPECT_EQ(yellow, c.fromCopy);
     }
+    ImageCache::get().clear();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+// "x.webp" beside "x@2x.webp": on a dense screen a drawer at full detail gets the copy's pixels,
+// the picture keeps the size it is drawn at, and a broken copy costs only the sharpness.
+TEST_F(ImageTest, DenseScreensDecodeTheTwiceSizeCopy) {
+    char pattern[] = "/tmp/velmora-dense-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const auto copy = [&](const char* from, const char* to) {
+        std::filesystem::copy_file(kRenderData + "/" + from, dir + "/" + to);
+    };
+    {  // 80 x 40, all green: twice marked.webp (40 x 20, a yellow mark top-left)
+        std::vector<std::uint8_t> green(80 * 40 * 4);
+        for (std::size_t i = 0; i < green.size(); i += 4) {
+            green[i + 1] = 200;
+            green[i + 3] = 255;
+        }
+        std::uint8_t* out = nullptr;
+        const std::size_t n = WebPEncodeLosslessRGBA(green.data(), 80, 40, 80 * 4, &out);
+        ASSERT_GT(n, 0u);
+        std::ofstream(dir + "/pic@2x.webp", std::ios::binary)
+            .write(reinterpret_cast<const char*>(out), static_cast<std::streamsize>(n));
+        WebPFree(out);
+    }
+    copy("marked.webp", "pic.webp");
+    copy("marked.webp", "odd.webp");
+    copy("gradient.webp", "odd@2x.webp");  // 400 x 200: not twice the picture
+    copy("marked.webp", "bad.webp");
+    copy("truncated.webp", "bad@2x.webp");
+    copy("marked.webp", "alone.webp");
+    setAssetSearchPaths({dir});
+    struct Case {
+        const char* file;
+        float density, scale;
+        int width;  // of the pixels decoded
+        bool fromCopy;
+        int warnings;
+    };
+    for (const Case& c :
+         {Case{"pic.webp", 1.0f, 1.0f, 40, false, 0}, Case{"pic.webp", 1.25f, 1.0f, 40, false, 0},
+          Case{"pic.webp", 1.41f, 1.0f, 80, true, 0}, Case{"pic.webp", 3.0f, 1.0f, 80, true, 0},
+          Case{"pic.webp", 2.0f, 0.42f, 18, false, 0},  // shown small
+          Case{"alone.webp", 2.0f, 1.0f, 40, false, 0}, Case{"odd.webp", 2.0f, 1.0f, 40, false, 1},
+          Case{"bad.webp", 2.0f, 1.0f, 40, false, 1}}) {
+        SCOPED_TRACE(std::string(c.file) + " at density " + std::to_string(c.density));
+        ImageCache::get().clear();
+        resetWarnOnce();
+        ImageCache::get().setScreenDensity(c.density);
+        auto image = ImageCache::get().load(c.file);
+        ASSERT_NE(image, nullptr);
+        image->requestDecodeScale(c.scale);
+        std::shared_ptr<const Image::Pixels> px;
+        const std::string err = stderrOf([&] {
+            px = image->pixels();
+            image->pixels();  // a broken copy is not tried again
+        });
+        EXPECT_EQ(lines(err), c.warnings) << err;
+        EXPECT_EQ(px->width, c.width);
+        EXPECT_EQ(image->pixelWidth(), c.width);
+        EXPECT_EQ(image->width(), 40);
+        EXPECT_EQ(image->height(), 20);
+        EXPECT_TRUE(image->isReady());
+        ASSERT_FALSE(px->rgba.empty());
+        const bool green = px->rgba[0] < 80 && px->rgba[1] > 150;
+        EXPECT_EQ(green, c.fromCopy);
+        if (c.scale >= 1.0f && c.warnings == 0) {
+            EXPECT_EQ(image->sourceFile(), c.fromCopy ? "pic@2x.webp" : c.file);
+        }
+    }
+
+    // The screen turns dense after a plain decode: the next drawer gets the copy.
+    ImageCache::get().clear();
+    ImageCache::get().setScreenDensity(1.0f);
+    auto image = ImageCache::get().load("pic.webp");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->pixels()->width, 40);
+    ImageCache::get().setScreenDensity(2.0f);
+    EXPECT_FALSE(image->isReady());
+    EXPECT_EQ(image->pixels()->width, 80);
+    EXPECT_EQ(ImageCache::get().decodedBytes(), 80u * 40u * 4u);
+
+    ImageCache::get().setScreenDensity(1.0f);
     ImageCache::get().clear();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

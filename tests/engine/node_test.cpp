@@ -5,6 +5,7 @@
 
 #include "engine/core/director.h"
 #include "engine/core/frame_driver.h"
+#include "engine/render/image.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/node.h"
 #include "engine_fixture.h"
@@ -304,6 +305,8 @@ TEST_F(NodeTest, FixedWidthFitRoundsTheVisibleHeightUp) {
         EXPECT_EQ(Director::get().winSize(), c.visible) << c.frame.width << "x" << c.frame.height;
         EXPECT_EQ(Director::get().visibleSize(), c.visible);
         EXPECT_FLOAT_EQ(Director::get().contentScale(), c.frame.width / 768.0f);
+        // What the pictures pick their copies by.
+        EXPECT_FLOAT_EQ(ImageCache::get().screenDensity(), c.frame.width / 768.0f);
     }
 }
 

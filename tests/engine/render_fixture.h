@@ -22,11 +22,13 @@ protected:
         setAssetSearchPaths({kRenderData});
         ImageCache::get().clear();
         ImageCache::get().setBudget(256u * 1024u * 1024u);
+        ImageCache::get().setScreenDensity(1.0f);
         resetWarnOnce();
     }
     void TearDown() override {
         ImageCache::get().clear();
         ImageCache::get().setBudget(256u * 1024u * 1024u);
+        ImageCache::get().setScreenDensity(1.0f);
         setAssetSearchPaths(savedPaths_);
     }
     // Runs `f` and returns what it printed on standard error.
