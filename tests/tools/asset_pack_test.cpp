@@ -324,6 +324,53 @@ TEST_F(AssetPack, EveryThemeLevelHasAHalfSizeCopyOfItsPicture) {
     EXPECT_TRUE(readBytes("DailyChallenge_Velmora_LEVEL_BG_1.thumb.webp").empty());
 }
 
+// Dense screens read "x@2x.webp" in place of "x.webp": the same picture at twice the size on
+// each side, so everything drawn from the standard copy's size lands where it did.
+TEST_F(AssetPack, LevelAndObjectPicturesHaveTwiceSizeCopiesThatLookTheSame) {
+    auto checkLevel = [&](const std::string& prefix, int level) {
+        std::vector<std::string> names{prefix + fmt("Velmora_LEVEL_BG_%d", level)};
+        for (int k = 1; k <= 10; ++k)
+            names.push_back(prefix + fmt("Velmora_LEVEL_BG_%d_OBJECTS_%d", level, k));
+        for (const std::string& stem : names) {
+            const std::vector<unsigned char> std1 = readBytes(stem + ".webp");
+            const std::vector<unsigned char> std2 = readBytes(stem + "@2x.webp");
+            int w = 0, h = 0, w2 = 0, h2 = 0;
+            ASSERT_TRUE(WebPGetInfo(std1.data(), std1.size(), &w, &h)) << stem;
+            ASSERT_TRUE(WebPGetInfo(std2.data(), std2.size(), &w2, &h2)) << stem << "@2x";
+            EXPECT_EQ(w2, 2 * w) << stem;
+            EXPECT_EQ(h2, 2 * h) << stem;
+            if (level % 10 != 7) continue;  // the look, on a few
+            const Picture small = decode(stem + ".webp");
+            const Picture large = decode(stem + "@2x.webp");
+            ASSERT_EQ(large.width, 2 * small.width);
+            // Compared premultiplied: the colour under a clear pixel is the encoder's choice.
+            const auto at = [](const Picture& p, int x, int y, int c) {
+                const std::uint8_t* px =
+                    &p.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) +
+                             static_cast<std::size_t>(x)) *
+                            4];
+                return c == 3 ? px[3] : px[c] * px[3] / 255;
+            };
+            double difference = 0;
+            for (int y = 0; y < small.height; ++y)
+                for (int x = 0; x < small.width; ++x)
+                    for (int c = 0; c < 4; ++c) {
+                        int sum = 0;
+                        for (int dy = 0; dy < 2; ++dy)
+                            for (int dx = 0; dx < 2; ++dx)
+                                sum += at(large, 2 * x + dx, 2 * y + dy, c);
+                        difference += std::abs(at(small, x, y, c) - sum / 4);
+                    }
+            EXPECT_LT(difference / (small.width * small.height * 4.0), 6.0) << stem;
+        }
+    };
+    for (const std::string_view key : kLayoutThemeKeys)
+        for (int l = 1; l <= 30; ++l) checkLevel(std::string(key), l);
+    for (int l = 1; l <= 90; ++l) checkLevel("DailyChallenge_", l);
+    // The theme screen's half-size copies have no dense twin: they are only ever shown small.
+    EXPECT_TRUE(readBytes("Market_Velmora_LEVEL_BG_1.thumb@2x.webp").empty());
+}
+
 TEST_F(AssetPack, ObjectPicturesOfALevelDoNotOverlapAtTheirTablePositions) {
     // With the real picture sizes: boxes of objects i and j overlap when both axes are closer
     // than half the sum of their sides.
@@ -563,9 +610,15 @@ TEST_F(AssetPack, FontIsATrueTypeFileWithItsLicence) {
 }
 
 TEST_F(AssetPack, PackStaysUnderItsSizeBudget) {
-    std::uintmax_t total = 0;
-    for (const auto& entry : fs::directory_iterator(kPack)) total += entry.file_size();
-    EXPECT_LT(total, 150u * 1024u * 1024u);
+    // The dense-screen copies apart: a phone with a standard screen never needs them.
+    std::uintmax_t standard = 0, dense = 0;
+    for (const auto& entry : fs::directory_iterator(kPack)) {
+        const std::u8string n = entry.path().filename().u8string();
+        (std::string(n.begin(), n.end()).find("@2x.") != std::string::npos ? dense : standard) +=
+            entry.file_size();
+    }
+    EXPECT_LT(standard, 150u * 1024u * 1024u);
+    EXPECT_LT(dense, 150u * 1024u * 1024u);
 }
 
 }  // namespace

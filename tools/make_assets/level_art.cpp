@@ -283,40 +283,68 @@ void paintObjectPicture(Canvas& canvas, std::string_view thing) {
     drawEmoji(cr, thing, cx, cy, side - 4);
 }
 
+namespace {
+
+// A picture at half the size of `from`, by cairo's box-like downscale.
+void paintHalved(Canvas& to, const Canvas& from) {
+    cairo_t* cr = to.cr();
+    cairo_save(cr);
+    cairo_scale(cr, static_cast<double>(to.width()) / from.width(),
+                static_cast<double>(to.height()) / from.height());
+    cairo_set_source_surface(cr, from.surface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+std::string writeWebp(Pack& pack, const char* name, const Canvas& canvas, float quality) {
+    const auto bytes = encodeWebp(canvas.surface(), quality);
+    if (bytes.empty()) return std::string("could not encode ") + name;
+    if (!pack.write(name, bytes)) return std::string("could not write ") + name;
+    return {};
+}
+
+}  // namespace
+
 std::string makeLevel(Pack& pack, const Layout& layout, int theme, int level) {
     const LevelPlan plan = planLevel(layout, theme, level);
     char name[160];
+    std::string err;
     {
+        // Drawn once at the dense screens' resolution; the standard copy and the theme screen's
+        // half-size one are that picture reduced, so all three show the same.
+        Canvas dense(kLevelPictureWidth * kDenseScale, kLevelPictureHeight * kDenseScale);
+        cairo_scale(dense.cr(), kDenseScale, kDenseScale);
+        paintLevelPicture(dense, plan);
         Canvas picture(kLevelPictureWidth, kLevelPictureHeight);
-        paintLevelPicture(picture, plan);
+        paintHalved(picture, dense);
         std::snprintf(name, sizeof name, "%sVelmora_LEVEL_BG_%d.webp", plan.prefix.c_str(), level);
-        const auto bytes = encodeWebp(picture.surface(), 72);
-        if (bytes.empty()) return std::string("could not encode ") + name;
-        if (!pack.write(name, bytes)) return std::string("could not write ") + name;
+        if (!(err = writeWebp(pack, name, picture, 72)).empty()) return err;
+        std::snprintf(name, sizeof name, "%sVelmora_LEVEL_BG_%d@2x.webp", plan.prefix.c_str(),
+                      level);
+        if (!(err = writeWebp(pack, name, dense, 60)).empty()) return err;
         // The theme screen shows level pictures at about 0.42: a half-size copy decodes in a
         // quarter of the time (libwebp's scaled decode of the full picture costs a full decode).
         if (theme >= 0) {
             Canvas thumb(kLevelThumbWidth, kLevelThumbHeight);
-            cairo_scale(thumb.cr(), static_cast<double>(kLevelThumbWidth) / kLevelPictureWidth,
-                        static_cast<double>(kLevelThumbHeight) / kLevelPictureHeight);
-            cairo_set_source_surface(thumb.cr(), picture.surface(), 0, 0);
-            cairo_pattern_set_filter(cairo_get_source(thumb.cr()), CAIRO_FILTER_GOOD);
-            cairo_paint(thumb.cr());
+            paintHalved(thumb, picture);
             std::snprintf(name, sizeof name, "%sVelmora_LEVEL_BG_%d.thumb.webp",
                           plan.prefix.c_str(), level);
-            const auto small = encodeWebp(thumb.surface(), 72);
-            if (small.empty()) return std::string("could not encode ") + name;
-            if (!pack.write(name, small)) return std::string("could not write ") + name;
+            if (!(err = writeWebp(pack, name, thumb, 72)).empty()) return err;
         }
     }
     for (std::size_t k = 0; k < 10; ++k) {
+        Canvas dense(plan.sides[k] * kDenseScale, plan.sides[k] * kDenseScale);
+        paintObjectPicture(dense, plan.objects[k]);
         Canvas object(plan.sides[k], plan.sides[k]);
-        paintObjectPicture(object, plan.objects[k]);
+        paintHalved(object, dense);
         std::snprintf(name, sizeof name, "%sVelmora_LEVEL_BG_%d_OBJECTS_%d.webp",
                       plan.prefix.c_str(), level, static_cast<int>(k + 1));
-        const auto bytes = encodeWebp(object.surface(), 85);
-        if (bytes.empty()) return std::string("could not encode ") + name;
-        if (!pack.write(name, bytes)) return std::string("could not write ") + name;
+        if (!(err = writeWebp(pack, name, object, 85)).empty()) return err;
+        std::snprintf(name, sizeof name, "%sVelmora_LEVEL_BG_%d_OBJECTS_%d@2x.webp",
+                      plan.prefix.c_str(), level, static_cast<int>(k + 1));
+        if (!(err = writeWebp(pack, name, dense, 80)).empty()) return err;
     }
     return {};
 }

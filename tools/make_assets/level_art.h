@@ -17,6 +17,8 @@ inline constexpr int kLevelPictureHeight = 820;
 // The reduced copy of a theme level's picture ("<name>.thumb.webp").
 inline constexpr int kLevelThumbWidth = kLevelPictureWidth / 2;
 inline constexpr int kLevelThumbHeight = kLevelPictureHeight / 2;
+// The copies for dense screens ("<name>@2x.webp") have this many pixels per point.
+inline constexpr int kDenseScale = 2;
 
 struct LevelPlan {
     const Theme* theme = nullptr;
