@@ -26,7 +26,9 @@ THEMES = [
 ]
 DAILY = "DailyChallenge_"
 DAILY_LEVELS_PER_PACK = 30
-LEVEL_PICTURE = re.compile(r"^(.*)Velmora_LEVEL_BG_(\d+)(_OBJECTS_\d+)?\.webp$")
+LEVEL_PICTURE = re.compile(r"^(.*)Velmora_LEVEL_BG_(\d+)(_OBJECTS_\d+)?(@2x)?\.webp$")
+# A dense-screen copy's pack is named after the pack of the pictures it copies.
+DENSE = "@2x"
 
 
 def pack_of(name):
@@ -35,10 +37,11 @@ def pack_of(name):
     if not m:
         return None
     prefix, level = m.group(1), int(m.group(2))
+    dense = DENSE if m.group(4) else ""
     if prefix in THEMES:
-        return "theme-%02d" % (THEMES.index(prefix) + 1)
+        return "theme-%02d" % (THEMES.index(prefix) + 1) + dense
     if prefix == DAILY:
-        return "daily-%d" % ((level - 1) // DAILY_LEVELS_PER_PACK + 1)
+        return "daily-%d" % ((level - 1) // DAILY_LEVELS_PER_PACK + 1) + dense
     return None
 
 
@@ -82,14 +85,20 @@ def main():
             continue
         groups.setdefault(pack_of(name) or "core", []).append(name)
 
-    site = {"core": write_pack(packs_dir, "core", a.assets, groups.pop("core")), "packs": {}}
+    site = {"core": write_pack(packs_dir, "core", a.assets, groups.pop("core")), "packs": {},
+            "densePacks": {}}
     for pack_id in sorted(groups):
         pack = write_pack(packs_dir, pack_id, a.assets, groups[pack_id])
         # What the page needs to tell which pack holds a file: the pictures' prefix and levels.
         found = [LEVEL_PICTURE.match(n) for n in groups[pack_id]]
         pack["prefix"] = found[0].group(1) + "Velmora_LEVEL_BG_"
         pack["levels"] = [min(int(m.group(2)) for m in found), max(int(m.group(2)) for m in found)]
-        site["packs"][pack_id] = pack
+        # The dense-screen copies come in packs of their own, fetched only by a dense screen
+        # beside the pack they copy (under that pack's id).
+        if pack_id.endswith(DENSE):
+            site["densePacks"][pack_id[:-len(DENSE)]] = pack
+        else:
+            site["packs"][pack_id] = pack
     with open(os.path.join(a.out, "packs.js"), "w", encoding="utf-8") as f:
         f.write("var VELMORA_SITE = %s;\n" % json.dumps(site, ensure_ascii=False, indent=1))
 
@@ -101,6 +110,10 @@ def main():
     print("make_site: core pack %.2f MB, %d packs, largest %.2f MB (%s), wasm %.2f MB" % (
         site["core"]["bytes"] / 1e6, len(site["packs"]), largest["bytes"] / 1e6, largest["url"],
         os.path.getsize(os.path.join(a.out, "velmora.wasm")) / 1e6))
+    if site["densePacks"]:
+        dense = max(site["densePacks"].values(), key=lambda p: p["bytes"])
+        print("make_site: %d dense-screen packs, largest %.2f MB (%s)" % (
+            len(site["densePacks"]), dense["bytes"] / 1e6, dense["url"]))
 
 
 if __name__ == "__main__":

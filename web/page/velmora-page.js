@@ -111,7 +111,7 @@ const VELMORA_LINK_STAND_INS = {
 
   // Which pack holds a file (packs.js says, by prefix and level); null for the core pack.
   function packOf(name) {
-    const m = /^(.*Velmora_LEVEL_BG_)(\d+)(_OBJECTS_\d+)?\.webp$/.exec(name);
+    const m = /^(.*Velmora_LEVEL_BG_)(\d+)(_OBJECTS_\d+)?(@2x)?\.webp$/.exec(name);
     if (!m) return null;
     const level = Number(m[2]);
     for (const [id, p] of Object.entries(site.packs))
@@ -119,9 +119,17 @@ const VELMORA_LINK_STAND_INS = {
     return null;
   }
 
+  // A dense screen (more device pixels per design point than about 1.3, as the engine counts
+  // them) also fetches the copies at twice the resolution, which the engine then picks.
+  const dense = () => ((canvas.clientWidth || 0) * (window.devicePixelRatio || 1)) / 768 > 1.3;
+  const densePack = (id) => (site.densePacks && site.densePacks[id] && dense() ? id + "@2x" : null);
+  const packById = (id) =>
+    site.packs[id] || (id.endsWith("@2x") && site.densePacks && site.densePacks[id.slice(0, -3)]);
+  const packDone = (id) => !!(packState[id] && packState[id].done);
+
   const packState = {}; // id -> {progress, done}
   function startPack(id) {
-    const pack = site.packs[id];
+    const pack = packById(id);
     if (!pack || packState[id]) return;
     const state = (packState[id] = { progress: 0, done: false });
     const t0 = performance.now();
@@ -246,16 +254,23 @@ const VELMORA_LINK_STAND_INS = {
     velmoraPacks: {
       ready: (name) => {
         const id = packOf(name);
-        return !id || !site.packs[id] || !!(packState[id] && packState[id].done);
+        if (!id || !site.packs[id]) return true;
+        const copies = densePack(id);
+        return packDone(id) && (!copies || packDone(copies));
       },
       request: (name) => {
         const id = packOf(name);
-        if (id) startPack(id);
+        if (!id) return;
+        startPack(id);
+        const copies = densePack(id);
+        if (copies) startPack(copies);
       },
       progress: (name) => {
         const id = packOf(name);
         if (!id || !site.packs[id]) return 1;
-        return packState[id] ? packState[id].progress : 0;
+        const of = (p) => (packState[p] ? packState[p].progress : 0);
+        const copies = densePack(id);
+        return copies ? (of(id) + of(copies)) / 2 : of(id);
       },
     },
     velmoraSaveChanged: syncSave,
