@@ -44,12 +44,19 @@ eng::Vec2 ZoomPan::applyElasticBounds(eng::Vec2 p) const {
     return b + (p - b) * elasticFactor;
 }
 
+eng::Vec2 ZoomPan::unstretched(eng::Vec2 shown) const {
+    const eng::Vec2 b = clampPosition(shown);
+    if (shown == b || elasticFactor <= 0.0f) return shown;
+    return b + (shown - b) * (1.0f / elasticFactor);
+}
+
 void ZoomPan::onBegan(const std::vector<eng::Touch*>& touches) {
     for (const eng::Touch* t : touches) fingersDown_.insert(t->id);
     if (!container_ || touches.size() != 1) return;
     isPinching = false;
     pinchEnded = false;
     lastPanPoint = touches[0]->location;
+    panAnchored_ = false;
 }
 
 void ZoomPan::onMoved(const std::vector<eng::Touch*>& touches) {
@@ -78,6 +85,7 @@ void ZoomPan::onMoved(const std::vector<eng::Touch*>& touches) {
         const eng::Vec2 n = m - (m - P) * (s / k);
         container_->setScale(s);
         container_->setPosition(applyElasticBounds(n));
+        panAnchored_ = false;
         return;
     }
     const eng::Vec2 p = touches[0]->location;
@@ -86,12 +94,20 @@ void ZoomPan::onMoved(const std::vector<eng::Touch*>& touches) {
         isPinching = false;
         pinchEnded = false;
         lastPanPoint = p;
+        panAnchored_ = false;
         return;
     }
     const eng::Vec2 delta = p - lastPanPoint;
     lastPanPoint = p;
     if (delta.length() < panThreshold) return;
-    container_->setPosition(applyElasticBounds(container_->position() + delta));
+    // The give applies to the finger's whole travel past the bound, not to each step of it:
+    // the container follows where the finger would have taken it, pulled back to the bound.
+    if (!panAnchored_) {
+        panTarget_ = unstretched(container_->position());
+        panAnchored_ = true;
+    }
+    panTarget_ = panTarget_ + delta;
+    container_->setPosition(applyElasticBounds(panTarget_));
 }
 
 void ZoomPan::onEnded(const std::vector<eng::Touch*>& touches) {

@@ -57,6 +57,12 @@ private:
     float pinchStartDistance = 0.0f;
     float pinchStartScale = 1.0f;
     eng::Vec2 lastPanPoint;
+    // Where the finger's pan would have put the container without the bounds, from the pan's
+    // first step on (panAnchored_); the container stands at its elastic image.
+    eng::Vec2 panTarget_;
+    bool panAnchored_ = false;
+    // The unbounded position whose elastic image is `shown`.
+    eng::Vec2 unstretched(eng::Vec2 shown) const;
     // Fingers this listener has seen go down and not yet up.
     std::set<int> fingersDown_;
     // Fingers that took part in a pinch, until they lift: none of them is ever a tap, whichever

@@ -131,6 +131,33 @@ TEST_F(ZoomPanTest, DragAtZoomOneKeepsThirtyPercentAndSpringsBack) {
     EXPECT_EQ(scene->zoom()->getActionByTag(Spot_Diff::kSpringBackTag), nullptr);
 }
 
+// Past the bound the picture follows 30 % of the finger's whole travel, however many move
+// events carry it; back inside, it follows the finger one to one again.
+TEST_F(ZoomPanTest, TheGiveIsOfTheWholeTravelWhateverTheSteps) {
+    for (const int steps : {1, 10, 40}) {
+        SCOPED_TRACE(testing::Message() << steps << " steps");
+        openLevel(1);
+        eng::Vec2 p = centre();
+        driver.touchDown(0, p);
+        driver.frames(1);
+        for (int i = 0; i < steps; ++i) {
+            p += eng::Vec2(200.0f / steps, 0);
+            driver.touchMove(0, p);
+            driver.frames(1);
+        }
+        EXPECT_NEAR(containerAt().x, centre().x + 60, 0.05);
+        // Half the way back: still 100 beyond the bound, 30 of them shown.
+        for (int i = 0; i < steps; ++i) {
+            p -= eng::Vec2(100.0f / steps, 0);
+            driver.touchMove(0, p);
+            driver.frames(1);
+        }
+        EXPECT_NEAR(containerAt().x, centre().x + 30, 0.05);
+        driver.touchUp(0, p);
+        driver.frames(20);
+    }
+}
+
 TEST_F(ZoomPanTest, PinchOvershootSpringsBackInside) {
     openLevel(1);
     // A slight pinch around a point near the top edge: at 1.02 the picture may not move up or
