@@ -5,6 +5,10 @@
 
 #include <climits>
 
+// A count as the game uses and shows it: a stored value below 0 (a damaged or edited save)
+// counts as none.
+inline int usableCount(int stored) { return stored < 0 ? 0 : stored; }
+
 inline int addToCount(int count, int amount) {
     if (amount > 0 && count > INT_MAX - amount) return INT_MAX;
     if (amount < 0 && count < INT_MIN - amount) return INT_MIN;

@@ -64,7 +64,7 @@ int DailyBonusManager::claimToday() {
     const std::int32_t today = days + 1;
 
     eng::KeyValueStore& store = eng::store();
-    store.setInt("no_of_hint", addToCount(store.getInt("no_of_hint", 0), kBonusHints));
+    store.setInt("no_of_hint", addToCount(usableCount(store.getInt("no_of_hint", 0)), kBonusHints));
     store.flush();
 
     lastClaimedDay_ = today;

@@ -10,6 +10,7 @@
 #include "engine/scene/menu.h"
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
+#include "game/app/counts.h"
 #include "game/app/shared_state.h"
 #include "game/app/sound.h"
 #include "game/daily/daily_bonus_manager.h"
@@ -90,7 +91,7 @@ void DailyReward_Popup::DailyReward_Popup_CLAIM(eng::Node*) {
         const int day = bonus.getCurrentDayIndexUTC();
         char message[128];
         std::snprintf(message, sizeof message, "Day %d Reward: You got %d hints! Total: %d", day,
-                      granted, eng::store().getInt("no_of_hint", 0));
+                      granted, usableCount(eng::store().getInt("no_of_hint", 0)));
         sound::playIfOn("Coin.mp3");
         // Past the fifth day the last label stands for today.
         eng::Label* label = amountLabel(day >= 1 && day <= kDays ? day : kDays);

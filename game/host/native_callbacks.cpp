@@ -15,7 +15,7 @@ constexpr int kRewardHints = 3;
 
 void addToInt(const char* key, int amount) {
     eng::KeyValueStore& store = eng::store();
-    store.setInt(key, addToCount(store.getInt(key, 0), amount));
+    store.setInt(key, addToCount(usableCount(store.getInt(key, 0)), amount));
     store.flush();
 }
 

@@ -9,6 +9,7 @@
 #include "engine/scene/particle_system.h"
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
+#include "game/app/counts.h"
 #include "game/app/sound.h"
 
 namespace {
@@ -29,7 +30,7 @@ void PlayCounters::addHintLabel(eng::Node& owner, eng::Vec2 hintAt, int z) {
     hints->setTextColor(kCounterBlue);
     hints->setPosition(hintAt);
     hint_label = owner.addChild(std::move(hints), z);
-    showCount(hint_label, eng::store().getInt("no_of_hint", 0));
+    showCount(hint_label, usableCount(eng::store().getInt("no_of_hint", 0)));
 }
 
 void PlayCounters::addLives(eng::Node& owner, eng::Vec2 plateAt, eng::Vec2 livesAt, int z) {
@@ -41,7 +42,7 @@ void PlayCounters::addLives(eng::Node& owner, eng::Vec2 plateAt, eng::Vec2 lives
     lives->setTextColor(kCounterBlue);
     lives->setPosition(livesAt);
     lives_label = owner.addChild(std::move(lives), z);
-    showCount(lives_label, eng::store().getInt("Wrong_Spot_Time", 0));
+    showCount(lives_label, usableCount(eng::store().getInt("Wrong_Spot_Time", 0)));
 }
 
 void PlayCounters::showCount(eng::Label* label, int count) {
@@ -56,7 +57,7 @@ void PlayCounters::showCount(eng::Label* label, int count) {
 
 PlayCounters::Hint PlayCounters::useHint(const std::array<eng::Sprite*, kObjectCount>& objects,
                                          int unfoundTag, eng::Node& container) {
-    const int hints = eng::store().getInt("no_of_hint", 0);
+    const int hints = usableCount(eng::store().getInt("no_of_hint", 0));
     if (hints <= 0) return Hint::NoneLeft;
     int target = 0;
     for (int i = 1; i <= kObjectCount; ++i) {
@@ -82,7 +83,7 @@ PlayCounters::Hint PlayCounters::useHint(const std::array<eng::Sprite*, kObjectC
 }
 
 bool PlayCounters::takeLife() {
-    const int lives = eng::store().getInt("Wrong_Spot_Time", 0);
+    const int lives = usableCount(eng::store().getInt("Wrong_Spot_Time", 0));
     if (lives <= 0) return false;
     sound::playIfOn("Tap.mp3");
     eng::store().setInt("Wrong_Spot_Time", lives - 1);
@@ -91,7 +92,16 @@ bool PlayCounters::takeLife() {
     return true;
 }
 
+bool PlayCounters::covers(eng::Vec2 point) const {
+    for (const eng::Node* n :
+         {static_cast<const eng::Node*>(hint_label), static_cast<const eng::Node*>(lives_plate),
+          static_cast<const eng::Node*>(lives_label)}) {
+        if (n && n->isEffectivelyVisible() && n->boundingBox().contains(point)) return true;
+    }
+    return false;
+}
+
 void PlayCounters::refresh() {
-    if (hint_label) showCount(hint_label, eng::store().getInt("no_of_hint", 0));
-    if (lives_label) showCount(lives_label, eng::store().getInt("Wrong_Spot_Time", 0));
+    if (hint_label) showCount(hint_label, usableCount(eng::store().getInt("no_of_hint", 0)));
+    if (lives_label) showCount(lives_label, usableCount(eng::store().getInt("Wrong_Spot_Time", 0)));
 }
