@@ -1,5 +1,9 @@
 #include "game/app/app_delegate.h"
 
+#include <optional>
+#include <string_view>
+#include <vector>
+
 #include "engine/audio/audio_engine.h"
 #include "engine/core/director.h"
 #include "engine/core/services.h"
@@ -12,22 +16,60 @@
 
 namespace {
 
+using StoreType = eng::KeyValueStore::Type;
+
+// The type a key is stored as, if it is stored at all.
+std::optional<StoreType> storedType(const std::vector<eng::KeyValueStore::Entry>& entries,
+                                    std::string_view key) {
+    for (const eng::KeyValueStore::Entry& e : entries)
+        if (e.key == key) return e.type;
+    return std::nullopt;
+}
+
+// The first-launch marker, read leniently: a damaged row may hold it as a double or as text,
+// and 1.0 or "1" still say the defaults were written once.
+bool firstLaunchDone(const std::vector<eng::KeyValueStore::Entry>& entries) {
+    for (const eng::KeyValueStore::Entry& e : entries) {
+        if (e.key != "temp") continue;
+        switch (e.type) {
+            case StoreType::Int:
+            case StoreType::String: return e.value == "1";
+            case StoreType::Double: return e.value == "1" || e.value == "1.0";
+            case StoreType::Bool: return false;
+        }
+    }
+    return false;
+}
+
 // First launch of an installation (marker "temp" = 1). Every write is flushed at once, except
-// that the hints and lives share one flush.
+// that the hints and lives share one flush. A key that already holds a value the game can read
+// keeps it: a damaged marker must not cost the player the hints and lives they have.
 void writeFirstLaunchDefaults(eng::KeyValueStore& store) {
-    if (store.getInt("temp", 0) == 1) return;
+    const std::vector<eng::KeyValueStore::Entry> entries = store.entries();
+    if (firstLaunchDone(entries)) return;
+    auto absent = [&](std::string_view key, StoreType type) {
+        return storedType(entries, key) != type;
+    };
     store.setInt("temp", 1);
     store.flush();
-    store.setBool("IS_DailyReward_FirstOpen", false);
-    store.flush();
+    if (absent("IS_DailyReward_FirstOpen", StoreType::Bool)) {
+        store.setBool("IS_DailyReward_FirstOpen", false);
+        store.flush();
+    }
     // A new player: no hints, five lives.
-    store.setInt("no_of_hint", 0);
-    store.setInt("Wrong_Spot_Time", 5);
-    store.flush();
-    store.setBool("IS_BackGround_Sound", true);
-    store.flush();
-    store.setBool("IS_VFX_Sound", true);
-    store.flush();
+    const bool hints = absent("no_of_hint", StoreType::Int);
+    const bool lives = absent("Wrong_Spot_Time", StoreType::Int);
+    if (hints) store.setInt("no_of_hint", 0);
+    if (lives) store.setInt("Wrong_Spot_Time", 5);
+    if (hints || lives) store.flush();
+    if (absent("IS_BackGround_Sound", StoreType::Bool)) {
+        store.setBool("IS_BackGround_Sound", true);
+        store.flush();
+    }
+    if (absent("IS_VFX_Sound", StoreType::Bool)) {
+        store.setBool("IS_VFX_Sound", true);
+        store.flush();
+    }
 }
 
 }  // namespace

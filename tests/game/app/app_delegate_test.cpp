@@ -109,20 +109,51 @@ TEST_F(AppLaunchTest, SecondLaunchKeepsSpentHintsAndLivesAndResetsOnlyTheTheme) 
     EXPECT_TRUE(driver.audio().isBackgroundMusicPlaying());
 }
 
-TEST_F(AppLaunchTest, FirstLaunchMarkerOtherThanOneWritesTheDefaultsAgain) {
+// A damaged marker row (another value, another type) must not cost the player what they have:
+// the defaults only fill keys the game cannot read.
+struct MarkerCase {
+    const char* name;
+    void (*write)(eng::KeyValueStore&);
+    bool rewritten;  // the marker is written again as the integer 1
+};
+
+class FirstLaunchMarkerTest : public AppLaunchTest,
+                              public ::testing::WithParamInterface<MarkerCase> {};
+
+TEST_P(FirstLaunchMarkerTest, KeepsEveryReadableValue) {
     ASSERT_TRUE(launchGame());
-    driver.store().setInt("temp", 7);
-    driver.store().setInt("no_of_hint", 40);
-    driver.store().setInt("Wrong_Spot_Time", 0);
-    driver.store().setBool("IS_VFX_Sound", false);
-    driver.store().flush();
+    eng::KeyValueStore& store = driver.store();
+    GetParam().write(store);
+    store.setInt("no_of_hint", 7);
+    store.setInt("Wrong_Spot_Time", 2);
+    store.setBool("IS_VFX_Sound", false);
+    store.setBool("IS_DailyReward_FirstOpen", true);
+    // Unreadable as the switch it is: filled like an absent key.
+    store.setString("IS_BackGround_Sound", "yes");
+    store.flush();
 
     ASSERT_TRUE(relaunchGame());
-    EXPECT_EQ(storeInt("temp"), 1);
-    EXPECT_EQ(storeInt("no_of_hint", -1), 0);
-    EXPECT_EQ(storeInt("Wrong_Spot_Time"), 5);
-    EXPECT_TRUE(storeBool("IS_VFX_Sound"));
+    EXPECT_EQ(storeInt("no_of_hint", -1), 7);
+    EXPECT_EQ(storeInt("Wrong_Spot_Time", -1), 2);
+    EXPECT_FALSE(storeBool("IS_VFX_Sound"));
+    EXPECT_TRUE(storeBool("IS_DailyReward_FirstOpen"));
+    // An unreadable switch is only filled where the marker says the defaults are missing.
+    EXPECT_EQ(driver.store().getBool("IS_BackGround_Sound", false), GetParam().rewritten);
+    if (GetParam().rewritten) {
+        EXPECT_EQ(storeInt("temp"), 1);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Markers, FirstLaunchMarkerTest,
+    ::testing::Values(
+        MarkerCase{"zero", [](eng::KeyValueStore& s) { s.setInt("temp", 0); }, true},
+        MarkerCase{"two", [](eng::KeyValueStore& s) { s.setInt("temp", 2); }, true},
+        MarkerCase{"text_one", [](eng::KeyValueStore& s) { s.setString("temp", "1"); }, false},
+        MarkerCase{"double_one", [](eng::KeyValueStore& s) { s.setDouble("temp", 1.0); }, false},
+        MarkerCase{"double_half", [](eng::KeyValueStore& s) { s.setDouble("temp", 0.5); }, true},
+        MarkerCase{"text_junk", [](eng::KeyValueStore& s) { s.setString("temp", "x1"); }, true}),
+    [](const ::testing::TestParamInfo<MarkerCase>& info) { return std::string(info.param.name); });
 
 // The two switches as the last run left them, through a launch and a trip to the background.
 struct SwitchCase {
