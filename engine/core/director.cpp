@@ -191,23 +191,21 @@ void Director::stepFrame(float dt) {
 
 namespace {
 
-// Draws every node marked to fill beside the layout (with what it holds), in drawing order,
-// with `beside` (which stretches layout space sideways over the whole window) applied on top
-// of its place in the layout.
+// Draws the own content of every node marked to fill beside the layout, in drawing order, with
+// `beside` (which stretches layout space sideways over the whole window) applied on top of its
+// place in the layout. Children are reached as visit() reaches them.
 void drawFillBeside(Renderer& renderer, Node& node, const Affine& parentLayout,
                     std::uint8_t parentOpacity, const Affine& beside) {
     if (!node.isVisible() || node.scaleX() == 0.0f || node.scaleY() == 0.0f) return;
-    if (node.fillsBeside()) {
-        node.visit(renderer, beside * parentLayout, parentOpacity);
-        return;
-    }
     const Affine layout = parentLayout * node.nodeToParentTransform();
-    const std::uint8_t passed =
-        node.cascadesOpacity()
-            ? static_cast<std::uint8_t>((node.opacity() * parentOpacity + 127) / 255)
-            : 255;
+    const auto own = static_cast<std::uint8_t>((node.opacity() * parentOpacity + 127) / 255);
+    const std::uint8_t passed = node.cascadesOpacity() ? own : 255;
     const std::vector<Node*> kids = node.children();
-    for (Node* kid : kids) drawFillBeside(renderer, *kid, layout, passed, beside);
+    std::size_t i = 0;
+    for (; i < kids.size() && kids[i]->localZOrder() < 0; ++i)
+        drawFillBeside(renderer, *kids[i], layout, passed, beside);
+    if (node.fillsBeside()) node.draw(renderer, beside * layout, own);
+    for (; i < kids.size(); ++i) drawFillBeside(renderer, *kids[i], layout, passed, beside);
 }
 
 }  // namespace

@@ -69,6 +69,12 @@ void MenuItemImage::setSelected(bool selected) {
     normal_->setVisible(!showPressed);
 }
 
+void MenuItemImage::setFillsBeside(bool fills) {
+    MenuItem::setFillsBeside(fills);
+    normal_->setFillsBeside(fills);
+    pressed_->setFillsBeside(fills);
+}
+
 // --- Menu -------------------------------------------------------------------------------------
 
 std::unique_ptr<Menu> Menu::create() { return createNode<Menu>(); }

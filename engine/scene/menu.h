@@ -45,6 +45,7 @@ public:
     const std::string& normalImage() const;
     const std::string& pressedImage() const;
     void setSelected(bool selected) override;
+    void setFillsBeside(bool fills) override;
 
 private:
     Sprite* normal_ = nullptr;

@@ -76,10 +76,11 @@ public:
     bool cascadesOpacity() const { return cascadeOpacity_; }
     void setVisible(bool visible) { visible_ = visible; }
     bool isVisible() const { return visible_; }
-    // Where the window shows a scaled-down layout with room left and right of it, this node
-    // (with what it holds) is also drawn into that room, stretched sideways (a screen's
-    // background, a popup's dim layer), so a screen never shows bars of nothing beside it.
-    void setFillsBeside(bool fills) { fillsBeside_ = fills; }
+    // Where the window shows a scaled-down layout with room left and right of it, this node's
+    // own drawing is also drawn into that room, stretched sideways (a screen's background, a
+    // popup's dim layer), so a screen never shows bars of nothing beside it. (A menu item's
+    // drawing is its pictures.)
+    virtual void setFillsBeside(bool fills) { fillsBeside_ = fills; }
     bool fillsBeside() const { return fillsBeside_; }
     // True when this node and every ancestor is visible and none has a scale of 0.
     bool isEffectivelyVisible() const;

@@ -66,6 +66,7 @@ std::unique_ptr<eng::Scene> DailyChallenge_Spot_Diff::createSameKindScene() {
 }
 
 void DailyChallenge_Spot_Diff::Level_clicked(eng::Node*) {
+    if (!takeWayOut()) return;
     // The pause panel's back button sounds whatever the effects switch says.
     sound::playAlways("Tap.mp3");
     nav::toMainMenu();
@@ -93,6 +94,7 @@ void DailyChallenge_Spot_Diff::Create_ViewComplete() {
            ViewComplete_bg_menu, {w / 2, h / 2});
     ViewComplete_bg->setScale(w / 768, h / 1024);
     ViewComplete_bg->setOpacity(200);
+    ViewComplete_bg->setFillsBeside(true);
 
     auto congratulations = eng::Sprite::create("DailyChallenge_ViewComplete_Congratulations.webp");
     congratulations->setPosition(w / 2, h - 300);
@@ -129,6 +131,7 @@ void DailyChallenge_Spot_Diff::ViewComplete_open() {
 }
 
 void DailyChallenge_Spot_Diff::CompleteView_Popup_Next_clicked(eng::Node*) {
+    if (!takeWayOut()) return;
     // Disabled first: a second tap during the wait would skip a level, even into tomorrow's.
     ViewComplete_Next_menu->setEnabled(false);
     sound::tap();
@@ -138,6 +141,7 @@ void DailyChallenge_Spot_Diff::CompleteView_Popup_Next_clicked(eng::Node*) {
 }
 
 void DailyChallenge_Spot_Diff::CompleteView_Popup_Back_clicked(eng::Node*) {
+    if (!takeWayOut()) return;
     // Disabled first: a second tap during the wait would build the main menu twice.
     ViewComplete_Back_menu->setEnabled(false);
     sound::tap();

@@ -26,6 +26,7 @@ eng::LayerColor* PausePanel::addHidden(eng::Node& owner, eng::Size view, int loc
     auto panel = eng::LayerColor::create({123, 123, 123, 123}, view.width, view.height);
     panel->setScale(0.0f);
     panel->setPosition(0, 0);
+    panel->setFillsBeside(true);
     return owner.addChild(std::move(panel), localZ);
 }
 
@@ -38,6 +39,7 @@ void PausePanel::build(eng::Node& owner, eng::Size view, int localZ, Handlers h)
         addButton(panel, "black_bg.webp", {W / 2, H / 2}, std::move(h.backdrop), &PausePopup_bg);
     PausePopup_bg->setScale(2.0f);
     PausePopup_bg->setOpacity(200);
+    PausePopup_bg->setFillsBeside(true);
     PausePopup_frame_menu =
         addButton(panel, "Pause_popup.webp", {W / 2, H / 2}, std::move(h.frame), &PausePopup_frame);
     PausePopup_frame->setScale(1.3f);

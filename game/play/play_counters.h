@@ -36,6 +36,8 @@ public:
     bool takeLife();
     // Both counts from the store.
     void refresh();
+    // Whether a point (in the owner's space) lies on a counter or the lives plate.
+    bool covers(eng::Vec2 point) const;
 
     // "%d " below kInfiniteCount, else "∞" at size 80 (never set back).
     static void showCount(eng::Label* label, int count);

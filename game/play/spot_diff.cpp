@@ -35,10 +35,9 @@ constexpr int kPopupZ = 1000000;
 constexpr int kPanelZ = 1000;
 constexpr int kScreenZ = 500;
 constexpr float kInputPause = 0.7f;
-// On a screen shorter than the full play layout the two rows of controls sit on the seams between
-// the trays and the picture, their centres this far inside the picture's edges: the pause button,
-// the tallest control, then just clears the tray's tiles (which begin 36 points beyond the seam).
-constexpr float kShortScreenInset = 24.0f;
+// Beside a scaled-down layout, under the stretched gap background: the middle of its gradient.
+constexpr eng::Color4B kBesideGround{92, 56, 128, 255};
+constexpr int kBesideGroundZ = -1000;
 
 // Play scenes are built on the main thread only.
 std::uint32_t lastSerial = 0;
@@ -109,9 +108,17 @@ bool Spot_Diff::init() {
     zoomContainer->setScale(zoomPan_.minScale);
     zoomPan_.attach(*this, zoomContainer, levelPicture);
 
-    // The gap background frames the picture and is drawn over it.
+    // The gap background frames the picture and is drawn over it. Where the window shows the
+    // layout scaled down, it reaches out beside it over a plain ground of its own purple, which
+    // takes the place of the picture there.
+    if (director.isScaledFit()) {
+        auto ground = eng::LayerColor::create(kBesideGround, W, H);
+        ground->setFillsBeside(true);
+        addChild(std::move(ground), kBesideGroundZ);
+    }
     auto gap = eng::Sprite::create("Glimmet_VIEW_SCREEN__GAP_Bg.webp");
     gap->setPosition(W / 2, H / 2);
+    gap->setFillsBeside(true);
     gap_background = addChild(std::move(gap), 0);
 
     auto top = eng::Sprite::create("Velmora_panel.webp");
@@ -208,17 +215,11 @@ eng::Vec2 Spot_Diff::skipLevelPosition() const {
     return {viewSize.width / 2 - 229, topControlsY()};
 }
 
-float Spot_Diff::topControlsY() const {
-    const float H = viewSize.height;
-    if (H >= kFullControlsHeight) return H / 2 + 597;
-    return H / 2 + kTapBandHalfHeight - kShortScreenInset;
-}
+// The scene is always laid out at least as tall as a phone (shorter windows show that layout
+// scaled down), so both rows stand around the centre as on phones.
+float Spot_Diff::topControlsY() const { return viewSize.height / 2 + 597; }
 
-float Spot_Diff::bottomControlsY() const {
-    const float H = viewSize.height;
-    if (H >= kFullControlsHeight) return H / 2 - 623;
-    return H / 2 - kTapBandHalfHeight + kShortScreenInset;
-}
+float Spot_Diff::bottomControlsY() const { return viewSize.height / 2 - 623; }
 
 void Spot_Diff::createPanels() { Create_pause(); }
 
@@ -277,6 +278,13 @@ void Spot_Diff::onTouchEnded(eng::Touch& touch) {
     // The lift that ends a pinch still sees the flag: zoom handlers run after this one.
     if (zoomPan_.pinching() || zoomPan_.tookPartInPinch(touch.id)) return;
     if (start.distance(p) > tapSlop) return;
+    // After the last find the picture is done with: a stray tap before the level-end panel
+    // costs nothing (and cannot open "Out of lives!" over "Level completed").
+    if (found_objects >= total_objects) return;
+    // The counters and their plate are read, not played: a tap on them is no tap on the
+    // picture, whatever lies beneath.
+    if (counters_.covers(convertToNodeSpace(p)) || counters_.covers(convertToNodeSpace(start)))
+        return;
     const float H = viewSize.height;
     if (y > H / 2 + kTapBandHalfHeight || y < H / 2 - kTapBandHalfHeight) return;
 
@@ -384,6 +392,9 @@ void Spot_Diff::Create_pause() {
 void Spot_Diff::Pause_open() { panel_.open(found_objects == total_objects); }
 
 void Spot_Diff::Pause_clicked(eng::Node*) {
+    // Once the last object is found the level-end panel is on its way: pausing would open it
+    // before its time and bounce it twice.
+    if (found_objects >= total_objects) return;
     sound::tap();
     Pause_open();
 }
@@ -399,12 +410,20 @@ void Spot_Diff::play_clicked(eng::Node*) {
     panel_.close();
 }
 
+bool Spot_Diff::takeWayOut() {
+    if (wayOutTaken_) return false;
+    wayOutTaken_ = true;
+    return true;
+}
+
 void Spot_Diff::replay_clicked(eng::Node*) {
+    if (!takeWayOut()) return;
     sound::tap();
     nav::toSameKindLevel(*this);
 }
 
 void Spot_Diff::Next_clicked(eng::Node*) {
+    if (!takeWayOut()) return;
     // Disabled first, so a second tap during the wait does nothing.
     panel_.nextMenu()->setEnabled(false);
     leave();
@@ -420,6 +439,7 @@ void Spot_Diff::leave() {
 }
 
 void Spot_Diff::Level_clicked(eng::Node*) {
+    if (!takeWayOut()) return;
     // This button sounds whatever the effects switch says.
     sound::playAlways("Tap.mp3");
     leave();

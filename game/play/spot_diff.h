@@ -50,10 +50,6 @@ public:
     static constexpr int kInfiniteCount = PlayCounters::kInfiniteCount;
     // Half-height of the band around the window's centre where taps are judged.
     static constexpr float kTapBandHalfHeight = 410.0f;
-    // From this visible height on, the controls stand around the window centre as on phones
-    // (centres at H/2 + 597 and H/2 - 623, inside the window). On shorter screens (tablets)
-    // they would leave it, so they sit on the seams between the trays and the picture.
-    static constexpr float kFullControlsHeight = 1246.0f;
     // Where objects wait before the layout places them (far right, out of the window).
     static constexpr float kParkingX = 512000.0f;
 
@@ -147,7 +143,7 @@ protected:
     // Centre of the skip-level button's menu.
     virtual eng::Vec2 skipLevelPosition() const;
     // Heights of the row of the pause and skip buttons and of the row of the hint button and
-    // the lives plate (see kFullControlsHeight).
+    // the lives plate.
     float topControlsY() const;
     float bottomControlsY() const;
     // Panels built after the play screen's own nodes (the regular scene: Create_pause).
@@ -208,6 +204,11 @@ protected:
     bool inputPaused_ = false;
     // The player is leaving this scene: it no longer counts as the one being played.
     void leave();
+    // One way out per scene: the first button that leaves it (Next, Retry, Menu, the daily
+    // panel's Next and Back) takes it, and every later one is ignored; two would build two
+    // scenes, the second over the first.
+    bool takeWayOut();
+    bool wayOutTaken_ = false;
     std::uint32_t serial_ = 0;
     // The level this scene plays (Level_no moves on when Next is pressed).
     int level_ = 0;

@@ -70,9 +70,7 @@ bool LanguageSelection::init() {
         eng::addImageButton(*this, "black_bg.webp", {width_ / 2, height_ / 2}, handler).item;
     background_->setScale(fx_, fy_);
     background_->setTag(kBackgroundTag);
-    // Only its picture fills beside the layout: the panel it holds slides in from outside.
-    for (eng::Node* child : background_->children())
-        if (auto* picture = dynamic_cast<eng::Sprite*>(child)) picture->setFillsBeside(true);
+    background_->setFillsBeside(true);
 
     // The panel slides in from the left onto the background's centre.
     const eng::Size bgSize = background_->contentSize();

@@ -171,6 +171,39 @@ TEST_F(DailyPlayTest, BackTwiceQuicklyBuildsTheMainMenuOnce) {
     EXPECT_EQ(menusBuilt, 1);
 }
 
+// One way out of the end panel: Back then Next (or Next then Back) builds only what the first
+// asked for.
+TEST_F(DailyPlayTest, TheFirstWayOutOfTheEndPanelIsTheOnlyOne) {
+    for (const bool backFirst : {true, false}) {
+        SCOPED_TRACE(backFirst ? "back, then next" : "next, then back");
+        DailyChallenge_Spot_Diff* play = enter(2, 4);
+        findAll(play);
+        driver.advance(0.6);
+        clearHostCalls();
+        const std::uint32_t serial = play->serial();
+        tapNode(backFirst ? play->viewCompleteBackButton() : play->viewCompleteNextButton());
+        driver.advance(0.1);
+        tapNode(backFirst ? play->viewCompleteNextButton() : play->viewCompleteBackButton());
+        driver.advance(2.0);
+        int menusBuilt = 0;
+        for (const auto& call : hostCalls())
+            if (call.method == "SET_GAME_SCREEN_NAME" && call.argument == "Velmora_MainScreen")
+                ++menusBuilt;
+        if (backFirst) {
+            EXPECT_EQ(menusBuilt, 1);
+            EXPECT_EQ(scene(), nullptr);
+            EXPECT_EQ(Level_no, 4);
+        } else {
+            EXPECT_EQ(menusBuilt, 0);
+            ASSERT_NE(scene(), nullptr);
+            EXPECT_EQ(scene()->serial(), serial + 1);
+            EXPECT_EQ(Level_no, 5);
+        }
+        // The main menu's title spin holds input for 1.5 s.
+        driver.advance(2.0);
+    }
+}
+
 TEST_F(DailyPlayTest, ThirdLevelCompletesTheDay) {
     for (int level : {4, 5}) driver.store().setBool(flagKey(level), true);
     driver.store().setInt("LoadingBarVALUE_2", 66);

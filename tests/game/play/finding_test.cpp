@@ -173,6 +173,27 @@ TEST_F(FindingTest, TenthFindCompletesTheLevel) {
     }
 }
 
+// Between the last find and the level-end panel the picture is done with: a stray tap costs
+// nothing, with lives or without, and Pause neither opens the panel early nor bounces it twice.
+TEST_F(FindingTest, AfterTheLastFindThePictureAndPauseWaitForThePanel) {
+    for (const int livesLeft : {3, 0}) {
+        SCOPED_TRACE(testing::Message() << livesLeft << " lives");
+        Spot_Diff* scene = openLevel(1, "Market_", livesLeft);
+        findAll();
+        tapAt(emptySpot());
+        EXPECT_EQ(lives(), livesLeft);
+        EXPECT_TRUE(childrenOf<WrongTap_Over>().empty());
+        tapNode(scene->pauseMenu()->item());
+        // 0.7 s of the wait went to the last find's input pause, 0.03 s to the taps.
+        driver.frames(60);
+        EXPECT_FLOAT_EQ(scene->pausePanel()->scaleX(), 0.0f);
+        driver.frames(60);
+        EXPECT_FLOAT_EQ(scene->pausePanel()->scaleX(), 1.0f);
+        EXPECT_EQ(scene->pausePanel()->numberOfRunningActions(), 0u);
+        EXPECT_EQ(lives(), livesLeft);
+    }
+}
+
 TEST_F(FindingTest, LevelEndPanelShowsNextAtTheCentreAndNoResume) {
     Spot_Diff* scene = openLevel(1);
     findAll();

@@ -23,6 +23,39 @@ TEST_F(MissesTest, FiveLivesAllowFiveMissesAndTheSixthOpensThePopup) {
     EXPECT_EQ(scene->foundObjects(), 0);
 }
 
+// The counters and their plate are not part of the picture, wherever the layout puts them.
+TEST_F(MissesTest, ATapOnACounterOrThePlateIsNoTapOnThePicture) {
+    Spot_Diff* scene = openLevel(1, "Market_", 5);
+    eng::Node* plate = nullptr;
+    for (eng::Sprite* sprite : childrenOf<eng::Sprite>())
+        if (sprite->file() == "WrongSpotBG.webp") plate = sprite;
+    ASSERT_NE(plate, nullptr);
+    // Moved into the picture's band, as a short screen once put them.
+    const eng::Vec2 inBand{W() / 2 + 249, H() / 2 - 380};
+    plate->setPosition(inBand);
+    scene->livesLabel()->setPosition(inBand + eng::Vec2(50, 0));
+    scene->hintLabel()->setPosition({W() / 2 - 250, H() / 2 + 380});
+    for (const eng::Node* counter : {plate, static_cast<eng::Node*>(scene->livesLabel()),
+                                     static_cast<eng::Node*>(scene->hintLabel())}) {
+        tapNode(counter);
+        EXPECT_EQ(lives(), 5);
+    }
+    tapAt(emptySpot());
+    EXPECT_EQ(lives(), 4);
+}
+
+// A count below 0 (a damaged or edited save) is used and shown as none.
+TEST_F(MissesTest, NegativeCountsAreNone) {
+    Spot_Diff* scene = openLevel(1, "Market_", -3, -2);
+    EXPECT_EQ(scene->livesLabel()->string(), "0 ");
+    EXPECT_EQ(scene->hintLabel()->string(), "0 ");
+    driver.frames(1);
+    EXPECT_EQ(scene->livesLabel()->string(), "0 ");
+    tapAt(emptySpot());
+    EXPECT_EQ(childrenOf<WrongTap_Over>().size(), 1u);
+    EXPECT_EQ(lives(), -3);
+}
+
 TEST_F(MissesTest, SoundsFollowTheEffectsSwitchButTheLifeIsTakenEitherWay) {
     const struct {
         bool effects;

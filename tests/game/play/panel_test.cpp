@@ -122,6 +122,60 @@ TEST_F(PanelTest, NextTwiceQuicklyAdvancesOnce) {
     EXPECT_EQ(fresh->picture()->file(), "Market_Velmora_LEVEL_BG_8.webp");
 }
 
+// One way out of the panel: whatever follows the first leaving button within its wait is
+// ignored, so exactly one scene is built, the one the first button asked for.
+struct WayOutCase {
+    const char* name;
+    const char* first;
+    int framesBetween;
+    const char* second;
+    int level;  // of the one new play scene; 0: the exit overlay instead
+};
+
+class PanelWayOutTest : public PanelTest, public ::testing::WithParamInterface<WayOutCase> {
+protected:
+    eng::Node* button(const std::string& which) const {
+        if (which == "next") return play()->nextMenu()->item();
+        if (which == "retry") return play()->replayMenu()->item();
+        return play()->levelMenu()->item();
+    }
+};
+
+TEST_P(PanelWayOutTest, OnlyTheFirstLeavingButtonCounts) {
+    const WayOutCase& c = GetParam();
+    Spot_Diff* scene = openLevel(7);
+    findAll();
+    driver.frames(150);
+    const std::uint32_t serial = scene->serial();
+    eng::Node* second = button(c.second);
+    tapNode(button(c.first));
+    driver.frames(c.framesBetween);
+    ASSERT_EQ(play(), scene);
+    tapNode(second);
+    // The first button's choice holds from the second tap on, not only once it is carried out.
+    EXPECT_EQ(driver.findByType<PlayArea_Loading>().size(), c.level == 0 ? 1u : 0u);
+    EXPECT_EQ(play(), scene);
+    driver.advance(2.0);
+    if (c.level == 0) {
+        EXPECT_EQ(driver.findByType<PlayArea_Loading>().size(), 1u);
+        EXPECT_EQ(play(), scene);
+        return;
+    }
+    ASSERT_NE(play(), nullptr);
+    EXPECT_EQ(play()->serial(), serial + 1) << "scenes built";
+    EXPECT_EQ(Level_no.load(), c.level);
+    EXPECT_EQ(driver.findByType<PlayArea_Loading>().size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, PanelWayOutTest,
+                         ::testing::Values(WayOutCase{"NextThenRetryLate", "next", 25, "retry", 8},
+                                           WayOutCase{"NextThenRetrySoon", "next", 6, "retry", 8},
+                                           WayOutCase{"NextThenMenu", "next", 6, "menu", 8},
+                                           WayOutCase{"MenuThenNext", "menu", 0, "next", 0}),
+                         [](const ::testing::TestParamInfo<WayOutCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(PanelTest, NextAfterLevelThirtyPlaysLevelOne) {
     Spot_Diff* scene = openLevel(30);
     findAll();
