@@ -34,8 +34,9 @@ namespace fs = std::filesystem;
 namespace desktop {
 namespace {
 
-// Decoded pictures kept at once; a level needs its picture, ten objects and the screen art.
-constexpr std::size_t kImageBudgetBytes = 64u << 20;
+// Decoded pictures waiting for their textures (which then hold them) or asked for ahead: about
+// three screens of pictures at the window's 768 x 1366 points.
+constexpr std::size_t kImageBudgetBytes = 3u * 768u * 1366u * 4u;
 
 void say(const std::string& message) { std::fprintf(stderr, "velmora: %s\n", message.c_str()); }
 
@@ -53,31 +54,36 @@ void writeFrameStats(const std::string& path, const eng::SdlWindowBackend& backe
     const auto& samples = backend.samples();
     std::ofstream out(path);
     std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> byScene;
+    std::map<std::string, std::vector<double>> sentByScene;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const std::string& scene = i < scenes.size() ? scenes[i] : std::string("?");
         out << samples[i].interval * 1000.0 << ' ' << samples[i].work * 1000.0 << ' ' << scene
             << '\n';
         byScene[scene].first.push_back(samples[i].interval * 1000.0);
         byScene[scene].second.push_back(samples[i].work * 1000.0);
+        sentByScene[scene].push_back(samples[i].screensSent);
     }
     for (const auto& [scene, v] : byScene) {
         std::fprintf(stderr,
                      "velmora: frames on %s: %zu, interval median %.2f ms p99 %.2f ms, work median "
-                     "%.2f ms p99 %.2f ms\n",
+                     "%.2f ms p99 %.2f ms, quads sent median %.2f screens\n",
                      scene.c_str(), v.first.size(), percentile(v.first, 0.5),
                      percentile(v.first, 0.99), percentile(v.second, 0.5),
-                     percentile(v.second, 0.99));
+                     percentile(v.second, 0.99), percentile(sentByScene[scene], 0.5));
     }
     const eng::ImageCache& cache = eng::ImageCache::get();
     const auto* sdl = dynamic_cast<const eng::SdlRenderer*>(backend.renderer());
     std::fprintf(
         stderr,
-        "velmora: decoded pictures: %.1f MiB now, peak %.1f MiB (budget %.0f MiB); %zu textures; "
-        "renderer %s\n",
+        "velmora: decoded pictures: %.1f MiB now, peak %.1f MiB (budget %.0f MiB); %zu textures "
+        "(%.1f MiB); last frame sent %.2f screens, %.2f blended, %d draw calls; renderer %s\n",
         static_cast<double>(cache.decodedBytes()) / (1 << 20),
         static_cast<double>(cache.peakDecodedBytes()) / (1 << 20),
         static_cast<double>(kImageBudgetBytes) / (1 << 20),
-        sdl ? sdl->cachedTextures() : std::size_t{0}, backend.rendererName().c_str());
+        sdl ? sdl->cachedTextures() : std::size_t{0},
+        sdl ? static_cast<double>(sdl->textureBytes()) / (1 << 20) : 0.0,
+        sdl ? sdl->screensSentThisFrame() : 0.0, sdl ? sdl->screensBlendedThisFrame() : 0.0,
+        sdl ? sdl->drawCallsThisFrame() : 0, backend.rendererName().c_str());
 }
 
 int runWindow(const CommandLine& o, DesktopHost& host) {

@@ -26,7 +26,8 @@
 namespace {
 
 // As on the desktop: a level needs its picture, ten objects and the screen art.
-constexpr std::size_t kImageBudgetBytes = 64u << 20;
+// About three screens of pictures at 768 x 1366 points (textures hold what is drawn).
+constexpr std::size_t kImageBudgetBytes = 3u * 768u * 1366u * 4u;
 constexpr float kViewScale = 1.0f;
 
 struct Game {

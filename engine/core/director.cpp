@@ -40,6 +40,7 @@ struct Director::Impl {
     std::unique_ptr<Node> notification;
     std::vector<std::unique_ptr<Node>> deferred;
     bool inFrame = false;
+    bool sceneLeft = false;  // a scene went to `deferred` since the last step 5
 };
 
 Director::Director() : impl_(std::make_unique<Impl>()) {}
@@ -183,6 +184,12 @@ void Director::stepFrame(float dt) {
         d.deferred.clear();
         batch.clear();
     }
+    if (d.sceneLeft) {
+        // The screen that went took its sprites along: its pictures and their textures go too,
+        // so what is held follows what is on screen.
+        d.sceneLeft = false;
+        ImageCache::get().letGoOfUnused();
+    }
 
     d.scheduler.endFrame();
     d.actions.endFrame();
@@ -311,6 +318,7 @@ void Director::applyReplacement(std::unique_ptr<Scene> scene, Transition transit
         // Destroyed at step 5 (or the next one when no frame runs): a handler of it may still
         // be on the stack.
         d.deferred.push_back(std::move(old));
+        d.sceneLeft = true;
     }
     d.running->onEnter();
 }
@@ -320,6 +328,7 @@ void Director::finishTransition() {
     if (!d.outgoing) return;
     if (d.outgoing->isRunning()) d.outgoing->onExit();
     d.deferred.push_back(std::move(d.outgoing));
+    d.sceneLeft = true;
     d.transitionElapsed = 0;
     d.transition = Transition::none();
 }

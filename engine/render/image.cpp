@@ -363,7 +363,13 @@ struct ImageDecoding {
         ++s.decodes;
         if (ok) {
             releaseLocked(img);
-            pixels->generation = nextGeneration();
+            // The same pixels again after they were let go: what was made from them is still
+            // what they show.
+            const bool again = img.letGo_ && img.generation_ != 0 && scale == img.letGoScale_ &&
+                               dense == img.denseDecoded_;
+            img.letGo_ = false;
+            img.lastDecodeScale_ = scale;
+            pixels->generation = again ? img.generation_ : nextGeneration();
             img.generation_ = pixels->generation;
             img.pixelWidth_ = pixels->width;
             img.pixelHeight_ = pixels->height;
@@ -521,6 +527,7 @@ void Image::prefetch(float scale) const {
     requestDecodeScale(scale);
     CacheState& s = cacheState();
     std::lock_guard lock(s.mutex);
+    prefetched_ = true;
     if (decoding_ || decodeFailed_) return;
     if (pixels_ && !ImageDecoding::needsFinerLocked(*this)) return;
     if (!ImageDecoding::ensureWorkersLocked()) return;
@@ -562,6 +569,17 @@ int Image::pixelHeight() const {
     if (!fromFile_) return pixelHeight_;
     std::lock_guard lock(cacheState().mutex);
     return pixelHeight_;
+}
+
+void Image::letPixelsGo(std::uint64_t generation) const {
+    if (!fromFile_) return;
+    CacheState& s = cacheState();
+    std::lock_guard lock(s.mutex);
+    if (decoding_ || !pixels_ || pixels_->generation != generation || generation != generation_)
+        return;
+    letGo_ = true;
+    letGoScale_ = lastDecodeScale_;
+    ImageDecoding::releaseLocked(*this);
 }
 
 void Image::requestDecodeScale(float scale) const {
@@ -675,6 +693,29 @@ void ImageCache::setBudget(std::size_t bytes) {
     std::lock_guard lock(s.mutex);
     s.budget = bytes;
     ImageCache::evictOverBudget(nullptr);
+}
+
+void ImageCache::letGoOfUnused() {
+    CacheState& s = cacheState();
+    std::vector<std::shared_ptr<Image>> leaving;
+    {
+        std::lock_guard lock(s.mutex);
+        for (auto it = s.byName.begin(); it != s.byName.end();) {
+            const Image& img = *it->second;
+            // Held by the cache alone (a queued decode holds it too).
+            const bool unused = it->second.use_count() == 1 && !img.decoding_;
+            const bool wanted = img.prefetched_;
+            img.prefetched_ = false;
+            if (unused && !wanted) {
+                leaving.push_back(std::move(it->second));
+                it = s.byName.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // Destroyed outside the lock: their destructors take it.
+    leaving.clear();
 }
 
 std::size_t ImageCache::decodedBytes() const {

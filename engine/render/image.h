@@ -64,6 +64,11 @@ public:
     std::string sourceFile() const;
     // Unique for the life of the process (texture caches key on it, not on the address).
     std::uint64_t id() const { return id_; }
+    // The pixels of `generation` are held elsewhere now (a texture made from them): the cache
+    // lets its copy go. A picture from a file decodes again when its pixels are next asked for,
+    // at the same scale and under the same generation, so what was made from them stays
+    // current; a picture made from pixels keeps them (there is nothing to decode again).
+    void letPixelsGo(std::uint64_t generation) const;
 
 private:
     friend class ImageCache;
@@ -86,6 +91,13 @@ private:
     mutable bool decodeFailed_ = false;
     mutable bool decodingDense_ = false;  // the decode under way reads the dense copy
     mutable bool denseDecoded_ = false;   // the pixels held come from the dense copy
+    // Pixels let go by letPixelsGo: a decode at this scale gives them back under the same
+    // generation.
+    mutable bool letGo_ = false;
+    mutable float letGoScale_ = 0.0f;
+    mutable float lastDecodeScale_ = 0.0f;  // the scale the latest decode ran at
+    // Asked for by a prefetch since the cache last let go of unused pictures.
+    mutable bool prefetched_ = false;
     bool fromFile_ = false;
     bool isWebp_ = false;
     std::uint64_t id_ = 0;
@@ -108,6 +120,10 @@ public:
     float screenDensity() const;
     // Decoded-pixel budget in bytes (default 256 MiB).
     void setBudget(std::size_t bytes);
+    // A screen was replaced: pictures nobody holds any more (no sprite, no decode under way)
+    // leave the cache with their pixels, except those a prefetch asked for since the last call
+    // (the next screen's). Their textures go with them.
+    void letGoOfUnused();
     std::size_t decodedBytes() const;
     std::size_t peakDecodedBytes() const;
     void clear();

@@ -318,6 +318,56 @@ TEST_F(ImageTest, DenseScreensDecodeTheTwiceSizeCopy) {
     std::filesystem::remove_all(dir, ec);
 }
 
+TEST_F(ImageTest, PixelsLetGoComeBackUnderTheSameGeneration) {
+    auto image = ImageCache::get().load("gradient.webp");
+    ASSERT_NE(image, nullptr);
+    image->requestDecodeScale(0.5f);
+    const std::uint64_t gen = image->pixels()->generation;
+    const std::vector<std::uint8_t> first = image->pixels()->rgba;
+    const std::size_t decodes = ImageCache::get().decodeCount();
+    // Pixels of another generation are not the ones held elsewhere: nothing goes.
+    image->letPixelsGo(gen + 1);
+    EXPECT_TRUE(image->isReady());
+    image->letPixelsGo(gen);
+    EXPECT_FALSE(image->isReady());
+    EXPECT_EQ(ImageCache::get().decodedBytes(), 0u);
+    EXPECT_TRUE(image->isCurrent(gen)) << "a texture made from them is still the picture";
+    // Asked for again at the same scale: decoded again, the same pixels, the same generation.
+    EXPECT_EQ(image->pixels()->rgba, first);
+    EXPECT_EQ(image->generation(), gen);
+    EXPECT_EQ(ImageCache::get().decodeCount(), decodes + 1);
+    // More detail than before is a new decode, and a new generation.
+    image->letPixelsGo(gen);
+    image->requestDecodeScale(1.0f);
+    EXPECT_NE(image->pixels()->generation, gen);
+    EXPECT_FALSE(image->isCurrent(gen));
+
+    // A picture made from pixels has nothing to decode them from: it keeps them.
+    auto made = std::make_shared<Image>("made", 1, 1, std::vector<std::uint8_t>{1, 2, 3, 4});
+    made->letPixelsGo(made->generation());
+    EXPECT_EQ(made->pixels()->rgba.size(), 4u);
+}
+
+TEST_F(ImageTest, UnusedPicturesLeaveWhenTheScreenChangesUnlessPrefetchedSince) {
+    auto held = ImageCache::get().load("marked.webp");
+    ASSERT_NE(held, nullptr);
+    held->pixels();
+    std::weak_ptr<Image> unused = ImageCache::get().load("marked.png");
+    unused.lock()->pixels();
+    ImageCache::get().prefetch("gradient.webp");
+    ImageCache::get().waitUntilIdle();
+    std::weak_ptr<Image> prefetched = ImageCache::get().load("gradient.webp");
+    ImageCache::get().letGoOfUnused();
+    EXPECT_TRUE(unused.expired()) << "nobody held it: it goes with its pixels";
+    EXPECT_EQ(ImageCache::get().load("marked.webp"), held);
+    EXPECT_TRUE(held->isReady()) << "a held picture keeps its pixels";
+    ASSERT_FALSE(prefetched.expired()) << "asked for by the next screen";
+    // Still unused at the next change: it goes then.
+    ImageCache::get().letGoOfUnused();
+    EXPECT_TRUE(prefetched.expired());
+    EXPECT_EQ(ImageCache::get().decodedCount(), 1u);
+}
+
 TEST_F(ImageTest, DecodeImageFileReportsWhy) {
     int w = 0, h = 0;
     std::vector<std::uint8_t> px;

@@ -434,6 +434,43 @@ TEST_F(SdlRendererTest, ACurrentTextureNeverCausesADecode) {
     EXPECT_EQ(frame(), first + 1);
 }
 
+TEST_F(SdlRendererTest, ATextureTakesThePixelsAndALostDeviceDecodesThemAgain) {
+    auto webp = ImageCache::get().load("marked.webp");
+    auto png = ImageCache::get().load("marked.png");
+    auto gradient = ImageCache::get().load("gradient.webp");
+    ASSERT_TRUE(webp && png && gradient);
+    const auto frame = [&](bool withGradient) {
+        renderer_->beginFrame(kBlack);
+        renderer_->drawImage(*webp, {0, 0, 40, 20}, box(0, 0, 40, 20), kWhite, BlendMode::Alpha);
+        renderer_->drawImage(*png, {0, 0, 40, 20}, box(0, 50, 40, 20), kWhite, BlendMode::Alpha);
+        if (withGradient)
+            renderer_->drawImage(*gradient, {0, 0, 400, 200}, box(50, 0, 50, 25), kWhite,
+                                 BlendMode::Alpha);
+        renderer_->endFrame();
+    };
+    const auto shot = [&] {
+        const auto* p = static_cast<const std::uint8_t*>(surface_->pixels);
+        return std::vector<std::uint8_t>(p, p + surface_->pitch * side_);
+    };
+    frame(false);
+    const std::vector<std::uint8_t> first = shot();
+    // Each drawn as its texture is: only the textures hold the pictures now.
+    EXPECT_EQ(ImageCache::get().decodedCount(), 0u);
+    const std::size_t decodes = ImageCache::get().decodeCount();
+    for (int i = 0; i < 3; ++i) frame(false);
+    EXPECT_EQ(ImageCache::get().decodeCount(), decodes);
+    // The device lost its textures: the pictures are decoded again and the frame is the same.
+    renderer_->graphicsReset(true);
+    frame(false);
+    EXPECT_EQ(ImageCache::get().decodeCount(), decodes + 2);
+    EXPECT_EQ(shot(), first);
+    // Shown shrunk, the software renderer keeps the pixels for the stretched copy it makes once
+    // the look holds; then they go too, and later frames decode nothing.
+    for (int i = 0; i < 5; ++i) frame(true);
+    EXPECT_EQ(ImageCache::get().decodeCount(), decodes + 3);
+    EXPECT_EQ(ImageCache::get().decodedCount(), 0u);
+}
+
 TEST_F(SdlRendererTest, TexturesAreBoundedByBytesAndGoWithTheirPicture) {
     auto a = solid({255, 0, 0, 255}, 10, 10);  // 400 bytes each
     auto b = solid({0, 255, 0, 255}, 10, 10);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/director.h"
+#include "engine/core/frame_driver.h"
 #include "engine/render/image.h"
 #include "engine/render/renderer.h"
+#include "engine/scene/layer.h"
 #include "engine/scene/loading_bar.h"
 #include "render_fixture.h"
 
@@ -154,6 +157,31 @@ TEST_F(SpriteTest, LoadingBarShowsTheLeftPercentOfItsPicture) {
         EXPECT_EQ(r.draws[0].dest.br, (Vec2{w, 0}));
         EXPECT_EQ(r.draws[0].dest.tl, (Vec2{0, 20}));
     }
+}
+
+// A screen replaced takes its pictures along: what the cache holds follows what is on screen.
+TEST_F(SpriteTest, AReplacedScreensPicturesLeaveTheCacheAndTheNextOnesStay) {
+    Director::reset();
+    Director::get().setSurface(std::make_unique<Surface>("test", Size{768, 1024}));
+    auto first = Scene::create();
+    first->addChild(Sprite::create("marked.webp"));
+    first->addChild(Sprite::create("marked.png"));
+    Director::get().runWithScene(std::move(first));
+    FrameDriver::step(1.0f / 60.0f);
+    std::weak_ptr<Image> leaving = ImageCache::get().load("marked.webp");
+    // The next screen shares one picture and had another asked for ahead.
+    ImageCache::get().prefetch("gradient.webp");
+    auto next = Scene::create();
+    next->addChild(Sprite::create("marked.png"));
+    Director::get().replaceScene(std::move(next));
+    FrameDriver::step(1.0f / 60.0f);
+    EXPECT_TRUE(leaving.expired());
+    ImageCache::get().waitUntilIdle();
+    std::weak_ptr<Image> shared = ImageCache::get().load("marked.png");
+    std::weak_ptr<Image> asked = ImageCache::get().load("gradient.webp");
+    EXPECT_FALSE(shared.expired());
+    EXPECT_FALSE(asked.expired());
+    Director::reset();
 }
 
 }  // namespace

@@ -120,6 +120,7 @@ void SdlRenderer::setViewport(Size windowPoints) {
 void SdlRenderer::beginFrame(Color4B clear) {
     ++frame_;
     drawCalls_ = 0;
+    pixelsSent_ = pixelsBlended_ = 0;
     deferring_ = false;
     deferred_.clear();
     vertices_.clear();
@@ -136,6 +137,11 @@ void SdlRenderer::beginFrame(Color4B clear) {
     SDL_SetRenderDrawColor(sdl_, clear.r, clear.g, clear.b, clear.a);
     // The whole output, bars included, whatever the viewport.
     SDL_RenderClear(sdl_);
+    if (sdl_) {
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+        pixelsSent_ += static_cast<double>(ow) * oh;
+    }
     if (area_.width > 0 && area_.height > 0) {
         const SDL_Rect r{area_.x, area_.y, area_.width, area_.height};
         SDL_RenderSetViewport(sdl_, &r);
@@ -200,6 +206,15 @@ void SdlRenderer::destroyTexture(std::unordered_map<std::uint64_t, TextureEntry>
     textures_.erase(it);
 }
 
+std::size_t SdlRenderer::textureBudget() const {
+    if (textureBudget_ > 0) return textureBudget_;
+    int w = 0, h = 0;
+    outputSize(w, h);
+    const double pixels = std::max(static_cast<double>(w) * h,
+                                   static_cast<double>(viewport_.width) * viewport_.height);
+    return static_cast<std::size_t>(3.0 * 4.0 * pixels);
+}
+
 void SdlRenderer::trimTextures() {
     // A picture that is gone takes its texture along.
     for (auto it = textures_.begin(); it != textures_.end();) {
@@ -207,7 +222,8 @@ void SdlRenderer::trimTextures() {
         if (here->second.picture.expired()) destroyTexture(here);
     }
     // Then the least recently drawn, down to the budget; what this frame drew stays.
-    while (textureBytes_ > textureBudget_) {
+    const std::size_t budget = textureBudget();
+    while (textureBytes_ > budget) {
         auto oldest = textures_.end();
         for (auto it = textures_.begin(); it != textures_.end(); ++it)
             if (it->second.lastFrame < frame_ &&
@@ -260,6 +276,12 @@ SDL_Texture* SdlRenderer::textureFor(const Image& image) {
     entry.opaque = allOpaque(px->rgba);
     entry.bands = rowBands(px->rgba, px->width, px->height);
     textureBytes_ += entry.bytes;
+    // The texture holds the picture now; the cache's copy of its pixels would only double it.
+    // The software renderer may still want them for a copy (see drawImage).
+    if (!software_) {
+        image.letPixelsGo(px->generation);
+        entry.pixelsLetGo = true;
+    }
     return texture;
 }
 
@@ -309,7 +331,13 @@ SDL_Texture* SdlRenderer::copyFor(const Image& image, TextureEntry& entry, int w
         found->second.lastFrame = frame_;
         return found->second.texture;
     }
-    if (!held || !image.isReady()) return nullptr;  // never a decode for a copy
+    if (!held) return nullptr;
+    if (!image.isReady()) {
+        // Never a decode for a copy here: the pixels (let go once the texture took them) come
+        // back from a worker, and the copy is made in a frame after.
+        image.prefetch(0.0f);
+        return nullptr;
+    }
     const std::shared_ptr<const Image::Pixels> pixels = image.pixels();
     if (pixels->generation != entry.generation || pixels->rgba.empty()) return nullptr;
     CopyEntry& copy = found != copies_.end() ? found->second : copies_[image.id()];
@@ -371,6 +399,8 @@ SDL_Texture* SdlRenderer::copyFor(const Image& image, TextureEntry& entry, int w
         return nullptr;
     }
     copy.generation = pixels->generation;
+    image.letPixelsGo(pixels->generation);
+    entry.pixelsLetGo = true;
     copy.picture = image.weak_from_this();
     copy.w = w;
     copy.h = h;
@@ -392,9 +422,35 @@ SDL_Vertex SdlRenderer::vertex(Vec2 p, Color4B c, float u, float v) const {
     return vx;
 }
 
+double SdlRenderer::screensSentThisFrame() const {
+    int w = 0, h = 0;
+    outputSize(w, h);
+    return w > 0 && h > 0 ? pixelsSent_ / (static_cast<double>(w) * h) : 0.0;
+}
+
+double SdlRenderer::screensBlendedThisFrame() const {
+    int w = 0, h = 0;
+    outputSize(w, h);
+    return w > 0 && h > 0 ? pixelsBlended_ / (static_cast<double>(w) * h) : 0.0;
+}
+
+void SdlRenderer::countSent(const SDL_Vertex* v, const int* idx, int count, bool blended) {
+    double area = 0;
+    for (int i = 0; i + 2 < count; i += 3) {
+        const SDL_FPoint a = v[idx[i]].position, b = v[idx[i + 1]].position,
+                         c = v[idx[i + 2]].position;
+        area += 0.5 * std::fabs((double(b.x) - a.x) * (double(c.y) - a.y) -
+                                (double(b.y) - a.y) * (double(c.x) - a.x));
+    }
+    pixelsSent_ += area;
+    if (blended) pixelsBlended_ += area;
+}
+
 void SdlRenderer::flush() {
     if (indices_.empty()) return;
     const auto mode = static_cast<SDL_BlendMode>(batchMode_);
+    countSent(vertices_.data(), indices_.data(), static_cast<int>(indices_.size()),
+              mode != SDL_BLENDMODE_NONE);
     if (batchTexture_) {
         // Software renderers have no custom blend modes; plain alpha is the nearest look.
         if (SDL_SetTextureBlendMode(batchTexture_, mode) != 0)
@@ -472,6 +528,7 @@ void SdlRenderer::drawImage(const Image& image, const Rect& src, const Quad& q, 
     const bool opaque = entry->opaque && tint.a == 255 && blend != BlendMode::Additive;
     if (opaque) mode = SDL_BLENDMODE_NONE;
     const bool white = tint.r == 255 && tint.g == 255 && tint.b == 255;
+    bool wantsCopy = false;
     if (software_ && upright && white && (opaque || blend == BlendMode::Alpha)) {
         // The software renderer mixes a picture's alpha with an opacity an order of magnitude
         // slower than it blends by the picture's alpha alone, stretches a picture afresh every
@@ -507,7 +564,8 @@ void SdlRenderer::drawImage(const Image& image, const Rect& src, const Quad& q, 
         }
         const bool sameLook = tint.a == 255 && w == pw && h == ph && !flip;
         const std::uint8_t alpha = opaque ? 255 : tint.a;
-        if (!sameLook && (flip || !(flipX || flipY)))
+        wantsCopy = !sameLook && (flip || !(flipX || flipY));
+        if (wantsCopy)
             if (SDL_Texture* copy =
                     copyFor(image, *entry, w, h, alpha, flip && flipX, flip && flipY)) {
                 texture = copy;
@@ -518,6 +576,11 @@ void SdlRenderer::drawImage(const Image& image, const Rect& src, const Quad& q, 
                     if (flip && flipY) corner.tex_coord.y = 1 - corner.tex_coord.y;
                 }
             }
+    }
+    if (!entry->pixelsLetGo && !wantsCopy) {
+        // Drawn as the texture is: its pixels are held there (a copy, once made, lets go too).
+        image.letPixelsGo(entry->generation);
+        entry->pixelsLetGo = true;
     }
     if (!entry->bands.empty() && texture == entry->texture && upright && white && tint.a == 255 &&
         blend == BlendMode::Alpha &&
@@ -671,6 +734,7 @@ void SdlRenderer::drawOffscreen(std::uint8_t opacity) {
         {{0, 0}, c, {0, 0}}, {{w, 0}, c, {1, 0}}, {{w, h}, c, {1, 1}}, {{0, h}, c, {0, 1}}};
     const int idx[6] = {0, 1, 2, 0, 2, 3};
     SDL_SetTextureBlendMode(offscreen_, SDL_BLENDMODE_BLEND);
+    countSent(v, idx, 6, true);
     SDL_RenderGeometry(sdl_, offscreen_, v, 4, idx, 6);
     ++drawCalls_;
 }
@@ -731,6 +795,7 @@ void SdlRenderer::drawOffscreenPie(float fraction) {
         idx.push_back(i + 1);
     }
     SDL_SetTextureBlendMode(offscreen_, SDL_BLENDMODE_NONE);
+    countSent(v.data(), idx.data(), static_cast<int>(idx.size()), false);
     SDL_RenderGeometry(sdl_, offscreen_, v.data(), static_cast<int>(v.size()), idx.data(),
                        static_cast<int>(idx.size()));
     ++drawCalls_;

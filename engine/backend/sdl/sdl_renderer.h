@@ -69,12 +69,19 @@ public:
 
     // Geometry calls made since beginFrame (for tests and benchmarks: shows batching).
     int drawCallsThisFrame() const { return drawCalls_; }
+    // What the frame under way (or the last one) sent to be filled, in screens (the frame's
+    // area): every triangle as sent, clears included, and the part of it sent blended. Off the
+    // screen or not, a pixel sent is counted: it is the work handed to the driver.
+    double screensSentThisFrame() const;
+    double screensBlendedThisFrame() const;
     std::size_t cachedTextures() const { return textures_.size(); }
     // Textures made from pictures since construction (a reset shows as the pictures made again).
     std::uint64_t texturesMade() const { return texturesMade_; }
-    // Bytes of all textures held, and their bound (default 64 MiB).
+    // Bytes of all textures held, and their bound: by default three screens of pictures (the
+    // frame's pixels or the window's points, whichever is more, at four bytes each).
     std::size_t textureBytes() const { return textureBytes_; }
     void setTextureBudget(std::size_t bytes) { textureBudget_ = bytes; }
+    std::size_t textureBudget() const;
     SDL_Renderer* sdlRenderer() const { return sdl_; }
 
 private:
@@ -86,6 +93,7 @@ private:
         std::weak_ptr<const Image> picture;  // expired: the picture is gone, so is the texture
         std::uint64_t uploadedFrame = 0;     // when the texture last took the picture's pixels
         bool opaque = false;                 // every pixel's alpha is 255
+        bool pixelsLetGo = false;            // the cache was told the texture holds them
         std::vector<RowBand> bands;          // empty: drawn whole
         // The look (size, opacity, mirroring) it was last drawn at on the software renderer
         // where a copy would serve it better, and when (size 0: several looks that frame).
@@ -131,6 +139,8 @@ private:
     Deferred& defer(Deferred::Kind kind);
     void drawDeferred();
     void flush();
+    // Counts triangles (frame pixels) for screensSentThisFrame.
+    void countSent(const SDL_Vertex* v, const int* indices, int count, bool blended);
     void applyClip();
     SDL_Vertex vertex(Vec2 windowPoint, Color4B color, float u, float v) const;
     void pushVertex(Vec2 windowPoint, Color4B color, float u, float v);
@@ -151,13 +161,14 @@ private:
     std::unordered_map<std::uint64_t, CopyEntry> copies_;
     std::vector<std::uint8_t> scratch_;  // a faded picture on its way to a stretched copy
     std::size_t textureBytes_ = 0;
-    std::size_t textureBudget_ = 64u * 1024u * 1024u;
+    std::size_t textureBudget_ = 0;  // 0: three screens
     std::uint64_t frame_ = 0;
     std::uint64_t texturesMade_ = 0;
     std::vector<Deferred> deferred_;
     bool deferring_ = false;
     bool replaying_ = false;
     int drawCalls_ = 0;
+    double pixelsSent_ = 0, pixelsBlended_ = 0;
 
     // The batch being gathered.
     std::vector<SDL_Vertex> vertices_;

@@ -250,7 +250,10 @@ void SdlWindowBackend::step(double dt, double frameStart) {
     if (!background_) drawAndPresent();
     const double end = nowSeconds();
     const double interval = lastFrameStart_ < 0 ? 0.0 : frameStart - lastFrameStart_;
-    if (keepSamples_ && lastFrameStart_ >= 0) samples_.push_back({interval, end - frameStart});
+    if (keepSamples_ && lastFrameStart_ >= 0) {
+        const auto* sdl = dynamic_cast<const SdlRenderer*>(renderer_.get());
+        samples_.push_back({interval, end - frameStart, sdl ? sdl->screensSentThisFrame() : 0.0});
+    }
     lastFrameStart_ = frameStart;
 }
 

@@ -79,9 +79,11 @@ public:
     // `interval` from one frame's start to the next, `work` the time spent on events, stepping,
     // drawing and presenting (vsync waits count as work).
     void setKeepFrameSamples(bool on) { keepSamples_ = on; }
+    // `screensSent`: what the frame sent to be filled, in screens (SdlRenderer).
     struct FrameSample {
         double interval;
         double work;
+        double screensSent;
     };
     const std::vector<FrameSample>& samples() const { return samples_; }
     void clearSamples() { samples_.clear(); }

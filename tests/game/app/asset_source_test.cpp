@@ -33,6 +33,8 @@ protected:
 };
 
 TEST_P(AssetSourceGameTest, ALevelPlaysWithEveryAssetFound) {
+    // Counted as decodes run: a picture's pixels go once its texture holds them.
+    const std::size_t decodes = eng::ImageCache::get().decodeCount();
     ASSERT_NE(openLevel(1, "Market_"), nullptr);
     findObject(1);
     findObject(2);  // a find bursts particles from a plist
@@ -42,7 +44,7 @@ TEST_P(AssetSourceGameTest, ALevelPlaysWithEveryAssetFound) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     for (const char* word : {"missing", "cannot", "not found"})
         EXPECT_EQ(err.find(word), std::string::npos) << err;
-    EXPECT_GT(eng::ImageCache::get().decodedCount(), 10u);
+    EXPECT_GT(eng::ImageCache::get().decodeCount() - decodes, 10u);
 
     // The same frame with every picture decoded again from the other source: pixel for pixel.
     eng::setAssetSource(std::string(GetParam()) == "streams"
@@ -55,8 +57,9 @@ TEST_P(AssetSourceGameTest, ALevelPlaysWithEveryAssetFound) {
     ASSERT_NE(driver.backend().renderer(), nullptr);
     driver.backend().renderer()->graphicsReset(true);
     const std::string again = shot + ".other.png";
+    const std::size_t before = eng::ImageCache::get().decodeCount();
     ASSERT_TRUE(driver.screenshot(again));
-    EXPECT_GT(eng::ImageCache::get().decodedCount(), 10u);
+    EXPECT_GT(eng::ImageCache::get().decodeCount() - before, 10u);
     EXPECT_TRUE(fileBytes(again) == fileBytes(shot));
 }
 
