@@ -5,9 +5,11 @@ daily levels (thirty days, each level's ten objects found), with the program's r
 sampled as it goes. Fails when the memory grows past start-up by more than the picture budget,
 the texture bound and a fixed allowance together, when it still grows once the caches are full,
 or when a theme or a day was not reached. The program runs with MALLOC_ARENA_MAX=1, so the figure
-is the game's memory rather than glibc's spare arenas of the decoding threads (about 40 MiB more).
+is the game's memory rather than glibc's spare arenas of the decoding threads (about 40 MiB more;
+--glibc-arenas runs with glibc's default to show them).
 
     bench/soak.py [--velmora build/desktop/velmora] [--assets build/assets] [--draw]
+                  [--glibc-arenas]
 
 --draw takes a screenshot of every level, so pictures are drawn and textures made as in a window.
 """
@@ -26,8 +28,8 @@ import make_thirty_days as days  # noqa: E402  (the daily layout table and the c
 
 THEMES = 16
 LEVELS = 30
-PICTURE_BUDGET_MIB = 64  # desktop/session.cpp: kImageBudgetBytes
-TEXTURE_BOUND_MIB = 64   # SdlRenderer's texture budget
+PICTURE_BUDGET_MIB = 12  # desktop/session.cpp: kImageBudgetBytes, three screens
+TEXTURE_BOUND_MIB = 12   # SdlRenderer's texture budget, three screens
 # Beside both: the frame and a screenshot's encoding, fonts, the store, the allocator's spare.
 FIXED_MIB = 48
 # The 90 daily levels, after 480 levels of the themes have filled the caches, may add this much.
@@ -116,6 +118,8 @@ def main():
     ap.add_argument("--velmora", default=os.path.join(ROOT, "build", "desktop", "velmora"))
     ap.add_argument("--assets", default=os.path.join(ROOT, "build", "assets"))
     ap.add_argument("--draw", action="store_true", help="a screenshot of every level")
+    ap.add_argument("--glibc-arenas", action="store_true",
+                    help="glibc's default malloc arenas instead of one")
     args = ap.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="velmora-soak-") as tmp:
@@ -130,7 +134,11 @@ def main():
             f.write("\n".join(lines) + "\n")
 
         start = time.monotonic()
-        env = dict(os.environ, MALLOC_ARENA_MAX="1")
+        env = dict(os.environ)
+        if args.glibc_arenas:
+            env.pop("MALLOC_ARENA_MAX", None)
+        else:
+            env["MALLOC_ARENA_MAX"] = "1"
         proc = subprocess.Popen(
             [args.velmora, "--assets", args.assets, "--data-dir", os.path.join(tmp, "data"),
              "--now", "1800000000", "--headless", "--script", script],

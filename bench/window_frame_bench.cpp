@@ -8,6 +8,12 @@
 // the floor: the frame's four big pictures (the level, the frame's two opaque bands, the two
 // tray panels) drawn by bare SDL calls in the same window, which is what the driver's fill alone
 // costs. Without a display it says so and measures nothing.
+//
+// Then each screen against what it shows: the visible frame drawn once (one opaque copy of a
+// window-sized picture, by bare SDL calls, presented) beside the play frame with celebration and
+// hint, the main menu with the daily reward popup, and the theme screen, each as the ratio of
+// the medians in this one run. With each, what the frame sends the driver to fill, in screens
+// (every triangle as sent, the clear included), and its draw calls.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <sched.h>
@@ -15,6 +21,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,7 +35,10 @@
 #include "engine/render/image.h"
 #include "engine/store/key_value_store.h"
 #include "game/app/shared_state.h"
+#include "game/daily/daily_reward_popup.h"
 #include "game/play/spot_diff.h"
+#include "game/screens/main_screen.h"
+#include "game/screens/theme_screen.h"
 
 namespace {
 
@@ -82,6 +93,145 @@ struct Window {
     }
 };
 
+SDL_Texture* packTexture(SDL_Renderer* sdl, const std::string& file);
+
+// Medians of the screens measured in this run (ms), for the ratios at the end.
+std::map<std::string, double>& medians() {
+    static std::map<std::string, double> all;
+    return all;
+}
+
+// What a screen's frame sends, from the last frame measured.
+void reportSent(benchmark::State& state, const eng::SdlRenderer& r, const std::string& screen) {
+    state.counters["screens_sent"] = r.screensSentThisFrame();
+    state.counters["screens_blended"] = r.screensBlendedThisFrame();
+    state.counters["draw_calls"] = r.drawCallsThisFrame();
+    // The goal is the play frame's; the other screens show theirs in their counters.
+    if (screen.rfind("play", 0) != 0) return;
+    bench_support::reportGoal(
+        screen + ": quads sent per frame",
+        {"screens", r.screensSentThisFrame(), 1.3, "",
+         std::to_string(r.drawCallsThisFrame()) + " draw calls, " +
+             std::to_string(r.screensBlendedThisFrame()).substr(0, 4) + " screens blended"});
+}
+
+// The visible frame drawn once: one opaque copy of a window-sized picture, presented.
+struct VisibleOnce {
+    SDL_Renderer* sdl = nullptr;
+    SDL_Texture* picture = nullptr;
+    explicit VisibleOnce(SDL_Renderer* r)
+        : sdl(r), picture(packTexture(r, "LevelScreen_BG_I-Pad-Size.webp")) {
+        if (picture) SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_NONE);
+    }
+    ~VisibleOnce() {
+        if (picture) SDL_DestroyTexture(picture);
+    }
+    void frame() const {
+        SDL_RenderSetClipRect(sdl, nullptr);
+        SDL_RenderSetViewport(sdl, nullptr);
+        SDL_RenderCopy(sdl, picture, nullptr, nullptr);
+        SDL_RenderPresent(sdl);
+    }
+};
+
+// Steps and draws the game's current screen into the window, `state` times; `each` runs
+// before every frame (effects kept going). After each a visible-once frame is drawn and timed
+// too, so that the ratio of the two compares frames of the same moments on a shared machine.
+// Records the median ratio under `screen`; returns the screen's wall-clock samples.
+bench_support::Samples windowFrames(benchmark::State& state, eng::TestDriver& driver, Window& w,
+                                    const std::string& screen, const std::function<void()>& each,
+                                    bench_support::Samples* cpu = nullptr) {
+    const VisibleOnce once(w.sdl);
+    for (int i = 0; i < 120; ++i) {
+        each();
+        driver.frames(1);
+        eng::FrameDriver::draw(*w.renderer);
+        SDL_RenderPresent(w.sdl);
+        once.frame();
+    }
+    bench_support::Samples samples, reference;
+    for (auto _ : state) {
+        each();
+        auto start = bench_support::Clock::now();
+        const double cpuStart = bench_support::threadCpuSeconds();
+        driver.frames(1);
+        eng::FrameDriver::draw(*w.renderer);
+        SDL_RenderPresent(w.sdl);
+        const double s = bench_support::secondsSince(start);
+        if (cpu) cpu->add(bench_support::threadCpuSeconds() - cpuStart);
+        state.SetIterationTime(s);
+        samples.add(s);
+        start = bench_support::Clock::now();
+        if (once.picture) once.frame();
+        reference.add(bench_support::secondsSince(start));
+    }
+    samples.report(state);
+    state.counters["visible_once_p50_ms"] = reference.percentile(50) * 1e3;
+    medians()[screen] = samples.percentile(50) * 1e3;
+    medians()[screen + " (visible once)"] = reference.percentile(50) * 1e3;
+    reportSent(state, *w.renderer, screen);
+    return samples;
+}
+
+void BM_WindowMainMenuPopup(benchmark::State& state) {
+    eng::TestDriver& driver = bench_support::launchedGame();
+    Window w;
+    if (!w.renderer) {
+        state.SkipWithError(w.problem.c_str());
+        return;
+    }
+    eng::Director::get().replaceScene(Main_Screen::createScene());
+    driver.frames(60 * 5);  // through the menu's entrance
+    auto* menu = dynamic_cast<Main_Screen*>(driver.layer());
+    if (!menu) {
+        state.SkipWithError("no main menu");
+        return;
+    }
+    if (driver.findByType<DailyReward_Popup>().empty()) menu->DailyReward_clicked(nullptr);
+    driver.frames(2);
+    if (driver.findByType<DailyReward_Popup>().empty()) {
+        state.SkipWithError("no daily reward popup");
+        return;
+    }
+    windowFrames(state, driver, w, "main menu with popup", [] {});
+}
+
+void BM_WindowThemeScreen(benchmark::State& state) {
+    eng::TestDriver& driver = bench_support::launchedGame();
+    Window w;
+    if (!w.renderer) {
+        state.SkipWithError(w.problem.c_str());
+        return;
+    }
+    driver.store().setString("Velmora_Theme_NAME", "Market_");
+    eng::Director::get().replaceScene(Theme_Screen::createScene());
+    driver.frames(60);
+    if (!dynamic_cast<Theme_Screen*>(driver.layer())) {
+        state.SkipWithError("no theme screen");
+        return;
+    }
+    windowFrames(state, driver, w, "theme screen", [] {});
+}
+
+void ratios() {
+    const auto& m = medians();
+    const std::pair<const char*, double> goals[] = {
+        {"play frame, celebration and hint", 1.25},
+        {"main menu with popup", 1.5},
+        {"theme screen", 1.5},
+    };
+    for (const auto& [screen, goal] : goals) {
+        const auto it = m.find(screen);
+        const auto once = m.find(std::string(screen) + " (visible once)");
+        if (it == m.end() || once == m.end() || once->second <= 0) continue;
+        char note[96];
+        std::snprintf(note, sizeof note, "medians %.2f / %.2f ms, frames taken in turn", it->second,
+                      once->second);
+        bench_support::reportGoal(std::string(screen) + " over the visible frame once",
+                                  {"ratio", it->second / once->second, goal, "x", note});
+    }
+}
+
 void BM_WindowPlayFrame(benchmark::State& state) {
     eng::TestDriver& driver = bench_support::launchedGame();
     Window w;
@@ -103,26 +253,9 @@ void BM_WindowPlayFrame(benchmark::State& state) {
         state.SkipWithError("no play scene, or the tap found nothing");
         return;
     }
-    for (int i = 0; i < 120; ++i) {
-        effects.keepGoing();
-        driver.frames(1);
-        eng::FrameDriver::draw(*w.renderer);
-        SDL_RenderPresent(w.sdl);
-    }
-    bench_support::Samples samples, cpu;
-    for (auto _ : state) {
-        effects.keepGoing();
-        const auto start = bench_support::Clock::now();
-        const double cpuStart = bench_support::threadCpuSeconds();
-        driver.frames(1);
-        eng::FrameDriver::draw(*w.renderer);
-        SDL_RenderPresent(w.sdl);
-        const double s = bench_support::secondsSince(start);
-        cpu.add(bench_support::threadCpuSeconds() - cpuStart);
-        state.SetIterationTime(s);
-        samples.add(s);
-    }
-    samples.report(state);
+    bench_support::Samples cpu;
+    const bench_support::Samples samples = windowFrames(
+        state, driver, w, "play frame, celebration and hint", [&] { effects.keepGoing(); }, &cpu);
     state.counters["main_cpu_p50_ms"] = cpu.percentile(50) * 1e3;
     state.counters["main_cpu_p99_ms"] = cpu.percentile(99) * 1e3;
     state.SetLabel(w.driverName);
@@ -202,7 +335,9 @@ void BM_WindowFloor(benchmark::State& state) {
 BENCHMARK(BM_WindowFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1000);
 
 BENCHMARK(BM_WindowPlayFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1000);
+BENCHMARK(BM_WindowMainMenuPopup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1000);
+BENCHMARK(BM_WindowThemeScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1000);
 
 }  // namespace
 
-VELMORA_BENCH_MAIN();
+int main(int argc, char** argv) { return bench_support::runAll(argc, argv, ratios); }
