@@ -454,21 +454,21 @@ TEST_F(SdlRendererTest, ATextureTakesThePixelsAndALostDeviceDecodesThemAgain) {
     };
     frame(false);
     const std::vector<std::uint8_t> first = shot();
-    // Each drawn as its texture is: only the textures hold the pictures now.
-    EXPECT_EQ(ImageCache::get().decodedCount(), 0u);
     const std::size_t decodes = ImageCache::get().decodeCount();
-    for (int i = 0; i < 3; ++i) frame(false);
+    // Drawn as their textures are for a while, only the textures hold the pictures.
+    for (int i = 0; i < 40; ++i) frame(false);
+    EXPECT_EQ(ImageCache::get().decodedCount(), 0u);
     EXPECT_EQ(ImageCache::get().decodeCount(), decodes);
     // The device lost its textures: the pictures are decoded again and the frame is the same.
     renderer_->graphicsReset(true);
     frame(false);
     EXPECT_EQ(ImageCache::get().decodeCount(), decodes + 2);
     EXPECT_EQ(shot(), first);
-    // Shown shrunk, the software renderer keeps the pixels for the stretched copy it makes once
-    // the look holds; then they go too, and later frames decode nothing.
-    for (int i = 0; i < 5; ++i) frame(true);
+    // Shown shrunk, the software renderer keeps the pixels for its stretched copy: however long
+    // it is shown so, nothing is decoded again.
+    for (int i = 0; i < 40; ++i) frame(true);
     EXPECT_EQ(ImageCache::get().decodeCount(), decodes + 3);
-    EXPECT_EQ(ImageCache::get().decodedCount(), 0u);
+    EXPECT_EQ(ImageCache::get().decodedCount(), 1u);
 }
 
 TEST_F(SdlRendererTest, TexturesAreBoundedByBytesAndGoWithTheirPicture) {

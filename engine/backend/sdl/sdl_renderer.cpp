@@ -20,6 +20,10 @@ constexpr double kSoftwareTexelAreaLimit = 536870912.0 / 8.0;
 // A faded, stretched or mirrored copy is only worth keeping while its picture is shown that way.
 constexpr std::uint64_t kCopyIdleFrames = 60;
 
+// On the software renderer a picture's pixels go once it has been drawn as its texture is (no
+// copy wanted) this many frames in a row.
+constexpr std::uint64_t kPlainFramesBeforeLettingGo = 30;
+
 bool allOpaque(const std::vector<std::uint8_t>& rgba) {
     for (std::size_t i = 3; i < rgba.size(); i += 4)
         if (rgba[i] != 255) return false;
@@ -338,6 +342,7 @@ SDL_Texture* SdlRenderer::copyFor(const Image& image, TextureEntry& entry, int w
         image.prefetch(0.0f);
         return nullptr;
     }
+    entry.plainSince = 0;
     const std::shared_ptr<const Image::Pixels> pixels = image.pixels();
     if (pixels->generation != entry.generation || pixels->rgba.empty()) return nullptr;
     CopyEntry& copy = found != copies_.end() ? found->second : copies_[image.id()];
@@ -399,8 +404,6 @@ SDL_Texture* SdlRenderer::copyFor(const Image& image, TextureEntry& entry, int w
         return nullptr;
     }
     copy.generation = pixels->generation;
-    image.letPixelsGo(pixels->generation);
-    entry.pixelsLetGo = true;
     copy.picture = image.weak_from_this();
     copy.w = w;
     copy.h = h;
@@ -577,10 +580,17 @@ void SdlRenderer::drawImage(const Image& image, const Rect& src, const Quad& q, 
                 }
             }
     }
-    if (!entry->pixelsLetGo && !wantsCopy) {
-        // Drawn as the texture is: its pixels are held there (a copy, once made, lets go too).
-        image.letPixelsGo(entry->generation);
-        entry->pixelsLetGo = true;
+    if (wantsCopy) {
+        entry->plainSince = 0;
+    } else if (!entry->pixelsLetGo) {
+        // Drawn as the texture is for a while: its pixels are held there. A picture that now
+        // and then wants a copy (a pulsing button) keeps them, or it would be decoded again
+        // for every copy.
+        if (entry->plainSince == 0) entry->plainSince = frame_;
+        if (frame_ - entry->plainSince >= kPlainFramesBeforeLettingGo) {
+            image.letPixelsGo(entry->generation);
+            entry->pixelsLetGo = true;
+        }
     }
     if (!entry->bands.empty() && texture == entry->texture && upright && white && tint.a == 255 &&
         blend == BlendMode::Alpha &&

@@ -94,6 +94,7 @@ private:
         std::uint64_t uploadedFrame = 0;     // when the texture last took the picture's pixels
         bool opaque = false;                 // every pixel's alpha is 255
         bool pixelsLetGo = false;            // the cache was told the texture holds them
+        std::uint64_t plainSince = 0;        // drawn as it is (no copy wanted) since then
         std::vector<RowBand> bands;          // empty: drawn whole
         // The look (size, opacity, mirroring) it was last drawn at on the software renderer
         // where a copy would serve it better, and when (size 0: several looks that frame).
