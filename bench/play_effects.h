@@ -1,6 +1,8 @@
 // The effects of a level in play, kept going for the frame benchmarks.
 #pragma once
 
+#include <vector>
+
 #include "engine/scene/particle_system.h"
 #include "engine/scene/sprite.h"
 #include "engine/testing/test_driver.h"
@@ -9,11 +11,15 @@
 namespace bench_support {
 
 // Keeps the effects of a played level going: a find celebration where the found object was
-// (found by a real tap), and a hint effect over the next object, each restarted when it ends.
+// (found by a real tap; `celebrations` of them at once), and a hint effect over the next object,
+// each restarted when it ends.
 struct PlayEffects {
     eng::TestDriver& driver;
     Spot_Diff* scene;
+    int celebrations = 1;
     int hinted = 0;
+    // The celebrations running (a finished one stays in the scene, inactive).
+    std::vector<eng::ParticleSystem*> bursts{};
 
     // False when the tap did not find the object.
     bool start() {
@@ -27,8 +33,13 @@ struct PlayEffects {
     // True when it restarted one.
     bool keepGoing() {
         bool restarted = false;
-        if (!scene->lastParticle() || !scene->lastParticle()->isActive()) {
+        if (bursts.empty() && celebrations == 1 && scene->lastParticle())
+            bursts.push_back(scene->lastParticle());  // the find's own
+        bursts.resize(static_cast<std::size_t>(celebrations), nullptr);
+        for (eng::ParticleSystem*& burst : bursts) {
+            if (burst && burst->isActive()) continue;
             scene->partice(0.0f);
+            burst = scene->lastParticle();
             restarted = true;
         }
         eng::ParticleSystem* hint = hinted ? scene->hintEffect(hinted) : nullptr;
@@ -41,7 +52,8 @@ struct PlayEffects {
         return restarted;
     }
     int particles() const {
-        int n = scene->lastParticle() ? scene->lastParticle()->particleCount() : 0;
+        int n = 0;
+        for (const eng::ParticleSystem* burst : bursts) n += burst ? burst->particleCount() : 0;
         if (hinted && scene->hintEffect(hinted)) n += scene->hintEffect(hinted)->particleCount();
         return n;
     }

@@ -64,12 +64,14 @@ void BM_PlayStep(benchmark::State& state) {
     state.SetLabel(celebrate ? "celebration running" : "at rest");
 }
 
-// Arg 1: a celebration and a hint effect keep running.
+// Arg 1: a celebration and a hint effect keep running; 4: four celebrations at once and the
+// hint effect.
 void BM_PlayFrame(benchmark::State& state) {
     driver();
     Spot_Diff* scene = openPlayScene(1);
-    const bool effects = state.range(0) == 1;
-    bench_support::PlayEffects running{driver(), scene};
+    const bool effects = state.range(0) >= 1;
+    const int celebrations = static_cast<int>(state.range(0));
+    bench_support::PlayEffects running{driver(), scene, celebrations};
     if (effects && !running.start()) {
         state.SkipWithError("the tap on object 5 found nothing");
         return;
@@ -115,8 +117,16 @@ void BM_PlayFrame(benchmark::State& state) {
     state.counters["sdl_KiB_steady"] =
         steadyFrames > 0 ? static_cast<double>(steady.sdlBytes) / 1024.0 / steadyFrames : 0.0;
     state.counters["cpp_allocs_restart"] = perFrame(restarts.cpp, frames - steadyFrames);
-    state.SetLabel(effects ? "celebration and hint running" : "at rest");
-    if (effects) {
+    state.SetLabel(!effects            ? "at rest"
+                   : celebrations == 1 ? "celebration and hint running"
+                                       : "four celebrations and hint running");
+    if (celebrations == 4) {
+        bench_support::reportGoal(
+            "play frame, software, 4 celebrations + hint",
+            {"p99", samples.percentile(99) * 1e3, 8.0, "ms",
+             std::to_string(particles / std::max(1L, frames)) + " live particles a frame"});
+    }
+    if (celebrations == 1) {
         bench_support::reportGoal("play frame, software, celebration + hint",
                                   {"p99", samples.percentile(99) * 1e3, 8.0, "ms", ""});
         char note[160];
@@ -137,6 +147,7 @@ BENCHMARK(BM_PlayStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iteration
 BENCHMARK(BM_PlayFrame)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(4)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1000);
