@@ -160,7 +160,7 @@ void SdlRenderer::endFrame() {
     flush();
     clips_.clear();
     SDL_RenderSetClipRect(sdl_, nullptr);
-    trimTextures();
+    trimTextures(textureBudget());
     // Copies go with their picture, or once no frame has drawn them for a while.
     for (auto it = copies_.begin(); it != copies_.end();) {
         if (it->second.picture.expired() || it->second.lastFrame + kCopyIdleFrames < frame_) {
@@ -219,14 +219,13 @@ std::size_t SdlRenderer::textureBudget() const {
     return static_cast<std::size_t>(3.0 * 4.0 * pixels);
 }
 
-void SdlRenderer::trimTextures() {
+void SdlRenderer::trimTextures(std::size_t budget) {
     // A picture that is gone takes its texture along.
     for (auto it = textures_.begin(); it != textures_.end();) {
         auto here = it++;
         if (here->second.picture.expired()) destroyTexture(here);
     }
     // Then the least recently drawn, down to the budget; what this frame drew stays.
-    const std::size_t budget = textureBudget();
     while (textureBytes_ > budget) {
         auto oldest = textures_.end();
         for (auto it = textures_.begin(); it != textures_.end(); ++it)
@@ -830,10 +829,7 @@ void SdlRenderer::graphicsReset(bool deviceLost) {
 }
 
 void SdlRenderer::releaseMemory() {
-    const std::size_t budget = textureBudget_;
-    textureBudget_ = 0;
-    trimTextures();  // all but what the last frame drew
-    textureBudget_ = budget;
+    trimTextures(0);  // all but what the last frame drew
     for (auto it = copies_.begin(); it != copies_.end();) {
         auto here = it++;
         if (here->second.lastFrame < frame_) {

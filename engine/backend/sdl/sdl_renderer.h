@@ -136,7 +136,8 @@ private:
     // The texture drawn as it is, or nullptr when the picture's pixels are needed first.
     SDL_Texture* currentTexture(const Image& image);
     void destroyTexture(std::unordered_map<std::uint64_t, TextureEntry>::iterator it);
-    void trimTextures();
+    // Down to `budget` bytes, never what this frame drew.
+    void trimTextures(std::size_t budget);
     Deferred& defer(Deferred::Kind kind);
     void drawDeferred();
     void flush();
