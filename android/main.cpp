@@ -60,7 +60,7 @@ extern "C" __attribute__((visibility("default"))) int SDL_main(int, char**) {
         return 1;
     }
     game.run();
-    // What is written is durable at every flush; shutting down checkpoints it too.
+    // Shutting down waits for the store's last commits and checkpoints them.
     game.shutDown();
     return 0;
 }

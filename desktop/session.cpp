@@ -156,7 +156,7 @@ int runWindow(const CommandLine& o, DesktopHost& host) {
     }
     host.setUi(nullptr);
     if (stats) writeFrameStats(o.frameStatsPath, backend, scenes);
-    eng::store().flush();
+    eng::store().flushAndWait();
     if (runner && runner->failed()) {
         say(runner->error());
         return 1;
@@ -184,7 +184,7 @@ int runScript(const CommandLine& o, DesktopHost& host) {
     for (int frames = runner.resume(); frames > 0; frames = runner.resume())
         backend.stepFrames(frames);
     std::fflush(stdout);
-    eng::store().flush();
+    eng::store().flushAndWait();
     if (runner.failed()) {
         say(runner.error());
         return 1;

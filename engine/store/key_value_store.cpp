@@ -39,8 +39,14 @@ using Value = std::variant<bool, std::int32_t, double, std::string>;
 
 struct Slot {
     Value value;
-    std::uint64_t version = 0;  // bumped by every write, so a flush knows what it committed
-    bool dirty = false;
+    std::uint64_t version = 0;  // 0 until the key is read from the file or written
+    bool dirty = false;         // written since the last flush took its value
+};
+
+// One key's value as a flush took it.
+struct Pending {
+    std::string key;
+    Value value;
 };
 
 KeyValueStore::Type typeOf(const Value& v) {
@@ -140,6 +146,23 @@ struct KeyValueStore::Impl {
     mutable std::mutex mapMutex;
     std::map<std::string, Slot, std::less<>> values;
     std::uint64_t nextVersion = 1;
+    // Set once open() has settled on a file; false for a store in memory. Read without a lock
+    // afterwards: it never changes again.
+    bool fileBacked = false;
+
+    // [commits] A flush takes the dirty values (one batch, numbered in order) and hands them to
+    // the committer thread, which commits everything handed over so far in one transaction:
+    // a synced commit costs the device's sync time, which the main thread never waits for.
+    // Guarded by mapMutex.
+    std::vector<std::vector<Pending>> handedOver;
+    std::uint64_t lastBatch = 0;         // the number of the newest batch
+    std::uint64_t durableBatch = 0;      // every batch up to this one is on the storage device
+    std::uint64_t triedBatch = 0;        // the last commit attempt took the batches up to this one
+    std::condition_variable commitWake;  // the committer: batches are waiting, or stop
+    std::condition_variable commitDone;  // flushAndWait: an attempt ended
+    std::thread committer;
+    bool committerStop = false;
+    bool commitHere = false;  // no thread could start: the flushing thread commits
 
     // [file] Guarded by dbMutex. Readers only take mapMutex, so they never wait for the disk.
     std::mutex dbMutex;
@@ -148,6 +171,8 @@ struct KeyValueStore::Impl {
     std::string path;
     bool flushFailing = false;
     std::function<void()> onCommit;
+    // The changes of a commit that failed, retried (first, so in order) by the next one.
+    std::vector<Pending> failedChanges;
 
     // The checkpoint worker: SQLite's automatic checkpoint would run inside a flush on the
     // caller's thread (a stall of tens of milliseconds), so it is off and this thread copies the
@@ -161,8 +186,19 @@ struct KeyValueStore::Impl {
     bool checkpointHere = false;  // no worker could start: the flush checkpoints (dbMutex)
 
     ~Impl() {
+        stopCommitter();
         stopCheckpointer();
         closeDb();
+    }
+
+    // Commits what was handed over, then ends the committer.
+    void stopCommitter() {
+        {
+            std::lock_guard<std::mutex> lock(mapMutex);
+            committerStop = true;
+        }
+        commitWake.notify_one();
+        if (committer.joinable()) committer.join();
     }
 
     // Runs inside a commit (dbMutex held): only wakes the worker.
@@ -239,7 +275,17 @@ struct KeyValueStore::Impl {
     void openFile();
     bool openReadOnly();
     bool moveAside(const std::string& reason, bool carried);
-    void flush();
+
+    // Takes the dirty values as the next batch and returns its number (the newest batch's when
+    // nothing is new). A store in memory only clears the dirty marks.
+    std::uint64_t handOver();
+    // Commits every batch handed over so far (with what a failed commit left), in one
+    // transaction; the committer's work, or the flushing thread's when there is no committer.
+    void commitHandedOver();
+    bool commit(const std::vector<Pending>& changes);
+    void commitLoop();
+    // Waits until batch `number` is on the device (true) or its commit failed (false).
+    bool waitDurable(std::uint64_t number);
 };
 
 // [file] --------------------------------------------------------------------------------------
@@ -308,7 +354,7 @@ std::string KeyValueStore::Impl::tryOpen(int flags, Fault& fault) {
     // Only now that the file is known to be ours may its journal mode change. The mode stays
     // "delete" on a read-only file; reading works either way.
     sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     // Replaces the automatic checkpoint (see checkpointLoop).
     sqlite3_wal_hook(db, &Impl::walCommitted, this);
     sqlite3_busy_timeout(db, kFlushBusyMs);
@@ -341,6 +387,10 @@ std::string KeyValueStore::Impl::checkSchema(Fault& fault) {
     if (rc != SQLITE_DONE) return sqlite3_errmsg(db);
     if (objects == 0) {
         if (sqlite3_db_readonly(db, "main")) return {};
+        // A new file is a WAL database from its first page on: no rollback journal is ever
+        // made (or left behind by a power loss) for the table's creation.
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
         if (sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK) {
             fault = Fault::Place;
             return sqlite3_errmsg(db);
@@ -595,32 +645,86 @@ void KeyValueStore::Impl::checkpointLoop(const std::string& file) {
     if (own) sqlite3_close(own);
 }
 
-void KeyValueStore::Impl::flush() {
+std::uint64_t KeyValueStore::Impl::handOver() {
+    std::unique_lock<std::mutex> lock(mapMutex);
+    std::vector<Pending> batch;
+    for (auto& [key, slot] : values) {
+        if (!slot.dirty) continue;
+        slot.dirty = false;
+        if (fileBacked) batch.push_back({key, slot.value});
+    }
+    if (!fileBacked) return 0;
+    // Nothing new and nothing waiting for a retry: the file holds it all already.
+    if (batch.empty() && lastBatch == durableBatch) return lastBatch;
+    handedOver.push_back(std::move(batch));
+    const std::uint64_t number = ++lastBatch;
+    if (!commitHere && !committer.joinable()) {
+        std::optional<std::thread> started =
+            startBackgroundThread([this] { commitLoop(); }, ThreadPriority::Normal);
+        if (started)
+            committer = std::move(*started);
+        else
+            commitHere = true;
+    }
+    if (commitHere) {
+        lock.unlock();
+        commitHandedOver();
+    } else {
+        commitWake.notify_one();
+    }
+    return number;
+}
+
+void KeyValueStore::Impl::commitLoop() {
+    std::unique_lock<std::mutex> lock(mapMutex);
+    for (;;) {
+        commitWake.wait(lock, [this] { return committerStop || !handedOver.empty(); });
+        if (handedOver.empty()) return;  // stopping, and everything handed over is committed
+        lock.unlock();
+        commitHandedOver();
+        lock.lock();
+    }
+}
+
+void KeyValueStore::Impl::commitHandedOver() {
+    // The file's lock first, then the batches: commits keep the order the flushes came in.
     std::lock_guard<std::mutex> dbLock(dbMutex);
-    struct Pending {
-        std::string key;
-        Value value;
-        std::uint64_t version;
-    };
-    std::vector<Pending> pending;
+    std::vector<std::vector<Pending>> batches;
+    std::uint64_t upTo = 0;
     {
         std::lock_guard<std::mutex> lock(mapMutex);
-        for (auto& [key, slot] : values) {
-            if (!slot.dirty) continue;
-            if (!db) {
-                slot.dirty = false;
-                continue;
-            }
-            pending.push_back({key, slot.value, slot.version});
-        }
+        batches.swap(handedOver);
+        upTo = lastBatch;
     }
-    if (pending.empty()) return;
+    if (batches.empty() && failedChanges.empty()) return;
+    // Coalesced: the latest value of each key, in one transaction.
+    std::map<std::string, Value, std::less<>> latest;
+    for (Pending& p : failedChanges) latest[std::move(p.key)] = std::move(p.value);
+    for (auto& batch : batches)
+        for (Pending& p : batch) latest[std::move(p.key)] = std::move(p.value);
+    std::vector<Pending> changes;
+    changes.reserve(latest.size());
+    for (auto& [key, value] : latest) changes.push_back({key, std::move(value)});
+    failedChanges.clear();
 
-    // Outside the map lock: readers never wait for the disk.
-    bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool ok = changes.empty() || commit(changes);
+    if (!ok) failedChanges = std::move(changes);
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        triedBatch = upTo;
+        if (ok) durableBatch = upTo;
+    }
+    commitDone.notify_all();
+}
+
+// One transaction, synced before it returns (dbMutex held). False, with the transaction rolled
+// back and one warning per run of failures, when the file refused it.
+bool KeyValueStore::Impl::commit(const std::vector<Pending>& changes) {
+    bool ok = db != nullptr &&
+              sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (ok && !upsert) ok = sqlite3_prepare_v2(db, kUpsert, -1, &upsert, nullptr) == SQLITE_OK;
-    for (std::size_t i = 0; ok && i < pending.size(); ++i) {
-        const Pending& p = pending[i];
+    for (std::size_t i = 0; ok && i < changes.size(); ++i) {
+        const Pending& p = changes[i];
         sqlite3_bind_text(upsert, 1, p.key.data(), static_cast<int>(p.key.size()), SQLITE_STATIC);
         sqlite3_bind_text(upsert, 2, typeName(typeOf(p.value)), -1, SQLITE_STATIC);
         if (const bool* b = std::get_if<bool>(&p.value))
@@ -643,15 +747,16 @@ void KeyValueStore::Impl::flush() {
     }
     if (ok) ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!ok) {
-        const std::string reason = sqlite3_errmsg(db);
-        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        const std::string reason = db ? sqlite3_errmsg(db) : "the file is closed";
+        if (db && !sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         if (!flushFailing)
             logWarning(LogCategory::Store,
-                       "cannot save " + std::to_string(pending.size()) +
+                       "cannot save " + std::to_string(changes.size()) +
                            " change(s) to the store file \"" + path + "\" (" + reason +
                            "); they are kept in memory and saved at the next flush");
         flushFailing = true;
-        return;
+        return false;
     }
     if (checkpointHere) {
         checkpointHere = false;
@@ -661,13 +766,16 @@ void KeyValueStore::Impl::flush() {
         logWarning(LogCategory::Store,
                    "the store file \"" + path + "\" accepts changes again; all are saved");
     flushFailing = false;
-    std::lock_guard<std::mutex> lock(mapMutex);
-    for (const Pending& p : pending) {
-        auto it = values.find(p.key);
-        // A key written again while we were on disk stays dirty for the next flush.
-        if (it != values.end() && it->second.version == p.version) it->second.dirty = false;
-    }
     if (onCommit) onCommit();
+    return true;
+}
+
+bool KeyValueStore::Impl::waitDurable(std::uint64_t number) {
+    if (!fileBacked) return false;
+    std::unique_lock<std::mutex> lock(mapMutex);
+    commitDone.wait(lock,
+                    [this, number] { return durableBatch >= number || triedBatch >= number; });
+    return durableBatch >= number;
 }
 
 // [values] ------------------------------------------------------------------------------------
@@ -675,6 +783,8 @@ void KeyValueStore::Impl::flush() {
 KeyValueStore::KeyValueStore() : impl_(std::make_unique<Impl>()) {}
 
 KeyValueStore::~KeyValueStore() {
+    // What was flushed is committed first; only what never was is lost.
+    impl_->stopCommitter();
     std::size_t lost = 0;
     std::string example;
     {
@@ -684,7 +794,11 @@ KeyValueStore::~KeyValueStore() {
             if (lost++ == 0) example = key;
         }
     }
-    if (lost > 0 && impl_->db)
+    // A commit that failed and was never retried is lost as well.
+    for (const Pending& p : impl_->failedChanges) {
+        if (lost++ == 0) example = p.key;
+    }
+    if (lost > 0 && impl_->fileBacked)
         logWarning(LogCategory::Store, std::to_string(lost) +
                                            " change(s) were never flushed and are not saved (\"" +
                                            example + "\"" + (lost > 1 ? ", ..." : "") + ")");
@@ -698,9 +812,10 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::string& path) {
     {
         std::lock_guard<std::mutex> lock(store->impl_->dbMutex);
         store->impl_->openFile();
+        store->impl_->fileBacked = store->impl_->db != nullptr;
     }
     // Rows carried out of a file that was moved aside go into the new one at once.
-    store->impl_->flush();
+    store->impl_->waitDurable(store->impl_->handOver());
     return store;
 }
 
@@ -745,7 +860,9 @@ void KeyValueStore::setString(std::string_view key, std::string_view value) {
     impl_->set(key, Value(std::in_place_index<3>, std::string(value)));
 }
 
-void KeyValueStore::flush() { impl_->flush(); }
+void KeyValueStore::flush() { impl_->handOver(); }
+
+bool KeyValueStore::flushAndWait() { return impl_->waitDurable(impl_->handOver()); }
 
 void KeyValueStore::setCommitListener(std::function<void()> listener) {
     std::lock_guard<std::mutex> lock(impl_->dbMutex);
@@ -753,10 +870,10 @@ void KeyValueStore::setCommitListener(std::function<void()> listener) {
 }
 
 void KeyValueStore::checkpoint() {
-    impl_->flush();
+    flushAndWait();
     std::lock_guard<std::mutex> lock(impl_->dbMutex);
     if (!impl_->db) return;
-    // With synchronous=NORMAL a checkpoint syncs the WAL before and the database file after.
+    // The checkpoint syncs the WAL before and the database file after.
     sqlite3_wal_checkpoint_v2(impl_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
@@ -786,6 +903,8 @@ bool KeyValueStore::isPersistent() const {
 
 bool KeyValueStore::hasPendingWrites() const {
     std::lock_guard<std::mutex> lock(impl_->mapMutex);
+    // A failed commit's changes wait for the next flush as well.
+    if (impl_->triedBatch != impl_->durableBatch) return true;
     for (const auto& [key, slot] : impl_->values)
         if (slot.dirty) return true;
     return false;

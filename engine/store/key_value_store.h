@@ -5,13 +5,19 @@
 //   A read under another type than the key was last written with returns that default too (a
 //   bool is not an int here): a key has one type in the game, so a mismatch is stale or foreign
 //   data, and the default is what the caller is prepared for.
-// - Writes go to the map and mark the key dirty; flush() commits every dirty key in one SQLite
-//   transaction (WAL, synchronous=NORMAL: a flushed write survives a killed process). A flush
-//   never checkpoints: that runs on a worker thread or when the app goes to the background.
-// - A flush that fails (disk full, read-only file) keeps the values in memory and dirty, warns
-//   once per run of failures, and the next flush tries again.
-// - Destroying the store does not flush (a killed process does not either, and tests rely on it);
-//   it warns about keys that were never flushed.
+// - Writes go to the map and mark the key dirty; flush() takes every dirty key as one batch and
+//   hands it to the store's own thread, which commits the batches in the order they came, in one
+//   SQLite transaction each (several waiting batches in one: the latest values win), synced to
+//   the storage device before it counts as done (WAL, synchronous=FULL): a committed flush
+//   survives a killed process and a power loss. flush() itself never waits for the device (a
+//   synced commit takes a millisecond or more, tens on a phone); flushAndWait() does, and says
+//   whether the changes are on the device. A flush never checkpoints: that runs on a worker
+//   thread or when the app goes to the background.
+// - Without threads (a web build) the flushing thread commits, and flush() is durable at once.
+// - A commit that fails (disk full, read-only file) keeps the values in memory, warns once per
+//   run of failures, and the next flush tries again (the failed changes first, so in order).
+// - Destroying the store commits what was flushed and nothing else (a killed process keeps no
+//   more, and tests rely on it); it warns about keys that were never flushed.
 // - Thread-safe: the host's thread may write and flush while the main thread reads.
 // - Keys are byte strings (UTF-8) kept byte for byte; they only ever reach SQLite as bound values.
 #pragma once
@@ -67,16 +73,22 @@ public:
     void setDouble(std::string_view key, double value);
     void setString(std::string_view key, std::string_view value);
 
-    // Commits the dirty keys in one transaction.
+    // Hands the dirty keys to the store's thread to be committed in one transaction; returns at
+    // once.
     void flush();
-    // Flushes, then checkpoints the WAL into the database file with a full sync; called when the
-    // application goes to the background. Meanwhile a worker thread copies the WAL into the file
-    // once it grows past about 1000 pages, so that no flush ever does it.
+    // Flushes and waits until everything flushed so far is on the storage device: true then;
+    // false when the commit failed (the changes stay for the next flush) or the store lives in
+    // memory. For the host's thread, and for moments the process may end (background, quit).
+    bool flushAndWait();
+    // Flushes and waits, then checkpoints the WAL into the database file with a full sync; called
+    // when the application goes to the background. Meanwhile a worker thread copies the WAL into
+    // the file once it grows past about 1000 pages, so that no flush ever does it.
     void checkpoint();
     // Checkpoints the worker has run so far (tests).
     int backgroundCheckpoints() const;
-    // Runs after every flush that committed something to the file, on the flushing thread with
-    // the file's lock held (it must not use the store). The browser copies the file out then.
+    // Runs after every commit that reached the file, on the committing thread (the store's own,
+    // or the flushing thread in a build without threads) with the file's lock held (it must not
+    // use the store). The browser copies the file out then.
     void setCommitListener(std::function<void()> listener);
 
     // Every key, sorted by its bytes.
@@ -85,7 +97,7 @@ public:
     std::string path() const;
     // Whether writes reach a file (false for openInMemory and for the in-memory fallback).
     bool isPersistent() const;
-    // Whether some write has not been committed yet.
+    // Whether some write waits for a flush: written since the last one, or its commit failed.
     bool hasPendingWrites() const;
 
     // "bool", "int", "double", "string".

@@ -188,7 +188,7 @@ TEST_F(StoreTest, EveryTypeRoundTripsAcrossAReopen) {
         auto store = KeyValueStore::open(path_);
         ASSERT_TRUE(store->isPersistent());
         for (const auto& c : cases) c.write(*store);
-        store->flush();
+        store->flushAndWait();
         EXPECT_FALSE(store->hasPendingWrites());
     }
     auto store = KeyValueStore::open(path_);
@@ -331,7 +331,7 @@ TEST_F(StoreTest, TwoWriterThreadsAndAReaderThreadsLoseNothing) {
                 store->setInt(prefix + "counter", i);
                 if (i % 25 == 0) store->flush();
             }
-            store->flush();
+            store->flushAndWait();
         };
         std::atomic<bool> done{false};
         std::thread reader([&] {
@@ -359,6 +359,48 @@ TEST_F(StoreTest, TwoWriterThreadsAndAReaderThreadsLoseNothing) {
     }
     EXPECT_EQ(store->getInt("main.counter", -1), kPerThread - 1);
     EXPECT_EQ(store->getInt("host.counter", -1), kPerThread - 1);
+}
+
+// A flush hands its batch to the committer and returns; batches that wait while the committer is
+// busy go into the file in one transaction, the latest value of each key winning.
+TEST_F(StoreTest, AFlushNeverWaitsForTheCommitAndWaitingBatchesCommitAsOne) {
+    auto store = KeyValueStore::open(path_);
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    int commits = 0;
+    // The listener runs on the committer, inside its commit: held here, it holds the committer.
+    store->setCommitListener([&] {
+        std::unique_lock<std::mutex> lock(gate);
+        ++commits;
+        opened.notify_all();
+        opened.wait(lock, [&] { return open; });
+    });
+    ::alarm(30);  // a flush that waited for the held committer would hang here
+    store->setInt("no_of_hint", 1);
+    store->flush();
+    {
+        std::unique_lock<std::mutex> lock(gate);
+        opened.wait(lock, [&] { return commits == 1; });
+    }
+    store->setInt("no_of_hint", 2);
+    store->setInt("Wrong_Spot_Time", 4);
+    store->flush();
+    store->setInt("no_of_hint", 3);
+    store->flush();
+    EXPECT_EQ(store->getInt("no_of_hint", 0), 3) << "reads see the latest write at once";
+    {
+        std::lock_guard<std::mutex> lock(gate);
+        open = true;
+    }
+    opened.notify_all();
+    EXPECT_TRUE(store->flushAndWait());
+    ::alarm(0);
+    EXPECT_FALSE(store->hasPendingWrites());
+    EXPECT_EQ(commits, 2) << "the first batch, then the two that waited behind it";
+    auto reopened = KeyValueStore::open(path_);
+    EXPECT_EQ(reopened->getInt("no_of_hint", 0), 3);
+    EXPECT_EQ(reopened->getInt("Wrong_Spot_Time", 0), 4);
 }
 
 // --- Damaged, foreign and odd store files -------------------------------------------------------
@@ -392,7 +434,7 @@ void killWriterAfterFlush(const std::string& path) {
     if (child == 0) {
         auto store = KeyValueStore::open(path);
         store->setInt("no_of_hint", 9);
-        store->flush();
+        store->flushAndWait();
         _exit(0);
     }
     int status = 0;
@@ -663,7 +705,7 @@ TEST_F(StoreTest, MissingDirectoriesAreMade) {
     auto store = KeyValueStore::open(deep);
     EXPECT_TRUE(store->isPersistent());
     store->setInt("temp", 1);
-    store->flush();
+    store->flushAndWait();
     EXPECT_EQ(KeyValueStore::open(deep)->getInt("temp", 0), 1);
 }
 
@@ -700,7 +742,7 @@ TEST_F(StoreTest, AStoreInAReadOnlyDirectoryIsReadAndKeepsChangesInMemory) {
         auto store = KeyValueStore::open(path);
         if (store->getInt("no_of_hint", 0) != 7) return "the stored value was not read";
         store->setInt("no_of_hint", 8);
-        store->flush();
+        if (store->flushAndWait()) return "a flush into a read-only file said it was saved";
         if (!store->hasPendingWrites()) return "a failed flush dropped the dirty mark";
         if (store->getInt("no_of_hint", 0) != 8) return "the new value was lost from memory";
         // A new file cannot be made there: memory only.
@@ -720,7 +762,7 @@ TEST_F(StoreTest, AStoreInAReadOnlyDirectoryIsReadAndKeepsChangesInMemory) {
 TEST_F(StoreTest, AFailedFlushWarnsOnceKeepsTheValuesAndIsRetried) {
     auto store = KeyValueStore::open(path_);
     store->setInt("Wrong_Spot_Time", 5);
-    store->flush();
+    store->flushAndWait();
 
     // Another connection holds the write lock, as a full disk would refuse the write.
     sqlite3* other = nullptr;
@@ -729,9 +771,9 @@ TEST_F(StoreTest, AFailedFlushWarnsOnceKeepsTheValuesAndIsRetried) {
 
     testing::internal::CaptureStderr();
     store->setInt("Wrong_Spot_Time", 8);
-    store->flush();
+    EXPECT_FALSE(store->flushAndWait());
     store->setInt("no_of_hint", 3);
-    store->flush();
+    EXPECT_FALSE(store->flushAndWait());
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("velmora: store: cannot save 1 change(s)"), std::string::npos) << err;
     EXPECT_EQ(err.find("cannot save 2"), std::string::npos) << "warned twice: " << err;
@@ -741,7 +783,7 @@ TEST_F(StoreTest, AFailedFlushWarnsOnceKeepsTheValuesAndIsRetried) {
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     testing::internal::CaptureStderr();
-    store->flush();
+    EXPECT_TRUE(store->flushAndWait());
     err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("accepts changes again"), std::string::npos) << err;
     EXPECT_FALSE(store->hasPendingWrites());
@@ -859,14 +901,14 @@ TEST_F(StoreTest, TheCommitListenerHearsOfEveryFlushThatReachedTheFile) {
     auto store = KeyValueStore::open(path_);
     int commits = 0;
     store->setCommitListener([&commits] { ++commits; });
-    store->flush();
+    store->flushAndWait();
     EXPECT_EQ(commits, 0) << "nothing was dirty";
     store->setInt("no_of_hint", 3);
     store->setInt("Level_no", 2);
-    store->flush();
+    store->flushAndWait();
     EXPECT_EQ(commits, 1) << "one transaction, one call";
     store->setInt("no_of_hint", 3);
-    store->flush();
+    store->flushAndWait();
     EXPECT_EQ(commits, 1) << "the value the file holds already";
 
     sqlite3* other = nullptr;
@@ -874,11 +916,11 @@ TEST_F(StoreTest, TheCommitListenerHearsOfEveryFlushThatReachedTheFile) {
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     eng::setWarningsSilenced(eng::LogCategory::Store, true);
     store->setInt("no_of_hint", 4);
-    store->flush();
+    store->flushAndWait();
     EXPECT_EQ(commits, 1) << "a refused flush wrote nothing";
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    store->flush();
+    store->flushAndWait();
     eng::setWarningsSilenced(eng::LogCategory::Store, false);
     EXPECT_EQ(commits, 2) << "the retry did";
 }
@@ -893,7 +935,7 @@ TEST_F(StoreTest, AFlushSurvivesAProcessKilledWithoutClosingTheStore) {
         auto store = KeyValueStore::open(path_);
         store->setInt("Wrong_Spot_Time", 8);
         store->setString("Velmora_Theme_NAME", "Market_");
-        store->flush();
+        store->flushAndWait();
         store->setInt("no_of_hint", 99);  // written, never flushed
         // No destructor, no close, no checkpoint: the process just ends.
         _exit(0);
@@ -957,7 +999,7 @@ TEST_F(StoreTest, EveryFlushSurvivesAKillDuringTheWorkersCheckpoint) {
             auto store = KeyValueStore::open(path_);
             writeALargeBatch(*store, delayUs);
             store->setInt("round", delayUs);
-            store->flush();
+            store->flushAndWait();
             ::usleep(static_cast<useconds_t>(delayUs));
             ::kill(::getpid(), SIGKILL);
         }
