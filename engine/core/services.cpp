@@ -12,8 +12,9 @@
 namespace eng {
 namespace {
 
-// One service: an owner plus an atomic pointer, so reads on any thread need no lock and the
-// default is made once even when two threads ask first.
+// One service: a shared owner plus an atomic pointer, so reads on any thread need no lock and the
+// default is made once even when two threads ask first. Replacing the service lets go of the
+// old one; whoever still holds it (shared()) keeps it alive until done.
 template <class T>
 class Slot {
 public:
@@ -21,26 +22,38 @@ public:
     T& get(MakeDefault makeDefault) {
         if (T* p = current_.load(std::memory_order_acquire)) return *p;
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!owner_) {
-            owner_ = makeDefault();
-            current_.store(owner_.get(), std::memory_order_release);
-        }
+        makeIfMissing(makeDefault);
         return *owner_;
     }
 
+    template <class MakeDefault>
+    std::shared_ptr<T> shared(MakeDefault makeDefault) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        makeIfMissing(makeDefault);
+        return owner_;
+    }
+
     void set(std::unique_ptr<T> value) {
-        std::unique_ptr<T> old;
+        std::shared_ptr<T> old;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            old = std::exchange(owner_, std::move(value));
+            old = std::exchange(owner_, std::shared_ptr<T>(std::move(value)));
             current_.store(owner_.get(), std::memory_order_release);
         }
-        // `old` goes here, outside the lock: a store's destructor may write to stderr.
+        // `old` goes here, outside the lock (a store's destructor commits and may warn), unless
+        // someone still holds it.
     }
 
 private:
+    template <class MakeDefault>
+    void makeIfMissing(MakeDefault makeDefault) {
+        if (owner_) return;
+        owner_ = makeDefault();
+        current_.store(owner_.get(), std::memory_order_release);
+    }
+
     std::mutex mutex_;
-    std::unique_ptr<T> owner_;
+    std::shared_ptr<T> owner_;
     std::atomic<T*> current_{nullptr};
 };
 
@@ -72,6 +85,10 @@ HeldWork& heldWork() {
 
 KeyValueStore& store() {
     return storeSlot().get([] { return KeyValueStore::openInMemory(); });
+}
+
+std::shared_ptr<KeyValueStore> sharedStore() {
+    return storeSlot().shared([] { return KeyValueStore::openInMemory(); });
 }
 
 AudioEngine& audio() {

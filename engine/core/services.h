@@ -1,8 +1,11 @@
 // The process-wide services the game reaches: the store, the audio engine and the host bridge.
 // Until something is set, each is a default: an in-memory store, a RecordingAudio and an empty
-// HostBridge. The app or the test driver sets them before any other thread starts (the host's
-// thread then only uses them); replacing one destroys the old object, so nothing may still be
-// using it. Reading them from any thread is safe.
+// HostBridge. Reading them from any thread is safe.
+//
+// Replacing one lets go of the old object. A reference from store(), audio() or hostBridge() is
+// for the thread that replaces them (the main thread: start, a second start, tests), used within
+// one task. Another thread (the host's callbacks) holds the store through sharedStore(): the old
+// store then lives, and commits, until the last holder lets go.
 #pragma once
 
 #include <functional>
@@ -15,6 +18,8 @@ class HostBridge;
 class KeyValueStore;
 
 KeyValueStore& store();
+// The current store, kept alive for as long as the caller holds it.
+std::shared_ptr<KeyValueStore> sharedStore();
 AudioEngine& audio();
 HostBridge& hostBridge();
 

@@ -1035,6 +1035,36 @@ TEST(ServicesTest, DefaultsUntilSetAndAgainAfterReset) {
     EXPECT_FALSE(eng::hostBridge().findStaticMethod("c", "m", "()V").has_value());
 }
 
+// The host's threads hold the store while the main thread replaces it (a second start): the old
+// store lives until they let go, and their committed writes are in its file.
+TEST(ServicesTest, SixteenThreadsKeepTheStoreTheyHoldWhileItIsReplaced) {
+    char pattern[] = "/tmp/velmora-services-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    eng::resetServices();
+    std::atomic<bool> stop{false};
+    std::atomic<int> durable{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 16; ++t) {
+        threads.emplace_back([&stop, &durable, t] {
+            for (int n = 0; !stop.load(); ++n) {
+                const std::shared_ptr<KeyValueStore> held = eng::sharedStore();
+                held->setInt("thread" + std::to_string(t), n);
+                if (held->flushAndWait()) ++durable;
+                EXPECT_EQ(held->getInt("thread" + std::to_string(t), -1), n);
+            }
+        });
+    }
+    for (int round = 0; round < 100; ++round)
+        eng::setStore(KeyValueStore::open(dir + "/store" + std::to_string(round % 4) + ".sqlite"));
+    stop = true;
+    for (auto& t : threads) t.join();
+    EXPECT_GT(durable.load(), 0);
+    eng::resetServices();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
 TEST(ServicesTest, TheDefaultIsMadeOnceWhenThreadsAskFirst) {
     eng::resetServices();
     eng::KeyValueStore* seen[4] = {};
