@@ -1,6 +1,8 @@
 // The store's costs: the two reads the play screen makes every frame, a read while the host's
-// thread writes, and a flush of one or of many changed keys to the database file.
+// thread writes, a flush of one or of many changed keys, a flush waited for until it is on the
+// device, and what one commit of one key costs SQLite with and without a sync (NORMAL, FULL).
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -84,7 +86,8 @@ void BM_FlushChangedKeys(benchmark::State& state) {
 BENCHMARK(BM_FlushChangedKeys)->Arg(1)->Arg(30);
 
 // A hint's write: one key set and flushed, as the play screen does on the main thread, many
-// times over so the rare slow flush (a checkpoint of the log into the database) shows.
+// times over so the rare slow flush shows. The commit and its sync are the store thread's: this
+// is what the frame pays.
 void BM_WriteAndFlush(benchmark::State& state) {
     TempDir dir;
     auto store = playerStore(dir.path + "/store.sqlite");
@@ -106,6 +109,69 @@ void BM_WriteAndFlush(benchmark::State& state) {
                               {"max", samples.max() * 1e3, 8.0, "ms", ""});
 }
 BENCHMARK(BM_WriteAndFlush)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5000);
+
+// The host thread's settlement: a write, then a wait until it is on the storage device.
+void BM_WriteAndFlushAndWait(benchmark::State& state) {
+    TempDir dir;
+    auto store = playerStore(dir.path + "/store.sqlite");
+    bench_support::Samples samples(2048);
+    int value = 0;
+    for (auto _ : state) {
+        const auto start = bench_support::Clock::now();
+        store->setInt("no_of_hint", ++value);
+        benchmark::DoNotOptimize(store->flushAndWait());
+        const double s = bench_support::secondsSince(start);
+        state.SetIterationTime(s);
+        samples.add(s);
+    }
+    samples.report(state);
+}
+BENCHMARK(BM_WriteAndFlushAndWait)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000);
+
+// One key committed the way the store commits it, on this machine's disk, with the WAL synced at
+// every commit (FULL: on the device when COMMIT returns) or not (NORMAL: only at checkpoints). The
+// difference is what a durable flush costs, and why the store commits on a thread of its own.
+void BM_SqliteCommit(benchmark::State& state) {
+    const bool full = state.range(0) != 0;
+    TempDir dir;
+    sqlite3* db = nullptr;
+    sqlite3_open((dir.path + "/raw.sqlite").c_str(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", nullptr,
+                 nullptr, nullptr);
+    sqlite3_exec(db, "CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* upsert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO kv (key, type, value) VALUES (?1, 'int', ?2)",
+                       -1, &upsert, nullptr);
+    sqlite3_bind_text(upsert, 1, "no_of_hint", -1, SQLITE_STATIC);
+    bench_support::Samples samples(2048);
+    int value = 0;
+    for (auto _ : state) {
+        const auto start = bench_support::Clock::now();
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_bind_int(upsert, 2, ++value);
+        sqlite3_step(upsert);
+        sqlite3_reset(upsert);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        const double s = bench_support::secondsSince(start);
+        state.SetIterationTime(s);
+        samples.add(s);
+    }
+    samples.report(state);
+    state.SetLabel(full ? "synchronous=FULL" : "synchronous=NORMAL");
+    sqlite3_finalize(upsert);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_SqliteCommit)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000);
 
 void BM_OpenPlayerStore(benchmark::State& state) {
     TempDir dir;
