@@ -860,7 +860,7 @@ TEST_F(StoreTest, AKeyWrittenAgainWhileItsFlushWaitsStaysPendingThreads) {
     GatedSleepVfs vfs;
     auto store = KeyValueStore::open(path_);
     store->setInt("no_of_hint", 1);
-    store->flush();
+    store->flushAndWait();
 
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
@@ -869,7 +869,7 @@ TEST_F(StoreTest, AKeyWrittenAgainWhileItsFlushWaitsStaysPendingThreads) {
     vfs.arm();
     std::atomic<bool> flushReturned{false};
     std::thread flusher([&] {
-        store->flush();
+        store->flushAndWait();
         flushReturned = true;
         vfs.notify();
     });
