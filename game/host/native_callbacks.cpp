@@ -1,5 +1,7 @@
 #include "game/host/native_callbacks.h"
 
+#include <memory>
+
 #include "engine/core/services.h"
 #include "engine/store/key_value_store.h"
 #include "game/app/counts.h"
@@ -13,10 +15,11 @@ namespace {
 constexpr int kRewardLives = 3;
 constexpr int kRewardHints = 3;
 
+// The host's thread holds the store it writes: the app may replace it meanwhile (a second start).
 void addToInt(const char* key, int amount) {
-    eng::KeyValueStore& store = eng::store();
-    store.setInt(key, addToCount(usableCount(store.getInt(key, 0)), amount));
-    store.flush();
+    const std::shared_ptr<eng::KeyValueStore> store = eng::sharedStore();
+    store->setInt(key, addToCount(usableCount(store->getInt(key, 0)), amount));
+    store->flushAndWait();
 }
 
 // The skip is paid for the level that asked, even when the player has left it meanwhile: its
@@ -25,14 +28,15 @@ void addToInt(const char* key, int amount) {
 void settleSkipLevel(const SkipLevelRequest& asked) {
     const std::string_view theme = themes::prefix(asked.theme);
     if (theme.empty()) return;
-    eng::KeyValueStore& store = eng::store();
-    store.setInt(themes::progressKey(theme, asked.level + 1), 2);
-    store.flush();
+    const std::shared_ptr<eng::KeyValueStore> store = eng::sharedStore();
+    store->setInt(themes::progressKey(theme, asked.level + 1), 2);
+    // The next level opens only once its unlock is on the device.
+    store->flushAndWait();
     AdmobHelper::Replace_Spot_Diff(asked);
 }
 
-// Two callbacks racing for one video pay it once. Everything is on disk before this returns:
-// the process may end before the next frame.
+// Two callbacks racing for one video pay it once. Everything is on the storage device before
+// this returns: the process may end before the next frame.
 void settleRewardedVideo() {
     const std::optional<RewardedVideo> reward = takeRewardedVideo();
     if (reward == RewardedVideo::Lives) {
@@ -55,9 +59,9 @@ void Java_com_velmora_plumbrook_AppActivity_callCppMethod(void*, void*) {
 
 void Java_com_velmora_plumbrook_AppActivity_AppRated(void*, void*) {
     eng::runWithStore([] {
-        eng::KeyValueStore& store = eng::store();
-        store.setBool("Rate_Once", true);
-        store.flush();
+        const std::shared_ptr<eng::KeyValueStore> store = eng::sharedStore();
+        store->setBool("Rate_Once", true);
+        store->flushAndWait();
     });
 }
 
