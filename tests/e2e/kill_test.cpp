@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "engine/store/key_value_store.h"
+#include "play_script.h"
 #include "run_program.h"
 
 extern char** environ;
@@ -37,76 +38,6 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
-
-// From the loading screen: the daily reward, a level with hints used, misses, a skip and lives
-// paid by rewarded videos, a trip to the background, then a daily challenge level. Whatever the
-// saved progress, the taps land on something.
-const char* const kPlayScript = R"(wait 4
-tap 384 504
-wait 1.2
-tap 384 240.1
-wait 0.3
-tap 384 503
-wait 1.3
-tap 394 401
-wait 2.5
-tap 210 886
-wait 9
-tap 384 60
-wait 1
-tap 384 60
-wait 1
-tap 684 933
-wait 1
-tap 684 933
-wait 1
-tap 155 1280
-wait 0.2
-video
-wait 1.5
-tap 384 60
-wait 1
-tap 684 933
-wait 1
-background
-wait 0.5
-foreground
-wait 1
-tap 684 933
-wait 1
-tap 684 933
-wait 1
-tap 684 933
-wait 1
-tap 684 933
-wait 1
-tap 684 933
-wait 1
-tap 384 583
-wait 0.5
-video
-wait 1
-tap 155 1280
-wait 0.2
-video
-wait 1.5
-tap 384 60
-wait 1
-back
-wait 1
-back
-wait 1
-tap 628 240.1
-wait 0.3
-tap 102 839
-wait 0.8
-tap 357 449
-wait 0.8
-tap 605 958
-wait 0.8
-back
-wait 1
-)";
 
 const char* const kStoreFile = "store.sqlite";
 const char* const kSuffixes[] = {"", "-wal", "-shm"};
@@ -198,7 +129,7 @@ TEST(KillTest, EveryValueFlushedBeforeASigkillIsReadBackByTheRelaunch) {
 
     e2e::TempDir tmp;
     const fs::path root = tmp.path(), data = root / "data", copy = root / "copy";
-    const std::string script = tmp.write("play.txt", kPlayScript);
+    const std::string script = tmp.write("play.txt", e2e::kPlayScript);
     const std::string storeScript = tmp.write("store.txt", "store\n");
     const fs::path out = root / "out.txt", err = root / "err.txt";
     auto args = [&](int round, const std::string& file) {

@@ -19,11 +19,17 @@ namespace e2e {
 ProgramResult runVelmora(const std::vector<std::string>& args,
                          const std::vector<std::string>& extraEnv, const std::string& workDir,
                          int timeoutSeconds) {
+    return runProgram(VELMORA_BINARY, args, extraEnv, workDir, timeoutSeconds);
+}
+
+ProgramResult runProgram(const std::string& binary, const std::vector<std::string>& args,
+                         const std::vector<std::string>& extraEnv, const std::string& workDir,
+                         int timeoutSeconds) {
     ProgramResult r;
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return r;
 
-    std::vector<std::string> argStore{VELMORA_BINARY};
+    std::vector<std::string> argStore{binary};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argStore) argv.push_back(a.data());

@@ -19,6 +19,10 @@ struct ProgramResult {
 ProgramResult runVelmora(const std::vector<std::string>& args,
                          const std::vector<std::string>& extraEnv = {},
                          const std::string& workDir = {}, int timeoutSeconds = 300);
+// The same for another build of the program.
+ProgramResult runProgram(const std::string& binary, const std::vector<std::string>& args,
+                         const std::vector<std::string>& extraEnv = {},
+                         const std::string& workDir = {}, int timeoutSeconds = 300);
 
 // A fresh directory under the system's temporary directory, removed with the object.
 class TempDir {
