@@ -26,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <variant>
 
 #include "engine/base/background_thread.h"
@@ -274,6 +275,7 @@ struct KeyValueStore::Impl {
     std::string loadRows();
     void openFile();
     bool openReadOnly();
+    bool readThroughCopy();
     bool moveAside(const std::string& reason, bool carried);
 
     // Takes the dirty values as the next batch and returns its number (the newest batch's when
@@ -530,13 +532,16 @@ void KeyValueStore::Impl::openFile() {
         Fault readOnlyFault = Fault::None;
         if (tryOpen(SQLITE_OPEN_READONLY, readOnlyFault).empty()) return;
         closeDb();
-        // A WAL file in a read-only directory cannot get its shared-memory index.
-        if (!fileExists(path + "-wal") && openReadOnly()) {
-            logWarning(LogCategory::Store,
-                       "the store file \"" + path +
-                           "\" is read-only: its values are read, changes stay in memory");
+        // A WAL in a read-only directory without its shared-memory index cannot be read where it
+        // is: the values are read from a private copy of the two files.
+        const bool withLog = fileExists(path + "-wal");
+        if (openReadOnly() && (!withLog || readThroughCopy())) {
+            logWarning(LogCategory::Store, "the store file \"" + path + "\" is read-only" +
+                                               (withLog ? " and so is its directory" : "") +
+                                               ": its values are read, changes stay in memory");
             return;
         }
+        closeDb();
     }
     if (fault == Fault::Place) {
         {
@@ -559,6 +564,41 @@ bool KeyValueStore::Impl::openReadOnly() {
     if (tryOpen(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, fault).empty()) return true;
     closeDb();
     return false;
+}
+
+// With the file open as one nobody changes (which ignores the WAL), reads its values as the WAL
+// leaves them from a copy of both files in a private temporary directory, removed at once.
+// False, with the file's own values kept, when no copy could be made or read.
+bool KeyValueStore::Impl::readThroughCopy() {
+    std::error_code ec;
+    const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+    if (ec) return false;
+    std::string pattern = (tmp / "velmora-store-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return false;
+    const std::string copyDir = pattern;
+    const std::string copy = copyDir + "/store.sqlite";
+    bool read = std::filesystem::copy_file(path, copy, ec) &&
+                std::filesystem::copy_file(path + "-wal", copy + "-wal", ec);
+    if (read) {
+        sqlite3* original = std::exchange(db, nullptr);
+        const std::string originalPath = std::exchange(path, copy);
+        std::map<std::string, Slot, std::less<>> fileValues;
+        {
+            std::lock_guard<std::mutex> lock(mapMutex);
+            fileValues.swap(values);
+        }
+        Fault fault = Fault::None;
+        read = tryOpen(SQLITE_OPEN_READWRITE, fault).empty();
+        closeDb();
+        if (!read) {
+            std::lock_guard<std::mutex> lock(mapMutex);
+            values.swap(fileValues);
+        }
+        path = originalPath;
+        db = original;
+    }
+    std::filesystem::remove_all(copyDir, ec);
+    return read;
 }
 
 // Moves the file (and its WAL) to a fresh name beside it and starts a new file there, with the

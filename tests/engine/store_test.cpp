@@ -603,6 +603,25 @@ TEST_F(StoreTest, EveryDamagedOrOddStoreFileGivesItsOutcome) {
              return {};
          },
          readNotSaved, "is read-only", true},
+        // What a killed run left, in a directory that cannot be written now: the WAL holds
+        // no_of_hint = 9 and must be read, with or without its index beside it.
+        {"read-only data directory with a WAL and -shm",
+         [](const std::string& p) -> Release {
+             makeStore(p);
+             killWriterAfterFlush(p);
+             ::chmod(fs::path(p).parent_path().c_str(), 0555);
+             return {};
+         },
+         "moved=0 kept=1 hint=9 persistent=1 saved=0", "is read-only", true},
+        {"read-only data directory with a WAL and no -shm",
+         [](const std::string& p) -> Release {
+             makeStore(p);
+             killWriterAfterFlush(p);
+             fs::remove(p + "-shm");
+             ::chmod(fs::path(p).parent_path().c_str(), 0555);
+             return {};
+         },
+         "moved=0 kept=1 hint=9 persistent=1 saved=0", "is read-only", true},
         {"leftover WAL and -shm",
          [](const std::string& p) -> Release {
              makeStore(p);
