@@ -1,5 +1,7 @@
 // The real program SIGKILLed at random moments while it plays, claims the daily reward and settles
-// rewarded videos, on the same data directory round after round. The store's files as they were at
+// rewarded videos, on the same data directory round after round: each kill comes a little after a
+// random one of the writes the run makes to its store files, so the kills fall where the program
+// writes. The store's files as they were at
 // the kill (the program stopped first, so nothing moves while they are copied) are what was
 // flushed; a relaunch must read every one of those values back, and start without moving the file
 // aside or warning about it.
@@ -10,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -118,6 +122,55 @@ int finish(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Watches the data directory for writes to the store's files (inotify: consecutive writes that
+// were not read yet count once, in every run alike).
+class StoreWatch {
+public:
+    explicit StoreWatch(const fs::path& dir) {
+        fs::create_directories(dir);
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ >= 0) inotify_add_watch(fd_, dir.c_str(), IN_MODIFY);
+    }
+    ~StoreWatch() {
+        if (fd_ >= 0) close(fd_);
+    }
+    StoreWatch(const StoreWatch&) = delete;
+    StoreWatch& operator=(const StoreWatch&) = delete;
+
+    // Writes seen until the child `pid` ends (it is left to be reaped).
+    int countUntilExit(pid_t pid) {
+        while (!exited(pid)) take(50);
+        take(0);
+        return seen_;
+    }
+    // Until `count` writes were seen or the child ended.
+    void waitForWrites(pid_t pid, int count) {
+        while (seen_ < count && !exited(pid)) take(20);
+    }
+
+private:
+    static bool exited(pid_t pid) {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == pid;
+    }
+    void take(int timeoutMs) {
+        pollfd p{fd_, POLLIN, 0};
+        if (fd_ < 0 || poll(&p, 1, timeoutMs) <= 0) return;
+        alignas(inotify_event) char buffer[16384];
+        const ssize_t got = read(fd_, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < got;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+            const std::string name = e->len > 0 ? e->name : "";
+            if (name == kStoreFile || name == std::string(kStoreFile) + "-wal") ++seen_;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    }
+
+    int fd_ = -1;
+    int seen_ = 0;
+};
+
 TEST(KillTest, EveryValueFlushedBeforeASigkillIsReadBackByTheRelaunch) {
     const std::string pack = e2e::assetPack();
     ASSERT_FALSE(pack.empty()) << "no asset pack at " << VELMORA_ASSET_DIR;
@@ -140,22 +193,20 @@ TEST(KillTest, EveryValueFlushedBeforeASigkillIsReadBackByTheRelaunch) {
                                         "--headless",  "--script", file};
     };
 
-    // Two rounds played to their end (the first makes the store), and a launch that only prints
-    // the store: the kills spread over a run on saved progress, most of them past the start-up.
-    using Clock = std::chrono::steady_clock;
-    auto micros = [](Clock::time_point since) {
-        return static_cast<long long>(
-            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - since).count());
-    };
+    // Two rounds played to their end (the first makes the store); the second, on saved progress,
+    // counts the program's writes to its store files as the directory's watch sees them. Each
+    // kill then waits for a random one of that many writes of its own run, and a little more:
+    // the kills spread over the span in which the program writes, not over its start-up.
     ASSERT_EQ(finish(start(args(0, script), out, err).pid), 0) << readText(err);
-    auto t0 = Clock::now();
-    ASSERT_EQ(finish(start(args(0, script), out, err).pid), 0) << readText(err);
-    const long long runMicros = micros(t0);
-    t0 = Clock::now();
-    ASSERT_EQ(finish(start(args(0, storeScript), out, err).pid), 0) << readText(err);
-    const long long startMicros = std::min(micros(t0), runMicros) / 2;
-    // A run that ends before its kill shortens the window: a loaded machine runs faster at times.
-    long long window = runMicros;
+    int referenceWrites = 0;
+    {
+        StoreWatch watch(data);
+        const Launch l = start(args(0, script), out, err);
+        ASSERT_GT(l.pid, 0);
+        referenceWrites = watch.countUntilExit(l.pid);
+        ASSERT_EQ(finish(l.pid), 0) << readText(err);
+    }
+    ASSERT_GT(referenceWrites, 0) << "the watch saw no write to the store files";
 
     // Kills that came after the run had flushed something of its own (the rest hit its start-up).
     int kills = 0, finished = 0, lost = 0, afterWrites = 0;
@@ -164,12 +215,13 @@ TEST(KillTest, EveryValueFlushedBeforeASigkillIsReadBackByTheRelaunch) {
     std::size_t checked = 0;
     for (int round = 1; kills < rounds && round <= 20 * rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
+        StoreWatch watch(data);
         const Launch l = start(args(round, script), out, err);
         ASSERT_GT(l.pid, 0);
-        const long long delay =
-            std::uniform_int_distribution<long long>(std::min(startMicros, window), window)(rng);
-        const timespec pause{static_cast<time_t>(delay / 1000000),
-                             static_cast<long>(delay % 1000000) * 1000};
+        const int afterWrite = std::uniform_int_distribution<int>(1, referenceWrites)(rng);
+        watch.waitForWrites(l.pid, afterWrite);
+        const long long delay = std::uniform_int_distribution<long long>(0, 2000)(rng);
+        const timespec pause{0, static_cast<long>(delay) * 1000};
         nanosleep(&pause, nullptr);
         // Stopped, the program writes nothing more: its files now hold exactly what it flushed.
         kill(l.pid, SIGSTOP);
@@ -184,7 +236,6 @@ TEST(KillTest, EveryValueFlushedBeforeASigkillIsReadBackByTheRelaunch) {
         } else {
             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readText(err);
             ++finished;
-            window = std::max(1000LL, delay * 9 / 10);
         }
         if (!fs::exists(copy / kStoreFile)) continue;  // killed before the store was created
         const Values flushed = readCopy(copy, intact);
@@ -214,8 +265,8 @@ TEST(KillTest, EveryValueFlushedBeforeASigkillIsReadBackByTheRelaunch) {
     }
     std::printf(
         "kill test: %d kills while running (%d after the run had flushed), %d runs had finished "
-        "first, %zu values checked, %d lost (a run lasts %lld ms)\n",
-        kills, afterWrites, finished, checked, lost, runMicros / 1000);
+        "first, %zu values checked, %d lost (a run writes its store files %d times)\n",
+        kills, afterWrites, finished, checked, lost, referenceWrites);
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(kills, rounds);
 }
