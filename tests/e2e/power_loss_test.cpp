@@ -252,8 +252,12 @@ TEST(PowerLossTest, EveryCommittedValueSurvivesAPowerLossAtEveryWrite) {
                         bad = true;
                 if (bad) {
                     ++damaged;
-                    ADD_FAILURE() << "the relaunch did not read the store as it was left: "
-                                  << r.err;
+                    std::string files;
+                    for (const auto& e : fs::directory_iterator(crash))
+                        files += " " + e.path().filename().string() + " (" +
+                                 std::to_string(fs::file_size(e.path())) + " bytes)";
+                    ADD_FAILURE() << "the relaunch did not read the store as it was left (exit "
+                                  << r.exitStatus << ", files" << files << "): " << r.err;
                     continue;
                 }
                 if (!anyCommitted) continue;
