@@ -1,6 +1,8 @@
 #include "desktop/desktop_host.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -17,9 +19,25 @@ namespace {
 
 namespace hm = host_methods;
 
-// "2027-01-15T08:00:00Z" for the wall clock the game reads (fixed by --now in scripts).
+// The moments written in four-digit years: 1970-01-01T00:00:00Z to 9999-12-31T23:59:59Z.
+constexpr double kEarliestShown = 0.0;
+constexpr double kLatestShown = 253402300799.0;
+
+// "2027-01-15T08:00:00Z" for the wall clock the game reads (fixed by --now in scripts). A clock
+// outside the years 1970 to 9999 (advance-clock 1e300), or not a number, is written as the
+// nearest end of that range, and said once.
 std::string isoTimeNow() {
-    const std::time_t t = static_cast<std::time_t>(std::floor(eng::wallClockNow()));
+    const double now = eng::wallClockNow();
+    double shown = std::isnan(now) ? 0.0 : std::clamp(now, kEarliestShown, kLatestShown);
+    if (shown != now) {
+        char was[32];
+        std::snprintf(was, sizeof was, "%g", now);
+        eng::warnOnce(eng::LogCategory::Host, "analytics clock",
+                      std::string("the wall clock (") + was +
+                          " s since 1970) is outside the years 1970 to 9999: analytics times "
+                          "are written as the nearest end of that range");
+    }
+    const std::time_t t = static_cast<std::time_t>(std::floor(shown));
     std::tm utc{};
     gmtime_r(&t, &utc);
     char buf[32];

@@ -2,6 +2,8 @@
 // headless backend and prints what the script asks for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -118,6 +120,35 @@ TEST_F(ScriptMode, SceneFollowsTheLoadingScreenToTheMainMenu) {
     text << log.rdbuf();
     EXPECT_NE(text.str().find("\tSET_GAME_SCREEN_NAME\tVelmora_MainScreen\n"), std::string::npos)
         << text.str();
+}
+
+TEST_F(ScriptMode, AnalyticsTimesOfAClockOutsideTheYears1970To9999AreTheNearestEnd) {
+    struct Case {
+        const char* clock;
+        const char* written;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"now 1800000000", "2027-01-15T08:00:00Z", false},
+        {"now 253402300799", "9999-12-31T23:59:59Z", false},
+        {"advance-clock 1e300", "9999-12-31T23:59:59Z", true},
+        {"advance-clock -1e300", "1970-01-01T00:00:00Z", true},
+        {"now 1e308\nadvance-clock 1e308", "9999-12-31T23:59:59Z", true},  // infinite
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clock);
+        fs::remove(fs::path(data()) / "analytics.log");
+        const e2e::ProgramResult r = run(std::string(c.clock) + "\nwait 3\n");
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        std::ifstream log(fs::path(data()) / "analytics.log");
+        std::string line;
+        std::getline(log, line);
+        EXPECT_EQ(line.substr(0, line.find('\t')), c.written) << line;
+        EXPECT_EQ(r.err.find("analytics times are written as the nearest end") != std::string::npos,
+                  c.warns)
+            << r.err;
+        EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
 }
 
 TEST_F(ScriptMode, NothingMovesWhileTheGameIsInTheBackground) {
