@@ -1,6 +1,6 @@
-// The shared core as a phone app gets it: exactly JNI_OnLoad and the seven callbacks leave it,
-// under the names the JVM looks for; nothing else of the engine, the game or the libraries
-// linked into it.
+// The shared core as a phone app gets it: exactly JNI_OnLoad, the seven callbacks and SDL_main
+// leave it, under the names the JVM and SDL's Java side look for; nothing else of the engine, the
+// game or the libraries linked into it, of any symbol type.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,7 +10,8 @@
 
 namespace {
 
-std::set<std::string> exportedFunctions(const std::string& library) {
+// Every defined dynamic symbol, whatever its type (text, data, weak, unique, indirect ...).
+std::set<std::string> exportedSymbols(const std::string& library) {
     std::set<std::string> out;
     const std::string command = "nm -D --defined-only '" + library + "'";
     FILE* pipe = popen(command.c_str(), "r");
@@ -20,26 +21,25 @@ std::set<std::string> exportedFunctions(const std::string& library) {
         std::istringstream fields(line);
         std::string address, type, name;
         if (!(fields >> address >> type >> name)) continue;
-        // Text symbols, and data the linker added on its own terms are not ours.
-        if (type == "T" || type == "W" || type == "D" || type == "B" || type == "V")
-            out.insert(name);
+        out.insert(name + " " + type);
     }
     pclose(pipe);
     return out;
 }
 
-TEST(CoreLibraryTest, ExportsTheLoadHookAndTheSevenCallbacksOnly) {
+TEST(CoreLibraryTest, ExportsTheLoadHookTheSevenCallbacksAndTheGameEntryOnly) {
     const std::set<std::string> expected = {
-        "JNI_OnLoad",
-        "Java_com_velmora_plumbrook_AppActivity_callCppMethod",
-        "Java_com_velmora_plumbrook_AppActivity_AppRated",
-        "Java_com_velmora_plumbrook_AppActivity_IsBannerAdLoaded",
-        "Java_com_velmora_plumbrook_AppActivity_TimerStart",
-        "Java_com_velmora_plumbrook_AppActivity_KeybackCalled",
-        "Java_com_velmora_plumbrook_AppActivity_LevelScreenCalled",
-        "Java_com_velmora_plumbrook_AppActivity_NextLevelCalled",
+        "JNI_OnLoad T",
+        "Java_com_velmora_plumbrook_AppActivity_callCppMethod T",
+        "Java_com_velmora_plumbrook_AppActivity_AppRated T",
+        "Java_com_velmora_plumbrook_AppActivity_IsBannerAdLoaded T",
+        "Java_com_velmora_plumbrook_AppActivity_TimerStart T",
+        "Java_com_velmora_plumbrook_AppActivity_KeybackCalled T",
+        "Java_com_velmora_plumbrook_AppActivity_LevelScreenCalled T",
+        "Java_com_velmora_plumbrook_AppActivity_NextLevelCalled T",
+        "SDL_main T",
     };
-    EXPECT_EQ(exportedFunctions(VELMORA_CORE_LIBRARY), expected);
+    EXPECT_EQ(exportedSymbols(VELMORA_CORE_LIBRARY), expected);
 }
 
 }  // namespace

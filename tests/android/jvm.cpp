@@ -9,6 +9,7 @@
 #include "android/jni_entry.h"
 #include "engine/host/jni/jni_host.h"
 
+#ifndef VELMORA_JVM_LOADS_CORE_FILE
 // The test program is the core's image: System.loadLibrary("velmora_core") finds it linked in
 // (a JDK "built-in" library, found by this name), so the JVM binds the exported callbacks of
 // this very program and JNI_OnLoad runs as in the app.
@@ -16,6 +17,7 @@ extern "C" JNIEXPORT jint JNI_OnLoad_velmora_core(JavaVM* vm, void*) {
     if (velmora_android::onLoad(vm) == JNI_ERR) return JNI_ERR;
     return JNI_VERSION_1_8;  // what a built-in library must answer
 }
+#endif
 
 namespace jvm {
 namespace {
@@ -42,7 +44,11 @@ struct Vm {
         std::string check = "-Xcheck:jni";
         // Nothing on the class path: the host class comes through its own loader.
         std::string classPath = "-Djava.class.path=";
-        JavaVMOption options[3];
+#ifdef VELMORA_JVM_LOADS_CORE_FILE
+        // The host class loads the real shared library by its path (System.load).
+        std::string core = "-Dvelmora.core.library=" VELMORA_CORE_LIBRARY;
+#endif
+        JavaVMOption options[4];
         options[0].optionString = check.data();
         options[0].extraInfo = nullptr;
         options[1].optionString = classPath.data();
@@ -52,6 +58,11 @@ struct Vm {
         JavaVMInitArgs args{};
         args.version = JNI_VERSION_10;
         args.nOptions = 3;
+#ifdef VELMORA_JVM_LOADS_CORE_FILE
+        options[3].optionString = core.data();
+        options[3].extraInfo = nullptr;
+        args.nOptions = 4;
+#endif
         args.options = options;
         args.ignoreUnrecognized = JNI_FALSE;
         if (JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&env), &args) != JNI_OK) {
@@ -149,6 +160,14 @@ void callVoid(const char* name, const std::string& text, bool flag) {
     jstring s = javaString(text);
     env()->CallStaticVoidMethod(hostClass(), method(name, "(Ljava/lang/String;Z)V"), s,
                                 flag ? JNI_TRUE : JNI_FALSE);
+    check(name);
+    env()->DeleteLocalRef(s);
+}
+
+void callbackFromThreads(const char* name, int threads, int times) {
+    jstring s = javaString(name);
+    env()->CallStaticVoidMethod(
+        hostClass(), method("callbackFromThreads", "(Ljava/lang/String;II)V"), s, threads, times);
     check(name);
     env()->DeleteLocalRef(s);
 }

@@ -90,6 +90,24 @@ TEST_F(JvmHostTest, ALivesVideoPaysThreeLives) {
     driver.frames(1);
 }
 
+// The host's SDKs call back on threads of their own, many at once: each of the seven from 16 Java
+// threads released together, 10,000 times each. The one video asked for is paid once.
+TEST_F(JvmHostTest, EveryCallbackFromSixteenThreadsAtOncePaysTheVideoOnce) {
+    openLevel(1, "Market_", 0, 0);
+    tapAt(emptySpot());
+    auto popups = childrenOf<WrongTap_Over>();
+    ASSERT_EQ(popups.size(), 1u);
+    tapNode(popups.back()->videoButton());
+    ASSERT_EQ(named(jvm::takeCalls(), "callRewardedVideo").size(), 1u);
+    for (const char* name : {"callCppMethod", "AppRated", "IsBannerAdLoaded", "TimerStart",
+                             "KeybackCalled", "LevelScreenCalled", "NextLevelCalled"})
+        jvm::callbackFromThreads(name, 16, 10000);
+    EXPECT_EQ(lives(), 3);
+    EXPECT_EQ(hints(), 0);
+    EXPECT_TRUE(storeBool("Rate_Once"));
+    driver.frames(1);
+}
+
 TEST_F(JvmHostTest, ASkipVideoOpensTheNextLevelAboutASecondLater) {
     openLevel(4, "Market_");
     tapNode(play()->skipLevelMenu()->item());

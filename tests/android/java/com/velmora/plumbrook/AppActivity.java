@@ -4,6 +4,7 @@ import java.util.ArrayList;
 import java.util.HashSet;
 import java.util.List;
 import java.util.Set;
+import java.util.concurrent.CountDownLatch;
 
 /**
  * The host activity as the core sees it: every static method the game calls, with the names and
@@ -99,27 +100,48 @@ public final class AppActivity {
         }
     }
 
+    private static Runnable callback(String name) {
+        switch (name) {
+            case "callCppMethod": return AppActivity::callCppMethod;
+            case "AppRated": return AppActivity::AppRated;
+            case "IsBannerAdLoaded": return AppActivity::IsBannerAdLoaded;
+            case "TimerStart": return AppActivity::TimerStart;
+            case "KeybackCalled": return AppActivity::KeybackCalled;
+            case "LevelScreenCalled": return AppActivity::LevelScreenCalled;
+            case "NextLevelCalled": return AppActivity::NextLevelCalled;
+            default: throw new IllegalArgumentException("no callback " + name);
+        }
+    }
+
     /** Calls one callback on a new Java thread, as the app's ad and rating SDKs do, and waits. */
     public static void callbackOnThread(String name) throws Throwable {
+        callbackFromThreads(name, 1, 1);
+    }
+
+    /**
+     * Calls one callback from {@code threads} Java threads released at once, {@code times} each,
+     * and waits for them all; the first failure is thrown.
+     */
+    public static void callbackFromThreads(String name, int threads, int times) throws Throwable {
+        Runnable call = callback(name);
+        CountDownLatch go = new CountDownLatch(1);
         Throwable[] failure = new Throwable[1];
-        Thread t = new Thread(() -> {
-            try {
-                switch (name) {
-                    case "callCppMethod": callCppMethod(); break;
-                    case "AppRated": AppRated(); break;
-                    case "IsBannerAdLoaded": IsBannerAdLoaded(); break;
-                    case "TimerStart": TimerStart(); break;
-                    case "KeybackCalled": KeybackCalled(); break;
-                    case "LevelScreenCalled": LevelScreenCalled(); break;
-                    case "NextLevelCalled": NextLevelCalled(); break;
-                    default: throw new IllegalArgumentException("no callback " + name);
+        Thread[] all = new Thread[threads];
+        for (int i = 0; i < threads; i++) {
+            all[i] = new Thread(() -> {
+                try {
+                    go.await();
+                    for (int k = 0; k < times; k++) call.run();
+                } catch (Throwable e) {
+                    synchronized (failure) {
+                        if (failure[0] == null) failure[0] = e;
+                    }
                 }
-            } catch (Throwable e) {
-                failure[0] = e;
-            }
-        }, "host-" + name);
-        t.start();
-        t.join();
+            }, threads == 1 ? "host-" + name : "host-" + name + "-" + i);
+            all[i].start();
+        }
+        go.countDown();
+        for (Thread t : all) t.join();
         if (failure[0] != null) throw failure[0];
     }
 
