@@ -34,6 +34,7 @@ constexpr Syntax kSyntax[] = {
     {"store", Kind::Store, 0, "store"},
     {"host", Kind::Host, 0, "host"},
     {"scene", Kind::Scene, 0, "scene"},
+    {"layout", Kind::Layout, 0, "layout"},
     {"quit", Kind::Quit, 0, "quit"},
 };
 

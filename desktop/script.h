@@ -24,6 +24,7 @@ struct ScriptCommand {
         Store,
         Host,
         Scene,
+        Layout,
         Quit,
     };
     Kind kind = Kind::Wait;

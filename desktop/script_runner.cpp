@@ -13,6 +13,7 @@
 #include "engine/core/services.h"
 #include "engine/scene/layer.h"
 #include "engine/store/key_value_store.h"
+#include "game/app/screen_layout.h"
 
 namespace desktop {
 namespace {
@@ -132,6 +133,7 @@ void ScriptRunner::expand(const ScriptCommand& c) {
         case Kind::Store: add(ok([this] { printStore(); }), 0); break;
         case Kind::Host: add(ok([this] { printHost(); }), 0); break;
         case Kind::Scene: add(ok([this] { printScene(); }), 0); break;
+        case Kind::Layout: add(ok([this] { printLayout(); }), 0); break;
         case Kind::Quit: add(ok([this] { done_ = true; }), 0); break;
     }
 }
@@ -171,5 +173,9 @@ void ScriptRunner::printHost() {
 }
 
 void ScriptRunner::printScene() { std::fprintf(out_, "%s\n", runningLayerClassName().c_str()); }
+
+void ScriptRunner::printLayout() {
+    std::fputs(screen_layout::format(screen_layout::running()).c_str(), out_);
+}
 
 }  // namespace desktop

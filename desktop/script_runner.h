@@ -57,6 +57,7 @@ private:
     void printStore();
     void printHost();
     void printScene();
+    void printLayout();
 
     std::vector<ScriptCommand> commands_;
     std::size_t next_ = 0;

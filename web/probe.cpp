@@ -12,6 +12,7 @@
 #include "engine/scene/menu.h"
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
+#include "game/app/screen_layout.h"
 #include "game/host/host_overlay.h"
 #include "game/play/spot_diff.h"
 #include "game/screens/theme_screen.h"
@@ -44,38 +45,13 @@ std::string point(eng::Vec2 p) {
     return buf;
 }
 
-eng::Vec2 centreOf(const eng::Node* n) {
-    const eng::Size s = n->contentSize();
-    return n->convertToWorldSpace({s.width / 2, s.height / 2});
-}
+eng::Vec2 centreOf(const eng::Rect& box) { return {box.midX(), box.midY()}; }
 
 std::string className(const eng::Node* node) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> name(
         abi::__cxa_demangle(typeid(*node).name(), nullptr, nullptr, &status), std::free);
     return status == 0 && name ? std::string(name.get()) : std::string(typeid(*node).name());
-}
-
-// Every shown button and picture under `node`: its picture, or a dialog button's caption.
-void listButtons(const eng::Node* node, std::string& out) {
-    if (!node->isVisible()) return;
-    std::string name;
-    if (const auto* image = dynamic_cast<const eng::MenuItemImage*>(node))
-        name = image->normalImage();
-    else if (const auto* button = dynamic_cast<const eng::Button*>(node))
-        name = button->normalImage();
-    else if (const auto* sprite = dynamic_cast<const eng::Sprite*>(node))
-        name = sprite->file();
-    else if (dynamic_cast<const eng::MenuItem*>(node))
-        for (const eng::Node* child : node->children())
-            if (const auto* caption = dynamic_cast<const eng::Label*>(child))
-                name = caption->string();
-    if (!name.empty()) {
-        if (out.back() != '[') out += ',';
-        const eng::Vec2 at = centreOf(node);
-        out += "[" + quoted(name) + "," + point(at).substr(1);
-    }
-    for (const eng::Node* child : node->children()) listButtons(child, out);
 }
 
 }  // namespace
@@ -87,8 +63,10 @@ std::string probe(const hostui::HostOverlay* overlay) {
         scene && !scene->children().empty() ? scene->children().front() : nullptr;
     std::string out = "{\"scene\":" + quoted(layer ? className(layer) : "(none)");
     out += ",\"modal\":" + quoted(overlay ? overlay->modalTitle() : "");
-    const eng::Size visible = director.visibleSize();
-    out += ",\"design\":" + point({visible.width, visible.height});
+    // Points in the window design points a finger touches (the layout may be scaled down).
+    const eng::Size window = director.windowSize();
+    out += ",\"design\":" + point({window.width, window.height});
+    const std::vector<screen_layout::Entry> layout = screen_layout::running();
     if (const auto* play = dynamic_cast<const Spot_Diff*>(layer)) {
         char zoom[32];
         std::snprintf(zoom, sizeof zoom, "%.4f", static_cast<double>(play->zoom()->scaleX()));
@@ -96,22 +74,28 @@ std::string probe(const hostui::HostOverlay* overlay) {
         out += zoom;
         out += ",\"objects\":[";
         bool first = true;
-        for (int k = 1; k <= Spot_Diff::kObjectCount; ++k) {
-            const eng::Sprite* o = play->object(k);
-            if (!o || o->tag() != Spot_Diff::kUnfoundTag) continue;
+        for (const screen_layout::Entry& e : layout) {
+            if (e.kind != "object") continue;
             if (!first) out += ',';
             first = false;
-            out += point(centreOf(o));
+            out += point(centreOf(e.box));
         }
         out += "]";
-        if (const eng::Menu* hint = play->hintMenu(); hint && !hint->children().empty())
-            out += ",\"hint\":" + point(centreOf(hint->children().front()));
+        for (const screen_layout::Entry& e : layout)
+            if (e.kind == "control" && e.name == "Setting_HInt.webp")
+                out += ",\"hint\":" + point(centreOf(e.box));
     } else {
         out += ",\"zoom\":0,\"objects\":[]";
     }
+    // Every control the screen offers now, by its picture (or caption), at its centre.
     out += ",\"buttons\":[";
-    if (scene) listButtons(scene, out);
-    if (const eng::Node* top = director.notificationNode()) listButtons(top, out);
+    bool firstButton = true;
+    for (const screen_layout::Entry& e : layout) {
+        if (e.kind != "control") continue;
+        if (!firstButton) out += ',';
+        firstButton = false;
+        out += "[" + quoted(e.name) + "," + point(centreOf(e.box)).substr(1);
+    }
     out += "]";
     const auto* themes = dynamic_cast<const Theme_Screen*>(layer);
     out += std::string(",\"packWait\":") + (themes && themes->packWait() ? "true" : "false");

@@ -151,6 +151,44 @@ TEST_F(ScriptMode, AnalyticsTimesOfAClockOutsideTheYears1970To9999AreTheNearestE
     }
 }
 
+// `layout` prints what a finger can reach in the points `tap` takes: on a 3:4 tablet, which
+// shows the phone layout scaled down, the daily reward's Claim button is claimed by a tap where
+// a first run printed it.
+TEST_F(ScriptMode, LayoutPrintsWhereATapReachesEachControl) {
+    const e2e::ProgramResult r = run("wait 4\nlayout\n", {"--window", "768x1024"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    std::istringstream out(r.out);
+    double claimX = -1, claimY = -1;
+    int lines = 0;
+    for (std::string line; std::getline(out, line); ++lines) {
+        std::istringstream fields(line);
+        std::string kind, name;
+        double x = 0, y = 0, w = 0, h = 0;
+        ASSERT_TRUE(std::getline(fields, kind, '\t') && std::getline(fields, name, '\t') &&
+                    (fields >> x >> y >> w >> h))
+            << line;
+        EXPECT_TRUE(kind == "control" || kind == "counter" || kind == "tray" || kind == "object")
+            << line;
+        EXPECT_TRUE(x >= 0 && y >= 0 && x + w <= 768 && y + h <= 1024) << line;
+        if (name == "DailyReward_Claim_Button.webp") {
+            claimX = x + w / 2;
+            claimY = y + h / 2;
+        }
+    }
+    EXPECT_GT(lines, 0);
+    ASSERT_GT(claimX, 0) << r.out;
+
+    e2e::TempDir fresh;
+    const std::string file =
+        fresh.write("claim.txt", "wait 4\ntap " + std::to_string(claimX) + " " +
+                                     std::to_string(claimY) + "\nwait 1\nstore\n");
+    const e2e::ProgramResult claimed =
+        e2e::runVelmora({"--assets", pack_, "--data-dir", fresh.path(), "--now", kNow, "--window",
+                         "768x1024", "--headless", "--script", file});
+    ASSERT_EQ(claimed.exitStatus, 0) << claimed.err;
+    EXPECT_TRUE(hasLine(claimed.out, "no_of_hint\tint\t5")) << claimed.out;
+}
+
 TEST_F(ScriptMode, NothingMovesWhileTheGameIsInTheBackground) {
     const e2e::ProgramResult r = run("background\nwait 3\nscene\nforeground\nwait 3\nscene\n");
     ASSERT_EQ(r.exitStatus, 0) << r.err;
@@ -271,6 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"store\npinch 1 2 3 4\n", 2, "pinch CX CY D1 D2 SECONDS"},
                       BadLine{"store\nscreenshot\n", 2, "screenshot FILE"},
                       BadLine{"store\nstore please\n", 2, "'please'"},
+                      BadLine{"store\nlayout all\n", 2, "'all'"},
                       BadLine{"store\nTAP 1 2\n", 2, "'TAP'"},
                       // Numbers the game would hold as floats: beyond
                       // float range, or so far out they lose the picture.
