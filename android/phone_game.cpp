@@ -6,7 +6,6 @@
 #include "engine/assets/asset_paths.h"
 #include "engine/backend/sdl/sdl_app_event_watch.h"
 #include "engine/backend/sdl/sdl_mixer_audio.h"
-#include "engine/backend/sdl/sdl_renderer.h"
 #include "engine/base/log.h"
 #include "engine/core/director.h"
 #include "engine/core/services.h"
@@ -14,15 +13,9 @@
 #include "engine/render/image.h"
 #include "engine/store/key_value_store.h"
 #include "game/app/app_delegate.h"
+#include "game/app/launch.h"
 
 namespace velmora_android {
-namespace {
-
-// Decoded pictures kept at once, as on the desktop.
-constexpr std::size_t kImageBudgetBytes = 64u << 20;
-
-}  // namespace
-
 PhoneGame::PhoneGame() = default;
 
 PhoneGame::~PhoneGame() { shutDown(); }
@@ -42,17 +35,14 @@ bool PhoneGame::start(PhoneStart start, std::string* error) {
     }
     if (start.host) eng::hostBridge().setResolver(start.host);
     eng::setAssetSource(std::move(start.assets));
-    eng::Director::get().setDeviceLanguage(languageFromLocales(start.locales));
-    eng::ImageCache::get().setBudget(kImageBudgetBytes);
+    launch::prepare(languageFromLocales(start.locales));
     eng::setAudio(eng::SdlMixerAudio::create());
     // Before the window: the system may send the app to the background at any moment now.
     watch_ =
         std::make_unique<eng::SdlAppEventWatch>(eng::SdlAppEventWatch::storeAudioAndPictures());
 
     // On a phone SDL's window is the whole screen whatever size is asked.
-    backend_ = std::make_unique<eng::SdlWindowBackend>(start.window, [](SDL_Renderer* r) {
-        return std::unique_ptr<eng::Renderer>(std::make_unique<eng::SdlRenderer>(r));
-    });
+    backend_ = std::make_unique<eng::SdlWindowBackend>(start.window);
     app_ = std::make_unique<AppDelegate>();
     std::string why;
     if (!backend_->launch(*app_, &why)) {

@@ -34,10 +34,10 @@
 #include "engine/scene/layer.h"
 #include "engine/store/key_value_store.h"
 #include "engine/testing/test_driver.h"
-#include "game/app/shared_state.h"
-#include "game/app/theme_catalogue.h"
 #include "game/play/spot_diff.h"
 #include "game/screens/theme_screen.h"
+#include "game/state/shared_state.h"
+#include "game/state/theme_catalogue.h"
 
 namespace {
 

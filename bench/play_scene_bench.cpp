@@ -18,8 +18,8 @@
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
 #include "engine/testing/test_driver.h"
-#include "game/app/shared_state.h"
 #include "game/play/spot_diff.h"
+#include "game/state/shared_state.h"
 
 namespace {
 

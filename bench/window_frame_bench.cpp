@@ -34,11 +34,11 @@
 #include "engine/core/frame_driver.h"
 #include "engine/render/image.h"
 #include "engine/store/key_value_store.h"
-#include "game/app/shared_state.h"
 #include "game/daily/daily_reward_popup.h"
 #include "game/play/spot_diff.h"
 #include "game/screens/main_screen.h"
 #include "game/screens/theme_screen.h"
+#include "game/state/shared_state.h"
 
 namespace {
 

@@ -9,15 +9,10 @@
 
 #include "engine/base/log.h"
 #include "engine/base/wall_clock.h"
-#include "engine/host/host_bridge.h"
-#include "game/host/admob_helper.h"
-#include "game/host/host_methods.h"
-#include "game/host/native_callbacks.h"
+#include "game/host/host_callbacks.h"
 
 namespace desktop {
 namespace {
-
-namespace hm = host_methods;
 
 // The moments written in four-digit years: 1970-01-01T00:00:00Z to 9999-12-31T23:59:59Z.
 constexpr double kEarliestShown = 0.0;
@@ -47,20 +42,22 @@ std::string isoTimeNow() {
 
 }  // namespace
 
-const std::vector<DesktopHost::MethodSpec>& DesktopHost::methods() {
-    static const std::vector<MethodSpec> all(host_methods::kAll.begin(), host_methods::kAll.end());
-    return all;
-}
-
 DesktopHost::DesktopHost(std::string dataDir, float viewScale)
     : analyticsPath_((std::filesystem::path(dataDir) / "analytics.log").string()),
-      viewScale_(viewScale) {}
+      standin_(standin::Platform{
+          .heard = [this](const char* method,
+                          const std::string& argument) { record(method, argument); },
+          .hearsScale = true,
+          .analytics = [this](const char* method,
+                              const std::string& value) { appendAnalytics(method, value); },
+          .toastsLinks = true,
+          .videoWatched = [this] { reportVideoCompleted(false); },
+          .rated = [this] { reportRated(false); },
+          .viewScale = viewScale,
+      }) {}
 
 DesktopHost::~DesktopHost() {
-    if (bridge_) {
-        for (const MethodSpec& m : methods())
-            bridge_->unregisterMethod(AdmobHelper::kHostClass, m.name, m.descriptor);
-    }
+    standin_.unregister();
     if (hostThread_.joinable()) hostThread_.join();
 }
 
@@ -88,97 +85,16 @@ void DesktopHost::appendAnalytics(const char* method, const std::string& value) 
         eng::warnOnce(eng::LogCategory::Host, "analytics", "cannot append to " + analyticsPath_);
 }
 
-void DesktopHost::toastOrNothing(const std::string& text) {
-    if (ui_) ui_->toast(text);
-}
-
-void DesktopHost::registerWith(eng::HostBridge& bridge) {
-    bridge_ = &bridge;
-    const std::string cls = AdmobHelper::kHostClass;
-    auto recordOnly = [this, &bridge, &cls](const hm::Method& m) {
-        const char* name = m.name;
-        bridge.registerMethod(cls, name, m.descriptor,
-                              eng::HostBridge::VoidFn([this, name] { record(name); }));
-    };
-    // Banners and the connection check have nothing to show on a desktop.
-    recordOnly(hm::hideBannerAd);
-    recordOnly(hm::hideRectAngleBannerAd);
-    recordOnly(hm::isDataConnection);
-
-    bridge.registerMethod(cls, hm::keybackNativeAdDialog.name, hm::keybackNativeAdDialog.descriptor,
-                          eng::HostBridge::VoidFn([this] {
-                              record("keybackNativeAdDialog");
-                              if (ui_) ui_->backKeyDialog();
-                          }));
-    bridge.registerMethod(cls, hm::exitDialog.name, hm::exitDialog.descriptor,
-                          eng::HostBridge::VoidFn([this] {
-                              record("extiDialog");
-                              if (ui_)
-                                  ui_->exitDialog([this] {
-                                      if (quit_) quit_();
-                                  });
-                          }));
-    bridge.registerMethod(cls, hm::showRatingBarDialog.name, hm::showRatingBarDialog.descriptor,
-                          eng::HostBridge::VoidFn([this] {
-                              record("showRatingBarDialog");
-                              if (ui_) ui_->ratingDialog([this] { reportRated(false); });
-                          }));
-    bridge.registerMethod(cls, hm::callRewardedVideo.name, hm::callRewardedVideo.descriptor,
-                          eng::HostBridge::VoidFn([this] {
-                              record("callRewardedVideo");
-                              if (ui_) ui_->rewardedVideo([this] { reportVideoCompleted(false); });
-                          }));
-    bridge.registerMethod(cls, hm::getScaleLevel.name, hm::getScaleLevel.descriptor,
-                          eng::HostBridge::FloatFn([this] {
-                              record("getScaleLevel");
-                              return viewScale_;
-                          }));
-    bridge.registerMethod(cls, hm::toastShow.name, hm::toastShow.descriptor,
-                          eng::HostBridge::StringFn([this](const std::string& text) {
-                              record("Toast_Show", text);
-                              toastOrNothing(text);
-                          }));
-    for (const hm::Method& m : {hm::setGameScreenName, hm::setGameAnaliticsMethod}) {
-        const char* name = m.name;
-        bridge.registerMethod(cls, name, m.descriptor,
-                              eng::HostBridge::StringFn([this, name](const std::string& value) {
-                                  record(name, value);
-                                  appendAnalytics(name, value);
-                              }));
-    }
-    struct Link {
-        hm::Method method;
-        const char* toast;
-    };
-    static const Link links[] = {
-        {hm::moreGames, "A phone would open the store page with more games"},
-        {hm::shareApp, "A phone would open its share sheet to recommend the game"},
-        {hm::game1Clicked, "A phone would open promoted game 1 in the store"},
-        {hm::game2Clicked, "A phone would open promoted game 2 in the store"},
-        {hm::game3Clicked, "A phone would open promoted game 3 in the store"},
-        {hm::game4Clicked, "A phone would open promoted game 4 in the store"},
-    };
-    for (const Link& link : links) {
-        bridge.registerMethod(cls, link.method.name, link.method.descriptor,
-                              eng::HostBridge::VoidFn([this, link] {
-                                  record(link.method.name);
-                                  toastOrNothing(link.toast);
-                              }));
-    }
-}
-
-void DesktopHost::onHostThread(void (*fn)(void*, void*), bool wait) {
+void DesktopHost::onHostThread(void (*fn)(), bool wait) {
     if (hostThread_.joinable()) hostThread_.join();
-    hostThread_ = std::thread([fn] { fn(nullptr, nullptr); });
+    hostThread_ = std::thread(fn);
     if (wait) hostThread_.join();
 }
 
 void DesktopHost::reportVideoCompleted(bool wait) {
-    onHostThread(&Java_com_velmora_plumbrook_AppActivity_callCppMethod, wait);
+    onHostThread(&host_callbacks::rewardedVideoWatched, wait);
 }
 
-void DesktopHost::reportRated(bool wait) {
-    onHostThread(&Java_com_velmora_plumbrook_AppActivity_AppRated, wait);
-}
+void DesktopHost::reportRated(bool wait) { onHostThread(&host_callbacks::appRated, wait); }
 
 }  // namespace desktop

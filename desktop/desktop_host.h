@@ -1,8 +1,8 @@
-// The desktop's stand-in for the phone's host activity: every host method the game calls,
-// registered under the host class with its exact name and descriptor, doing what a desktop
-// player understands (toasts, a pretend rewarded video, the rating and exit dialogs). It calls
-// the game back through the exported native callbacks from a thread of its own, as a phone's
-// host would. Without a HostUi (script mode) it only records and answers.
+// The desktop's side of the stand-in host (standin/): it records every call for the script's
+// `host` command, keeps the analytics log in the data directory, toasts what a phone would open
+// for the links, and calls the game back through the host callbacks' entry points from a thread
+// of its own, as a phone's host would. Without a HostUi (script mode) it only records and
+// answers.
 #pragma once
 
 #include <functional>
@@ -12,8 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/host/host_methods.h"
-#include "game/host/host_ui.h"
+#include "standin/standin_host.h"
 
 namespace eng {
 class HostBridge;
@@ -21,7 +20,7 @@ class HostBridge;
 
 namespace desktop {
 
-using hostui::HostUi;
+using standin::HostUi;
 
 class DesktopHost {
 public:
@@ -29,10 +28,6 @@ public:
         std::string method;
         std::string argument;  // "" for methods without one
     };
-    // Every host method of the game: name and descriptor (the game's table).
-    using MethodSpec = host_methods::Method;
-    static const std::vector<MethodSpec>& methods();
-
     // `dataDir` receives analytics.log; `viewScale` is the answer to "getScaleLevel".
     DesktopHost(std::string dataDir, float viewScale);
     // Takes its methods out of the bridge and waits for a callback thread still running.
@@ -41,11 +36,10 @@ public:
     DesktopHost& operator=(const DesktopHost&) = delete;
 
     // Registers every method under the game's host class.
-    void registerWith(eng::HostBridge& bridge);
-    // The window's presentation (nullptr: none, as in script mode). Not owned.
-    void setUi(HostUi* ui) { ui_ = ui; }
-    // What "Quit" in the exit dialog does.
-    void setQuitHandler(std::function<void()> quit) { quit_ = std::move(quit); }
+    void registerWith(eng::HostBridge& bridge) { standin_.registerWith(bridge); }
+    // The shared stand-in: its presentation and quit handler (standin::attachOverlay).
+    standin::StandinHost& standin() { return standin_; }
+    void setUi(HostUi* ui) { standin_.setUi(ui); }
 
     // The calls made since the last take, in order. Recording is on from the start; a window
     // without a script switches it off, or the theme screen's per-frame "getScaleLevel" would
@@ -60,23 +54,20 @@ public:
     void reportRated(bool wait);
 
 private:
-    void record(const char* method, const std::string& argument = {});
+    void record(const char* method, const std::string& argument);
     void appendAnalytics(const char* method, const std::string& value);
-    void toastOrNothing(const std::string& text);
     // Runs `fn` on a new host thread; the previous one is joined first.
-    void onHostThread(void (*fn)(void*, void*), bool wait);
+    void onHostThread(void (*fn)(), bool wait);
 
-    eng::HostBridge* bridge_ = nullptr;
     std::string analyticsPath_;
-    float viewScale_;
-    HostUi* ui_ = nullptr;
-    std::function<void()> quit_;
 
     std::mutex callsMutex_;
     std::vector<Call> calls_;
     bool recording_ = true;
     std::mutex analyticsMutex_;
     std::thread hostThread_;
+    // Last: its callbacks use the members above.
+    standin::StandinHost standin_;
 };
 
 }  // namespace desktop

@@ -27,16 +27,13 @@
 #include "engine/render/image.h"
 #include "engine/store/key_value_store.h"
 #include "game/app/app_delegate.h"
-#include "game/host/host_overlay.h"
+#include "game/app/launch.h"
+#include "standin/standin_host.h"
 
 namespace fs = std::filesystem;
 
 namespace desktop {
 namespace {
-
-// Decoded pictures waiting for their textures (which then hold them) or asked for ahead: about
-// three screens of pictures at the window's 768 x 1366 points.
-constexpr std::size_t kImageBudgetBytes = 3u * 768u * 1366u * 4u;
 
 void say(const std::string& message) { std::fprintf(stderr, "velmora: %s\n", message.c_str()); }
 
@@ -79,7 +76,7 @@ void writeFrameStats(const std::string& path, const eng::SdlWindowBackend& backe
         "(%.1f MiB); last frame sent %.2f screens, %.2f blended, %d draw calls; renderer %s\n",
         static_cast<double>(cache.decodedBytes()) / (1 << 20),
         static_cast<double>(cache.peakDecodedBytes()) / (1 << 20),
-        static_cast<double>(kImageBudgetBytes) / (1 << 20),
+        static_cast<double>(launch::kImageBudgetBytes) / (1 << 20),
         sdl ? sdl->cachedTextures() : std::size_t{0},
         sdl ? static_cast<double>(sdl->textureBytes()) / (1 << 20) : 0.0,
         sdl ? sdl->screensSentThisFrame() : 0.0, sdl ? sdl->screensBlendedThisFrame() : 0.0,
@@ -96,20 +93,14 @@ int runWindow(const CommandLine& o, DesktopHost& host) {
     // A window script says its waits in frames: the game's clock follows the frames too, so a
     // loaded machine runs the script slower but never skips game time past a check.
     if (!o.windowScriptPath.empty()) wo.fixedStep = kScriptFrameSeconds;
-    eng::SdlWindowBackend backend(wo, [](SDL_Renderer* r) {
-        return std::unique_ptr<eng::Renderer>(std::make_unique<eng::SdlRenderer>(r));
-    });
+    eng::SdlWindowBackend backend(wo);
     AppDelegate app;
     std::string error;
     if (!backend.launch(app, &error)) {
         say(error);
         return 1;
     }
-    auto overlayOwner = std::make_unique<hostui::HostOverlay>();
-    hostui::HostOverlay* overlay = overlayOwner.get();
-    eng::Director::get().setNotificationNode(std::move(overlayOwner));
-    host.setUi(overlay);
-    host.setQuitHandler([&backend] { backend.requestQuit(); });
+    standin::attachOverlay(host.standin(), [&backend] { backend.requestQuit(); });
 
     // Developer aids: a script against the window, frame times, a last-frame capture.
     std::unique_ptr<WindowTarget> target;
@@ -213,9 +204,8 @@ int runSession(const CommandLine& o, const char* argv0) {
     }
 
     eng::setAssetSearchPaths({assetDir});
-    eng::Director::get().setDeviceLanguage(o.language.empty() ? localeLanguage() : o.language);
     if (o.now) eng::setWallClockNow(*o.now);
-    eng::ImageCache::get().setBudget(kImageBudgetBytes);
+    launch::prepare(o.language.empty() ? localeLanguage() : o.language);
     eng::setStore(eng::KeyValueStore::open(storePath.string()));
 
     int status = 0;

@@ -10,30 +10,27 @@
 
 #include "engine/assets/asset_paths.h"
 #include "engine/backend/sdl/sdl_mixer_audio.h"
-#include "engine/backend/sdl/sdl_renderer.h"
 #include "engine/backend/sdl/sdl_window_backend.h"
 #include "engine/core/director.h"
 #include "engine/core/services.h"
 #include "engine/host/host_bridge.h"
-#include "engine/render/image.h"
 #include "engine/store/key_value_store.h"
 #include "game/app/app_delegate.h"
-#include "game/host/host_overlay.h"
+#include "game/app/launch.h"
+#include "standin/host_overlay.h"
+#include "standin/standin_host.h"
 #include "web/probe.h"
 #include "web/web_host.h"
 #include "web/web_packs.h"
 
 namespace {
 
-// As on the desktop: a level needs its picture, ten objects and the screen art.
-// About three screens of pictures at 768 x 1366 points (textures hold what is drawn).
-constexpr std::size_t kImageBudgetBytes = 3u * 768u * 1366u * 4u;
 constexpr float kViewScale = 1.0f;
 
 struct Game {
     std::unique_ptr<eng::SdlWindowBackend> backend;
     AppDelegate app;
-    std::unique_ptr<web::WebHost> host;
+    std::unique_ptr<standin::StandinHost> host;
     hostui::HostOverlay* overlay = nullptr;
 };
 Game* game = nullptr;
@@ -102,8 +99,7 @@ EMSCRIPTEN_KEEPALIVE const char* velmora_probe() {
 int main() {
     eng::setAssetSearchPaths({"/assets"});
     eng::setDeferredAssets(std::make_shared<web::WebPacks>());
-    eng::Director::get().setDeviceLanguage(pageLanguage());
-    eng::ImageCache::get().setBudget(kImageBudgetBytes);
+    launch::prepare(pageLanguage());
     eng::setStore(eng::KeyValueStore::open("/save/store.sqlite"));
     // Every committed flush is copied out to IndexedDB (the page coalesces them).
     eng::store().setCommitListener([] {
@@ -114,14 +110,12 @@ int main() {
     eng::setAudio(eng::SdlMixerAudio::create());
 
     game = new Game;
-    game->host = std::make_unique<web::WebHost>(kViewScale);
+    game->host = std::make_unique<standin::StandinHost>(web::pagePlatform(kViewScale));
     game->host->registerWith(eng::hostBridge());
     eng::SdlWindowOptions options;
     // The page sized the canvas; SDL takes its size from there.
     options.vsync = false;
-    game->backend = std::make_unique<eng::SdlWindowBackend>(options, [](SDL_Renderer* r) {
-        return std::unique_ptr<eng::Renderer>(std::make_unique<eng::SdlRenderer>(r));
-    });
+    game->backend = std::make_unique<eng::SdlWindowBackend>(options);
     std::string error;
     if (!game->backend->launch(game->app, &error)) {
         EM_ASM(
@@ -131,11 +125,7 @@ int main() {
             error.c_str());
         return 1;
     }
-    auto overlay = std::make_unique<hostui::HostOverlay>();
-    game->overlay = overlay.get();
-    eng::Director::get().setNotificationNode(std::move(overlay));
-    game->host->setUi(game->overlay);
-    game->host->setQuitHandler([] { game->backend->requestQuit(); });
+    game->overlay = standin::attachOverlay(*game->host, [] { game->backend->requestQuit(); });
     // The browser paces the frames (requestAnimationFrame); main returns and the game lives on.
     emscripten_set_main_loop(frame, 0, false);
     return 0;

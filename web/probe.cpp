@@ -13,9 +13,9 @@
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
 #include "game/app/screen_layout.h"
-#include "game/host/host_overlay.h"
 #include "game/play/spot_diff.h"
 #include "game/screens/theme_screen.h"
+#include "standin/host_overlay.h"
 
 namespace web {
 namespace {

@@ -33,4 +33,5 @@ add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
 
 add_subdirectory(engine)
 add_subdirectory(game)
+add_subdirectory(standin)
 add_subdirectory(web)

@@ -10,9 +10,12 @@
 #include "engine/scene/layer.h"
 #include "engine/store/key_value_store.h"
 #include "game/app/navigation.h"
-#include "game/app/theme_catalogue.h"
 #include "game/daily/daily_bonus_manager.h"
 #include "game/daily/daily_challenge_manager.h"
+#include "game/host/host_callbacks.h"
+#include "game/state/persisted_keys.h"
+#include "game/state/sound.h"
+#include "game/state/theme_catalogue.h"
 
 namespace {
 
@@ -30,7 +33,7 @@ std::optional<StoreType> storedType(const std::vector<eng::KeyValueStore::Entry>
 // and 1.0 or "1" still say the defaults were written once.
 bool firstLaunchDone(const std::vector<eng::KeyValueStore::Entry>& entries) {
     for (const eng::KeyValueStore::Entry& e : entries) {
-        if (e.key != "temp") continue;
+        if (e.key != keys::kFirstLaunchDone) continue;
         switch (e.type) {
             case StoreType::Int:
             case StoreType::String: return e.value == "1";
@@ -50,29 +53,31 @@ void writeFirstLaunchDefaults(eng::KeyValueStore& store) {
     auto absent = [&](std::string_view key, StoreType type) {
         return storedType(entries, key) != type;
     };
-    store.setInt("temp", 1);
+    store.setInt(keys::kFirstLaunchDone, 1);
     store.flush();
-    if (absent("IS_DailyReward_FirstOpen", StoreType::Bool)) {
-        store.setBool("IS_DailyReward_FirstOpen", false);
+    if (absent(keys::kDailyRewardFirstOpen, StoreType::Bool)) {
+        store.setBool(keys::kDailyRewardFirstOpen, false);
         store.flush();
     }
     // A new player: no hints, five lives.
-    const bool hints = absent("no_of_hint", StoreType::Int);
-    const bool lives = absent("Wrong_Spot_Time", StoreType::Int);
-    if (hints) store.setInt("no_of_hint", 0);
-    if (lives) store.setInt("Wrong_Spot_Time", 5);
+    const bool hints = absent(keys::kHints, StoreType::Int);
+    const bool lives = absent(keys::kLives, StoreType::Int);
+    if (hints) store.setInt(keys::kHints, 0);
+    if (lives) store.setInt(keys::kLives, 5);
     if (hints || lives) store.flush();
-    if (absent("IS_BackGround_Sound", StoreType::Bool)) {
-        store.setBool("IS_BackGround_Sound", true);
+    if (absent(keys::kMusicOn, StoreType::Bool)) {
+        store.setBool(keys::kMusicOn, true);
         store.flush();
     }
-    if (absent("IS_VFX_Sound", StoreType::Bool)) {
-        store.setBool("IS_VFX_Sound", true);
+    if (absent(keys::kEffectsOn, StoreType::Bool)) {
+        store.setBool(keys::kEffectsOn, true);
         store.flush();
     }
 }
 
 }  // namespace
+
+AppDelegate::AppDelegate() { host_callbacks::setSkipPaidHandler(&nav::toLevelAfterSkip); }
 
 void AppDelegate::surfaceAttributes(eng::SurfaceAttributes& attributes) {
     attributes = eng::SurfaceAttributes{};
@@ -98,11 +103,9 @@ bool AppDelegate::onLaunchFinished() {
 
     // The music starts on every launch; its switch only sets the volume, set first so that not
     // one mixing round of it sounds at full volume.
-    eng::AudioEngine& audio = eng::audio();
-    audio.setBackgroundMusicVolume(store.getBool("IS_BackGround_Sound", false) ? kMusicVolume
-                                                                               : 0.0f);
-    audio.playBackgroundMusic(kMusic, true);
-    audio.setEffectsVolume(store.getBool("IS_VFX_Sound", true) ? kEffectsVolume : 0.0f);
+    sound::setMusicVolumeFor(sound::musicOn());
+    eng::audio().playBackgroundMusic(kMusic, true);
+    sound::setEffectsVolumeFor(sound::effectsOn());
 
     store.setString(themes::kCurrentThemeKey, themes::kLaunchTheme);
     store.flush();
@@ -123,5 +126,5 @@ void AppDelegate::onEnteredBackground() {
 
 void AppDelegate::onEnteringForeground() {
     eng::Director::get().startFrameLoop();
-    if (eng::store().getBool("IS_BackGround_Sound", true)) eng::audio().resumeBackgroundMusic();
+    if (sound::musicOn(true)) eng::audio().resumeBackgroundMusic();
 }

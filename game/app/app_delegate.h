@@ -6,7 +6,8 @@
 
 class AppDelegate : public eng::Application {
 public:
-    AppDelegate() = default;
+    // Hands the host's skip callback the level change (nav::toLevelAfterSkip).
+    AppDelegate();
     ~AppDelegate() override = default;
 
     // RGBA 8888, depth 24, stencil 8, no multisampling.
@@ -22,8 +23,6 @@ public:
     // The view name of the drawing surface.
     static constexpr const char* kViewName = "Plumbrook";
     static constexpr const char* kMusic = "Glimmet_World_BG.mp3";
-    static constexpr float kMusicVolume = 0.3f;
-    static constexpr float kEffectsVolume = 1.0f;
     // Every screen is laid out for a phone of this size; a window too short for all of it
     // (below kPhoneLayoutFits design points: tablets, short phones) shows that layout scaled
     // down whole. The play scene's hint button needs the most: its foot reaches the bottom

@@ -4,14 +4,14 @@
 
 #include "engine/core/director.h"
 #include "engine/scene/layer.h"
-#include "game/app/shared_state.h"
-#include "game/app/theme_catalogue.h"
 #include "game/daily/daily_challenge_spot_diff.h"
 #include "game/play/spot_diff.h"
 #include "game/screens/loading_screen.h"
 #include "game/screens/main_screen.h"
 #include "game/screens/play_area_loading.h"
 #include "game/screens/theme_screen.h"
+#include "game/state/shared_state.h"
+#include "game/state/theme_catalogue.h"
 
 namespace {
 

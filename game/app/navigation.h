@@ -9,6 +9,7 @@ class Node;
 class Scene;
 }  // namespace eng
 class Spot_Diff;
+struct SkipLevelRequest;
 
 namespace nav {
 
@@ -31,6 +32,10 @@ void toThemesAfterLevel();
 void toLevel();
 void toDailyLevel();
 void toSameKindLevel(Spot_Diff& play);
+// From any thread, after the host paid a skip: one second later (on the main thread), if the
+// play scene that asked is still running and staying, the level after the one it asked for
+// opens in a new play scene through a 0.3 s fade; otherwise the running screen stays.
+void toLevelAfterSkip(const SkipLevelRequest& asked);
 
 // The timed overlays around a level, laid over the screen they leave: the entry overlay over the
 // theme screen (it then opens the level), the exit overlay over a play scene (then the themes).

@@ -12,6 +12,7 @@
 #include "engine/scene/sprite.h"
 #include "game/play/spot_diff.h"
 #include "game/screens/main_screen.h"
+#include "game/state/persisted_keys.h"
 
 namespace screen_layout {
 namespace {
@@ -91,12 +92,12 @@ public:
     }
 
     void play(const Spot_Diff& scene) {
-        if (const eng::Label* hints = scene.hintLabel()) add("counter", "no_of_hint", *hints);
+        if (const eng::Label* hints = scene.hintLabel()) add("counter", keys::kHints, *hints);
         for (const eng::Node* child : scene.children())
             if (const auto* sprite = dynamic_cast<const eng::Sprite*>(child);
                 sprite && sprite->file() == "WrongSpotBG.webp")
                 add("counter", sprite->file(), *sprite);
-        if (const eng::Label* lives = scene.livesLabel()) add("counter", "Wrong_Spot_Time", *lives);
+        if (const eng::Label* lives = scene.livesLabel()) add("counter", keys::kLives, *lives);
         for (int k = 1; k <= Spot_Diff::kObjectCount; ++k)
             if (const eng::Sprite* icon = scene.trayIcon(k)) add("tray", icon->file(), *icon);
         for (int k = 1; k <= Spot_Diff::kObjectCount; ++k) {

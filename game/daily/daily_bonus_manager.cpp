@@ -7,13 +7,14 @@
 #include "engine/base/wall_clock.h"
 #include "engine/core/services.h"
 #include "engine/store/key_value_store.h"
-#include "game/app/counts.h"
 #include "game/daily/calendar_time.h"
+#include "game/state/counts.h"
+#include "game/state/persisted_keys.h"
 
 namespace {
 
-constexpr const char* kInstallTimeKey = "daily_bonus_install_time";
-constexpr const char* kLastClaimedKey = "daily_bonus_last_claimed_day";
+constexpr const char* kInstallTimeKey = keys::kDailyBonusInstallTime;
+constexpr const char* kLastClaimedKey = keys::kDailyBonusLastClaimed;
 constexpr std::int32_t kMaxDays = std::numeric_limits<std::int32_t>::max();
 
 }  // namespace
@@ -64,7 +65,7 @@ int DailyBonusManager::claimToday() {
     const std::int32_t today = days + 1;
 
     eng::KeyValueStore& store = eng::store();
-    store.setInt("no_of_hint", addToCount(usableCount(store.getInt("no_of_hint", 0)), kBonusHints));
+    store.setInt(keys::kHints, addToCount(usableCount(store.getInt(keys::kHints, 0)), kBonusHints));
     store.flush();
 
     lastClaimedDay_ = today;

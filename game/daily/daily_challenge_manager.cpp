@@ -8,28 +8,21 @@
 #include "engine/base/wall_clock.h"
 #include "engine/core/services.h"
 #include "engine/store/key_value_store.h"
-#include "game/app/counts.h"
 #include "game/daily/calendar_time.h"
+#include "game/state/counts.h"
+#include "game/state/persisted_keys.h"
 
 namespace {
 
-constexpr const char* kInstallTimeKey = "daily_ch_install_time_v1";
-constexpr const char* kLastClaimedKey = "daily_ch_last_claimed_v1";
+constexpr const char* kInstallTimeKey = keys::kDailyChallengeInstallTime;
+constexpr const char* kLastClaimedKey = keys::kDailyChallengeLastClaimed;
 constexpr int kProgressPerLevel = 33;
 // A past day shows as completed above this progress (three levels give 99).
 constexpr int kCompletedProgress = 90;
 
-std::string completedKey(int level) {
-    char key[64];
-    std::snprintf(key, sizeof key, "IS_DailyChallenge_LEVEL_Completed_%d", level);
-    return key;
-}
+std::string completedKey(int level) { return keys::dailyLevelCompleted(level); }
 
-std::string progressKey(int day) {
-    char key[48];
-    std::snprintf(key, sizeof key, "LoadingBarVALUE_%d", day);
-    return key;
-}
+std::string progressKey(int day) { return keys::dailyDayProgress(day); }
 
 }  // namespace
 

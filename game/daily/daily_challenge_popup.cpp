@@ -11,11 +11,11 @@
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
 #include "game/app/navigation.h"
-#include "game/app/shared_state.h"
-#include "game/app/sound.h"
-#include "game/app/theme_catalogue.h"
 #include "game/daily/daily_challenge_manager.h"
 #include "game/host/admob_helper.h"
+#include "game/state/shared_state.h"
+#include "game/state/sound.h"
+#include "game/state/theme_catalogue.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "engine/scene/particle_system.h"
 #include "engine/scene/sprite.h"
 #include "game/app/navigation.h"
-#include "game/app/shared_state.h"
-#include "game/app/sound.h"
-#include "game/app/theme_catalogue.h"
 #include "game/daily/daily_challenge_manager.h"
 #include "game/play/level_layout.h"
+#include "game/state/shared_state.h"
+#include "game/state/sound.h"
+#include "game/state/theme_catalogue.h"
 
 std::unique_ptr<eng::Scene> DailyChallenge_Spot_Diff::createScene() {
     auto scene = eng::Scene::create();

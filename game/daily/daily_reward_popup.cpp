@@ -10,11 +10,12 @@
 #include "engine/scene/menu.h"
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
-#include "game/app/counts.h"
-#include "game/app/shared_state.h"
-#include "game/app/sound.h"
 #include "game/daily/daily_bonus_manager.h"
 #include "game/host/admob_helper.h"
+#include "game/state/counts.h"
+#include "game/state/persisted_keys.h"
+#include "game/state/shared_state.h"
+#include "game/state/sound.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ void DailyReward_Popup::DailyReward_Popup_CLAIM(eng::Node*) {
         const int day = bonus.getCurrentDayIndexUTC();
         char message[128];
         std::snprintf(message, sizeof message, "Day %d Reward: You got %d hints! Total: %d", day,
-                      granted, usableCount(eng::store().getInt("no_of_hint", 0)));
+                      granted, usableCount(eng::store().getInt(keys::kHints, 0)));
         sound::playIfOn("Coin.mp3");
         // Past the fifth day the last label stands for today.
         eng::Label* label = amountLabel(day >= 1 && day <= kDays ? day : kDays);

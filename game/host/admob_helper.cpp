@@ -4,7 +4,7 @@
 
 #include "engine/core/services.h"
 #include "engine/host/host_bridge.h"
-#include "game/app/shared_state.h"
+#include "game/state/shared_state.h"
 
 namespace {
 

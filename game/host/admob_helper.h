@@ -7,8 +7,6 @@
 
 #include "game/host/host_methods.h"
 
-struct SkipLevelRequest;
-
 class AdmobHelper {
 public:
     // The host activity class, in the platform's slash-separated form.
@@ -33,8 +31,4 @@ public:
     static void game2_link();
     static void game3_link();
     static void game4_link();
-    // From any thread: one second later (on the main thread), if the play scene that asked for
-    // the skip is still running and staying, the level after the one it asked for opens in a new
-    // play scene through a 0.3 s fade; otherwise the running screen stays.
-    static void Replace_Spot_Diff(const SkipLevelRequest& asked);
 };

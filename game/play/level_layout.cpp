@@ -1,7 +1,7 @@
 #include "game/play/level_layout.h"
 
-#include "game/app/theme_catalogue.h"
 #include "game/play/level_layout_tables.h"
+#include "game/state/theme_catalogue.h"
 
 const LayoutRecord* regularLayoutRecord(std::string_view themeKey, int level) {
     if (level < 1 || level > kLayoutLevelsPerTheme) return nullptr;

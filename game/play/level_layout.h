@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-#include "game/app/theme_catalogue.h"
+#include "game/state/theme_catalogue.h"
 
 // An offset in design points: from the picture's centre for objects, from the window's centre
 // for tray slots; x to the right, y up.

@@ -9,8 +9,9 @@
 #include "engine/scene/particle_system.h"
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
-#include "game/app/counts.h"
-#include "game/app/sound.h"
+#include "game/state/counts.h"
+#include "game/state/persisted_keys.h"
+#include "game/state/sound.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void PlayCounters::addHintLabel(eng::Node& owner, eng::Vec2 hintAt, int z) {
     hints->setTextColor(kCounterBlue);
     hints->setPosition(hintAt);
     hint_label = owner.addChild(std::move(hints), z);
-    showCount(hint_label, usableCount(eng::store().getInt("no_of_hint", 0)));
+    showCount(hint_label, usableCount(eng::store().getInt(keys::kHints, 0)));
 }
 
 void PlayCounters::addLives(eng::Node& owner, eng::Vec2 plateAt, eng::Vec2 livesAt, int z) {
@@ -42,7 +43,7 @@ void PlayCounters::addLives(eng::Node& owner, eng::Vec2 plateAt, eng::Vec2 lives
     lives->setTextColor(kCounterBlue);
     lives->setPosition(livesAt);
     lives_label = owner.addChild(std::move(lives), z);
-    showCount(lives_label, usableCount(eng::store().getInt("Wrong_Spot_Time", 0)));
+    showCount(lives_label, usableCount(eng::store().getInt(keys::kLives, 0)));
 }
 
 void PlayCounters::showCount(eng::Label* label, int count) {
@@ -57,7 +58,7 @@ void PlayCounters::showCount(eng::Label* label, int count) {
 
 PlayCounters::Hint PlayCounters::useHint(const std::array<eng::Sprite*, kObjectCount>& objects,
                                          int unfoundTag, eng::Node& container) {
-    const int hints = usableCount(eng::store().getInt("no_of_hint", 0));
+    const int hints = usableCount(eng::store().getInt(keys::kHints, 0));
     if (hints <= 0) return Hint::NoneLeft;
     int target = 0;
     for (int i = 1; i <= kObjectCount; ++i) {
@@ -69,7 +70,7 @@ PlayCounters::Hint PlayCounters::useHint(const std::array<eng::Sprite*, kObjectC
     if (target == 0) return Hint::NoTarget;
 
     sound::playAlways("Tap.mp3");
-    eng::store().setInt("no_of_hint", hints - 1);
+    eng::store().setInt(keys::kHints, hints - 1);
     eng::store().flush();
     hint_label->setString(countText(hints - 1));
 
@@ -83,10 +84,10 @@ PlayCounters::Hint PlayCounters::useHint(const std::array<eng::Sprite*, kObjectC
 }
 
 bool PlayCounters::takeLife() {
-    const int lives = usableCount(eng::store().getInt("Wrong_Spot_Time", 0));
+    const int lives = usableCount(eng::store().getInt(keys::kLives, 0));
     if (lives <= 0) return false;
     sound::playIfOn("Tap.mp3");
-    eng::store().setInt("Wrong_Spot_Time", lives - 1);
+    eng::store().setInt(keys::kLives, lives - 1);
     eng::store().flush();
     lives_label->setString(countText(lives - 1));
     return true;
@@ -102,6 +103,6 @@ bool PlayCounters::covers(eng::Vec2 point) const {
 }
 
 void PlayCounters::refresh() {
-    if (hint_label) showCount(hint_label, usableCount(eng::store().getInt("no_of_hint", 0)));
-    if (lives_label) showCount(lives_label, usableCount(eng::store().getInt("Wrong_Spot_Time", 0)));
+    if (hint_label) showCount(hint_label, usableCount(eng::store().getInt(keys::kHints, 0)));
+    if (lives_label) showCount(lives_label, usableCount(eng::store().getInt(keys::kLives, 0)));
 }

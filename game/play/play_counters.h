@@ -7,7 +7,7 @@
 
 #include "engine/base/check.h"
 #include "engine/base/types.h"
-#include "game/app/theme_catalogue.h"
+#include "game/state/theme_catalogue.h"
 
 namespace eng {
 class Label;

@@ -20,14 +20,15 @@
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
 #include "game/app/navigation.h"
-#include "game/app/shared_state.h"
-#include "game/app/sound.h"
-#include "game/app/theme_catalogue.h"
 #include "game/host/admob_helper.h"
 #include "game/host/rewarded_video.h"
 #include "game/play/level_layout.h"
 #include "game/popups/get_hints_inapp.h"
 #include "game/popups/wrong_tap_over.h"
+#include "game/state/persisted_keys.h"
+#include "game/state/shared_state.h"
+#include "game/state/sound.h"
+#include "game/state/theme_catalogue.h"
 
 namespace {
 
@@ -333,7 +334,7 @@ void Spot_Diff::Find(int i) {
 }
 
 void Spot_Diff::requestRatingIfDue() {
-    if (Level_no.load() >= 3 && !eng::store().getBool("Rate_Once", false)) {
+    if (Level_no.load() >= 3 && !eng::store().getBool(keys::kRated, false)) {
         runAction(eng::act::sequence(eng::act::delay(1.0f),
                                      eng::act::call([] { AdmobHelper::showRatingBarDialog(); })));
     }

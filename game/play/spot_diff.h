@@ -21,11 +21,11 @@
 #include "engine/base/check.h"
 #include "engine/base/types.h"
 #include "engine/scene/layer.h"
-#include "game/app/theme_catalogue.h"
 #include "game/play/level_layout.h"
 #include "game/play/pause_panel.h"
 #include "game/play/play_counters.h"
 #include "game/play/zoom_pan.h"
+#include "game/state/theme_catalogue.h"
 
 namespace eng {
 class Label;

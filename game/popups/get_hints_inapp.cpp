@@ -1,9 +1,9 @@
 #include "game/popups/get_hints_inapp.h"
 
-#include "game/app/shared_state.h"
-#include "game/app/sound.h"
 #include "game/host/admob_helper.h"
 #include "game/host/rewarded_video.h"
+#include "game/state/shared_state.h"
+#include "game/state/sound.h"
 
 std::unique_ptr<Get_Hints_Inapp> Get_Hints_Inapp::create() {
     return eng::createNode<Get_Hints_Inapp>();

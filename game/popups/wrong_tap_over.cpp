@@ -1,10 +1,10 @@
 #include "game/popups/wrong_tap_over.h"
 
 #include "engine/core/director.h"
-#include "game/app/shared_state.h"
-#include "game/app/sound.h"
 #include "game/host/admob_helper.h"
 #include "game/host/rewarded_video.h"
+#include "game/state/shared_state.h"
+#include "game/state/sound.h"
 
 std::unique_ptr<WrongTap_Over> WrongTap_Over::create(std::function<void()> restart) {
     auto popup = eng::createNode<WrongTap_Over>();

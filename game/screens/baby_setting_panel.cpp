@@ -6,13 +6,12 @@
 #include "engine/core/services.h"
 #include "engine/scene/menu.h"
 #include "engine/store/key_value_store.h"
-#include "game/app/sound.h"
 #include "game/host/admob_helper.h"
+#include "game/state/persisted_keys.h"
+#include "game/state/sound.h"
 
 namespace {
 
-constexpr float kEffectsOnVolume = 1.0f;
-constexpr float kMusicOnVolume = 0.3f;
 // Unfolded, the buttons sit this many design units apart.
 constexpr float kColumnStep = 100.0f;
 
@@ -37,14 +36,12 @@ bool Baby_setting_panel::init() {
     width_ = size.width;
     height_ = size.height;
 
-    eng::KeyValueStore& store = eng::store();
-    eng::AudioEngine& audio = eng::audio();
-    const bool effectsOn = store.getBool("IS_VFX_Sound", true);
+    const bool effectsOn = sound::effectsOn();
     addButton(kEffects, effectsImage(effectsOn));
-    audio.setEffectsVolume(effectsOn ? kEffectsOnVolume : 0.0f);
-    const bool musicOn = store.getBool("IS_BackGround_Sound", false);
+    sound::setEffectsVolumeFor(effectsOn);
+    const bool musicOn = sound::musicOn();
     addButton(kMusic, musicImage(musicOn));
-    audio.setBackgroundMusicVolume(musicOn ? kMusicOnVolume : 0.0f);
+    sound::setMusicVolumeFor(musicOn);
 
     addButton(kShare, "Setting_Share.webp");
     addButton(kMore, "Setting_MORE.webp");
@@ -78,22 +75,22 @@ void Baby_setting_panel::panel_clicked(eng::Node* sender) {
         case kSettings + 1: fold(!unfolded_); break;
         case kEffects + 1: {
             pressAnimation(sender);
-            const bool wasOn = store.getBool("IS_VFX_Sound", true);
-            store.setBool("IS_VFX_Sound", !wasOn);
+            const bool wasOn = sound::effectsOn();
+            store.setBool(keys::kEffectsOn, !wasOn);
             store.flush();
             showImage(buttons_[kEffects], effectsImage(!wasOn));
-            audio.setEffectsVolume(wasOn ? 0.0f : kEffectsOnVolume);
+            sound::setEffectsVolumeFor(!wasOn);
             // Turning effects on confirms itself once they are audible again.
             if (!wasOn) sound::playAlways("tap_sound.mp3");
             break;
         }
         case kMusic + 1: {
             pressAnimation(sender);
-            const bool wasOn = store.getBool("IS_BackGround_Sound", false);
-            store.setBool("IS_BackGround_Sound", !wasOn);
+            const bool wasOn = sound::musicOn();
+            store.setBool(keys::kMusicOn, !wasOn);
             store.flush();
             showImage(buttons_[kMusic], musicImage(!wasOn));
-            audio.setBackgroundMusicVolume(wasOn ? 0.0f : kMusicOnVolume);
+            sound::setMusicVolumeFor(!wasOn);
             // Music that was switched off through a trip to the background stayed paused there.
             if (!wasOn && !audio.isBackgroundMusicPlaying()) audio.resumeBackgroundMusic();
             if (!wasOn) sound::playIfOn("tap_sound.mp3");

@@ -10,8 +10,9 @@
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
 #include "game/app/navigation.h"
-#include "game/app/shared_state.h"
-#include "game/app/sound.h"
+#include "game/state/persisted_keys.h"
+#include "game/state/shared_state.h"
+#include "game/state/sound.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ void LanguageSelection::Button_TouchMethod(eng::Node* sender) {
         LanguageID = tag;
         ::set_language = tag + 1;
         eng::KeyValueStore& store = eng::store();
-        store.setInt("set_language", tag + 1);
+        store.setInt(keys::kLanguage, tag + 1);
         store.flush();
         nav::rebuildMainMenu();
     }

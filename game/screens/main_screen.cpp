@@ -9,8 +9,6 @@
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
 #include "game/app/navigation.h"
-#include "game/app/shared_state.h"
-#include "game/app/sound.h"
 #include "game/daily/daily_challenge_popup.h"
 #include "game/daily/daily_reward_popup.h"
 #include "game/host/admob_helper.h"
@@ -18,6 +16,9 @@
 #include "game/screens/baby_setting_panel.h"
 #include "game/screens/language_selection.h"
 #include "game/screens/title_picture.h"
+#include "game/state/persisted_keys.h"
+#include "game/state/shared_state.h"
+#include "game/state/sound.h"
 
 namespace {
 
@@ -115,8 +116,8 @@ bool Main_Screen::init() {
     AdmobHelper::hideBannerAd();
 
     eng::KeyValueStore& store = eng::store();
-    if (!store.getBool("IS_DailyReward_FirstOpen", false)) {
-        store.setBool("IS_DailyReward_FirstOpen", true);
+    if (!store.getBool(keys::kDailyRewardFirstOpen, false)) {
+        store.setBool(keys::kDailyRewardFirstOpen, true);
         store.flush();
         runAction(eng::act::sequence(eng::act::delay(0.5f), eng::act::call([this]() {
                                          if (auto popup = DailyReward_Popup::create())
@@ -127,7 +128,7 @@ bool Main_Screen::init() {
 }
 
 void Main_Screen::IS_LANG_CHANGED(float) {
-    const int chosen = eng::store().getInt("set_language", 0);
+    const int chosen = eng::store().getInt(keys::kLanguage, 0);
     title_ = addChild(eng::Sprite::create("Language_title_" + std::to_string(chosen) + ".webp"));
 }
 

@@ -15,11 +15,11 @@
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
 #include "game/app/navigation.h"
-#include "game/app/shared_state.h"
-#include "game/app/sound.h"
-#include "game/app/theme_catalogue.h"
 #include "game/host/admob_helper.h"
-#include "game/host/view_scale.h"
+#include "game/screens/view_scale.h"
+#include "game/state/shared_state.h"
+#include "game/state/sound.h"
+#include "game/state/theme_catalogue.h"
 
 namespace {
 
@@ -142,15 +142,10 @@ int Theme_Screen::getItemCountForTheme(int theme) const { return themes::levelCo
 
 void Theme_Screen::loadThemeItems(int theme) {
     sound::playAlways("tap_sound.mp3");
-    eng::KeyValueStore& store = eng::store();
-    if (theme >= 1 && theme <= themes::kThemeCount) {
-        store.setString(themes::kCurrentThemeKey, themes::prefix(theme));
-        store.flush();
-    }
-    // Whatever theme the player looks at, its first level is open.
+    // Whatever theme the player looks at is opened: its first level is playable.
+    const bool known = theme >= 1 && theme <= themes::kThemeCount;
+    themes::openTheme(known ? std::string(themes::prefix(theme)) : themes::currentTheme());
     const std::string prefix = themes::currentTheme();
-    store.setInt(themes::progressKey(prefix, 1), 2);
-    store.flush();
 
     items_->innerContainer()->removeAllChildren();
     if (packWait_) {

@@ -6,6 +6,7 @@
 #include "engine/core/director.h"
 #include "engine/core/services.h"
 #include "engine/store/key_value_store.h"
+#include "game/state/persisted_keys.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ std::string titleFile(int number) { return "Language_title_" + std::to_string(nu
 }  // namespace
 
 bool languageChosen() {
-    const int chosen = eng::store().getInt("set_language", 0);
+    const int chosen = eng::store().getInt(keys::kLanguage, 0);
     return chosen >= 1 && chosen <= 11;
 }
 
@@ -42,6 +43,6 @@ std::string titlePictureForDevice(const std::string& languageCode) {
 }
 
 std::string titlePicture() {
-    if (languageChosen()) return titleFile(eng::store().getInt("set_language", 0));
+    if (languageChosen()) return titleFile(eng::store().getInt(keys::kLanguage, 0));
     return titlePictureForDevice(eng::Director::get().deviceLanguage());
 }

@@ -15,10 +15,10 @@
 #include "engine/core/services.h"
 #include "engine/host/host_bridge.h"
 #include "engine/host/jni/jni_host.h"
-#include "game/app/shared_state.h"
 #include "game/host/admob_helper.h"
 #include "game/popups/wrong_tap_over.h"
 #include "game/screens/theme_screen.h"
+#include "game/state/shared_state.h"
 #include "tests/android/jvm.h"
 #include "tests/game/play/play_fixture.h"
 

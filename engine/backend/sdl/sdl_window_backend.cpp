@@ -22,6 +22,11 @@ double nowSeconds() {
 
 }  // namespace
 
+SdlWindowBackend::RendererFactory SdlWindowBackend::engineRenderer() {
+    return
+        [](SDL_Renderer* r) { return std::unique_ptr<Renderer>(std::make_unique<SdlRenderer>(r)); };
+}
+
 SdlWindowBackend::SdlWindowBackend(SdlWindowOptions options, RendererFactory makeRenderer)
     : options_(options), makeRenderer_(std::move(makeRenderer)) {}
 

@@ -47,7 +47,10 @@ public:
     // Longest step one frame may take, in seconds.
     static constexpr double kMaxFrameStep = 0.25;
 
-    SdlWindowBackend(SdlWindowOptions options, RendererFactory makeRenderer);
+    // The engine's SdlRenderer over the window's renderer: what the platforms draw with.
+    static RendererFactory engineRenderer();
+
+    SdlWindowBackend(SdlWindowOptions options, RendererFactory makeRenderer = engineRenderer());
     ~SdlWindowBackend();
     SdlWindowBackend(const SdlWindowBackend&) = delete;
     SdlWindowBackend& operator=(const SdlWindowBackend&) = delete;

@@ -12,10 +12,10 @@
 #include "engine/core/director.h"
 #include "engine/scene/layer.h"
 #include "engine/store/key_value_store.h"
-#include "game/app/shared_state.h"
-#include "game/app/theme_catalogue.h"
 #include "game/daily/daily_challenge_spot_diff.h"
 #include "game/play/spot_diff.h"
+#include "game/state/shared_state.h"
+#include "game/state/theme_catalogue.h"
 #include "tests/game/support/game_test.h"
 
 namespace {

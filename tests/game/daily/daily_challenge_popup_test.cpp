@@ -12,9 +12,9 @@
 #include "engine/scene/loading_bar.h"
 #include "engine/scene/menu.h"
 #include "engine/store/key_value_store.h"
-#include "game/app/shared_state.h"
 #include "game/daily/daily_challenge_popup.h"
 #include "game/daily/daily_challenge_spot_diff.h"
+#include "game/state/shared_state.h"
 #include "tests/game/support/game_test.h"
 
 namespace {

@@ -13,13 +13,13 @@
 #include "engine/scene/particle_system.h"
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
-#include "game/app/shared_state.h"
 #include "game/daily/daily_challenge_manager.h"
 #include "game/daily/daily_challenge_popup.h"
 #include "game/daily/daily_challenge_spot_diff.h"
 #include "game/play/level_layout.h"
 #include "game/popups/wrong_tap_over.h"
 #include "game/screens/main_screen.h"
+#include "game/state/shared_state.h"
 #include "tests/game/support/game_test.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // The daily popups as the player reaches them: from the main menu, after the loading screen.
 #include "engine/core/director.h"
 #include "engine/store/key_value_store.h"
-#include "game/app/shared_state.h"
 #include "game/daily/daily_challenge_popup.h"
 #include "game/daily/daily_challenge_spot_diff.h"
 #include "game/daily/daily_reward_popup.h"
 #include "game/screens/main_screen.h"
+#include "game/state/shared_state.h"
 #include "tests/game/support/game_test.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "engine/scene/menu.h"
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
-#include "game/app/shared_state.h"
 #include "game/daily/daily_reward_popup.h"
+#include "game/state/shared_state.h"
 #include "tests/game/support/game_test.h"
 
 namespace {

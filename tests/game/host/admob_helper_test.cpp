@@ -5,8 +5,8 @@
 
 #include "engine/core/services.h"
 #include "engine/host/host_bridge.h"
-#include "game/app/shared_state.h"
 #include "game/host/admob_helper.h"
+#include "game/state/shared_state.h"
 #include "tests/game/support/game_test.h"
 
 namespace {

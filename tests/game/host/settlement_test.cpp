@@ -16,18 +16,18 @@
 #include "engine/scene/menu.h"
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
-#include "game/app/shared_state.h"
-#include "game/app/theme_catalogue.h"
 #include "game/daily/daily_challenge_spot_diff.h"
-#include "game/host/native_callbacks.h"
+#include "game/host/host_callbacks.h"
 #include "game/host/rewarded_video.h"
 #include "game/play/spot_diff.h"
 #include "game/screens/theme_screen.h"
+#include "game/state/shared_state.h"
+#include "game/state/theme_catalogue.h"
 #include "tests/game/support/game_test.h"
 
 namespace {
 
-void callCppMethod() { Java_com_velmora_plumbrook_AppActivity_callCppMethod(nullptr, nullptr); }
+void callCppMethod() { host_callbacks::rewardedVideoWatched(); }
 
 enum class Request { None, Lives, Hints, Skip };
 
@@ -261,7 +261,7 @@ TEST_F(SettlementTest, RewardIsOnDiskEvenIfTheProcessEndsAtOnce) {
     setLivesAndHints(0, 0);
     request(Request::Lives);
     callCppMethod();
-    Java_com_velmora_plumbrook_AppActivity_AppRated(nullptr, nullptr);
+    host_callbacks::appRated();
     // No frame runs: the process is gone right after the callbacks.
     ASSERT_TRUE(relaunchGame());
     EXPECT_EQ(storeInt("Wrong_Spot_Time"), 3);
@@ -270,18 +270,18 @@ TEST_F(SettlementTest, RewardIsOnDiskEvenIfTheProcessEndsAtOnce) {
 
 TEST_F(SettlementTest, AppRatedAndTheAcceptedCallbacks) {
     EXPECT_FALSE(storeBool("Rate_Once"));
-    Java_com_velmora_plumbrook_AppActivity_AppRated(nullptr, nullptr);
+    host_callbacks::appRated();
     EXPECT_TRUE(storeBool("Rate_Once"));
     EXPECT_FALSE(driver.store().hasPendingWrites());
 
     const auto before = driver.store().entries();
     eng::Scene* scene = driver.scene();
     request(Request::Lives);
-    Java_com_velmora_plumbrook_AppActivity_IsBannerAdLoaded(nullptr, nullptr);
-    Java_com_velmora_plumbrook_AppActivity_TimerStart(nullptr, nullptr);
-    Java_com_velmora_plumbrook_AppActivity_KeybackCalled(nullptr, nullptr);
-    Java_com_velmora_plumbrook_AppActivity_LevelScreenCalled(nullptr, nullptr);
-    Java_com_velmora_plumbrook_AppActivity_NextLevelCalled(nullptr, nullptr);
+    host_callbacks::bannerAdLoaded();
+    host_callbacks::timerStarted();
+    host_callbacks::keybackCalled();
+    host_callbacks::levelScreenCalled();
+    host_callbacks::nextLevelCalled();
     driver.advance(1.5);
     EXPECT_EQ(driver.store().entries().size(), before.size());
     EXPECT_EQ(storeInt("Wrong_Spot_Time"), 5);

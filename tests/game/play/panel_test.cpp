@@ -4,8 +4,8 @@
 
 #include "engine/render/image.h"
 #include "engine/scene/label.h"
-#include "game/app/theme_catalogue.h"
 #include "game/screens/play_area_loading.h"
+#include "game/state/theme_catalogue.h"
 #include "tests/game/play/play_fixture.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "engine/scene/menu.h"
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
-#include "game/app/shared_state.h"
 #include "game/play/spot_diff.h"
+#include "game/state/shared_state.h"
 #include "tests/game/support/game_test.h"
 
 class PlayTest : public GameTest {

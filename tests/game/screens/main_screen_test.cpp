@@ -4,13 +4,13 @@
 #include "engine/scene/menu.h"
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
-#include "game/app/shared_state.h"
 #include "game/daily/daily_challenge_popup.h"
 #include "game/daily/daily_reward_popup.h"
 #include "game/screens/baby_setting_panel.h"
 #include "game/screens/language_selection.h"
 #include "game/screens/theme_screen.h"
 #include "game/screens/title_picture.h"
+#include "game/state/shared_state.h"
 #include "tests/game/screens/screens_fixture.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
 #include "game/app/navigation.h"
-#include "game/app/shared_state.h"
-#include "game/app/theme_catalogue.h"
 #include "game/play/spot_diff.h"
 #include "game/screens/play_area_loading.h"
 #include "game/screens/theme_screen.h"
+#include "game/state/shared_state.h"
+#include "game/state/theme_catalogue.h"
 #include "tests/game/screens/screens_fixture.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include "engine/host/host_bridge.h"
 #include "engine/store/key_value_store.h"
 #include "game/app/app_delegate.h"
-#include "game/app/shared_state.h"
 #include "game/daily/daily_bonus_manager.h"
 #include "game/daily/daily_challenge_manager.h"
 #include "game/host/admob_helper.h"
 #include "game/host/host_methods.h"
+#include "game/state/shared_state.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/scene/node.h"
-#include "game/host/host_ui.h"
+#include "standin/host_ui.h"
 
 namespace eng {
 class LayerColor;

@@ -5,7 +5,7 @@
 
 #include "engine/core/services.h"
 #include "engine/store/key_value_store.h"
-#include "game/app/theme_catalogue.h"
+#include "game/state/theme_catalogue.h"
 
 namespace {
 

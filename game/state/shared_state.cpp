@@ -1,4 +1,4 @@
-#include "game/app/shared_state.h"
+#include "game/state/shared_state.h"
 
 std::atomic<int> Level_no{0};
 int currentDay = 0;

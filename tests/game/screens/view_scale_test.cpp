@@ -1,13 +1,13 @@
 // View-scale adaptation on a test layer that uses the same three operations as the theme
 // selection screen.
-#include "game/host/view_scale.h"
+#include "game/screens/view_scale.h"
 #include "engine/core/director.h"
 #include "engine/core/services.h"
 #include "engine/host/host_bridge.h"
 #include "engine/scene/layer.h"
-#include "game/app/shared_state.h"
 #include "game/host/admob_helper.h"
 #include "game/screens/theme_screen.h"
+#include "game/state/shared_state.h"
 #include "tests/game/support/game_test.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "game/app/theme_catalogue.h"
+#include "game/state/theme_catalogue.h"
 
 #include <cstdio>
 
@@ -6,11 +6,6 @@
 #include "engine/store/key_value_store.h"
 
 namespace themes {
-namespace {
-
-constexpr int kUnlocked = 2;
-
-}  // namespace
 
 std::string_view prefix(int index) {
     if (index < 1 || index > kThemeCount) return {};
@@ -40,9 +35,7 @@ std::string objectPicture(std::string_view prefix, int level, int object) {
 }
 
 std::string progressKey(std::string_view prefix, int level) {
-    char name[48];
-    std::snprintf(name, sizeof name, "level_open[%d]", level);
-    return std::string(prefix) + name;
+    return keys::levelProgress(prefix, level);
 }
 
 void openTheme(std::string_view prefix) {

@@ -1,9 +1,9 @@
-#include "game/host/view_scale.h"
+#include "game/screens/view_scale.h"
 
 #include "engine/actions/action.h"
 #include "engine/scene/node.h"
-#include "game/app/shared_state.h"
 #include "game/host/admob_helper.h"
+#include "game/state/shared_state.h"
 
 ViewScaleAdaptation::ViewScaleAdaptation(eng::Node& layer, float scaleToDuration)
     : layer_(&layer), duration_(scaleToDuration) {}

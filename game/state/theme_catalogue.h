@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "game/state/persisted_keys.h"
+
 namespace themes {
 
 inline constexpr int kThemeCount = 16;
@@ -16,7 +18,9 @@ inline constexpr std::string_view kDailyPrefix = "DailyChallenge_";
 // Written as the current theme at every launch.
 inline constexpr std::string_view kLaunchTheme = "SteampunkCity_";
 // Store key of the current theme prefix.
-inline constexpr const char* kCurrentThemeKey = "Velmora_Theme_NAME";
+inline constexpr const char* kCurrentThemeKey = keys::kCurrentTheme;
+// The progress value of a playable level.
+inline constexpr int kUnlocked = keys::kUnlocked;
 
 // The theme strip's order; index 1 is the first tab. Byte-exact: theme 7 carries U+2019.
 inline constexpr std::array<std::string_view, kThemeCount> kPrefixes = {

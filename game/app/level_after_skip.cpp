@@ -5,14 +5,13 @@
 #include "engine/core/scheduler.h"
 #include "engine/scene/layer.h"
 #include "game/app/navigation.h"
-#include "game/app/shared_state.h"
-#include "game/host/admob_helper.h"
+#include "game/state/shared_state.h"
 
 namespace {
 constexpr const char* kReplaceKey = "ReplaceSpotDiffKey";
 }  // namespace
 
-void AdmobHelper::Replace_Spot_Diff(const SkipLevelRequest& asked) {
+void nav::toLevelAfterSkip(const SkipLevelRequest& asked) {
     eng::postToMainThread([asked] {
         eng::Scheduler& scheduler = eng::Director::get().scheduler();
         scheduler.schedule(

@@ -1,4 +1,4 @@
-#include "game/host/host_overlay.h"
+#include "standin/host_overlay.h"
 
 #include <algorithm>
 
