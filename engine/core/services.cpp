@@ -1,5 +1,6 @@
 #include "engine/core/services.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <utility>
@@ -74,6 +75,8 @@ struct HeldWork {
     std::mutex mutex;
     bool holding = false;
     std::vector<std::function<void()>> queue;
+    // The settle functions of kept work, each once, in the order they first came.
+    std::vector<void (*)()> settles;
 };
 
 HeldWork& heldWork() {
@@ -104,6 +107,15 @@ void setStore(std::unique_ptr<KeyValueStore> store) {
     const bool real = store != nullptr;
     storeSlot().set(std::move(store));
     if (!real) return;
+    {
+        // Under the lock: a callback that comes meanwhile waits, and never overtakes what was
+        // kept.
+        std::lock_guard<std::mutex> lock(heldWork().mutex);
+        std::vector<void (*)()> settles;
+        settles.swap(heldWork().settles);
+        if (heldWork().queue.empty()) heldWork().holding = false;
+        for (void (*settle)() : settles) settle();
+    }
     // Held work runs in the order it came; work given while it runs queues behind it, so a
     // later callback never overtakes an earlier one.
     for (;;) {
@@ -135,6 +147,21 @@ void runWithStore(std::function<void()> work) {
     }
     work();
 }
+
+void runWithStore(void (*work)(), void (*keep)(), void (*settle)()) {
+    {
+        std::lock_guard<std::mutex> lock(heldWork().mutex);
+        if (heldWork().holding) {
+            keep();
+            auto& settles = heldWork().settles;
+            if (std::find(settles.begin(), settles.end(), settle) == settles.end())
+                settles.push_back(settle);
+            return;
+        }
+    }
+    work();
+}
+
 void setAudio(std::unique_ptr<AudioEngine> audio) { audioSlot().set(std::move(audio)); }
 void setHostBridge(std::unique_ptr<HostBridge> bridge) { bridgeSlot().set(std::move(bridge)); }
 
@@ -143,6 +170,7 @@ void resetServices() {
         std::lock_guard<std::mutex> lock(heldWork().mutex);
         heldWork().holding = false;
         heldWork().queue.clear();
+        heldWork().settles.clear();
     }
     setStore(nullptr);
     setAudio(nullptr);

@@ -33,6 +33,12 @@ void setHostBridge(std::unique_ptr<HostBridge> bridge);
 // Not held (the default), the work runs at once.
 void holdStoreWorkUntilSet();
 void runWithStore(std::function<void()> work);
+// The same with a bounded hold: while held, `keep` runs instead of `work`, under the hold's lock,
+// and only records what came (a count, a flag), so what is held does not grow with the calls;
+// `settle` then runs once (however many calls kept) on the thread of the next setStore with a
+// store, right after it is installed, under the same lock: a callback that comes meanwhile waits
+// and never overtakes what was kept. `keep` and `settle` must not call back into this hold.
+void runWithStore(void (*work)(), void (*keep)(), void (*settle)());
 
 // Destroys all three (the store without flushing), drops held store work and goes back to the
 // defaults.

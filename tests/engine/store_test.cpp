@@ -1084,6 +1084,45 @@ TEST(ServicesTest, SixteenThreadsKeepTheStoreTheyHoldWhileItIsReplaced) {
     fs::remove_all(dir, ec);
 }
 
+// Calls kept while the store is not open yet are counted, not queued: 16 threads calling all the
+// time while the store is set settle once, with every call counted once, and then run directly.
+int keptCalls = 0, settledCalls = 0, settles = 0;  // kept and settled under the hold's lock
+std::atomic<int> directCalls{0};
+void keepCall() { ++keptCalls; }
+void settleKeptCalls() {
+    ++settles;
+    settledCalls += keptCalls;
+    keptCalls = 0;
+}
+void directCall() { ++directCalls; }
+
+TEST(ServicesTest, KeptCallsOfSixteenThreadsSettleOnceWhenTheStoreIsSetThreads) {
+    eng::resetServices();
+    eng::holdStoreWorkUntilSet();
+    std::atomic<bool> stop{false};
+    std::atomic<int> calls{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 16; ++t) {
+        threads.emplace_back([&] {
+            while (!stop.load()) {
+                eng::runWithStore(&directCall, &keepCall, &settleKeptCalls);
+                ++calls;
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    eng::setStore(KeyValueStore::openInMemory());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop = true;
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(settles, 1);
+    EXPECT_GT(settledCalls, 0);
+    EXPECT_GT(directCalls.load(), 0);
+    EXPECT_EQ(settledCalls + directCalls.load(), calls.load());
+    EXPECT_EQ(keptCalls, 0) << "a call was kept after the store was set";
+    eng::resetServices();
+}
+
 TEST(ServicesTest, TheDefaultIsMadeOnceWhenThreadsAskFirst) {
     eng::resetServices();
     eng::KeyValueStore* seen[4] = {};
