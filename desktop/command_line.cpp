@@ -107,9 +107,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             double d = 0;
             // The game keeps the scale as a float: 1e-320 is above 0 as a double but 0 (or a
             // denormal) as a float, so the float is what gets checked.
-            const float f = parseDouble(v, d) && d > 0.0 && d <= 10.0 ? static_cast<float>(d) : 0;
+            const float f = parseDouble(v, d) && d > 0.0 && d <= 4.0 ? static_cast<float>(d) : 0;
             if (!std::isnormal(f))
-                return fail("--view-scale: '" + v + "' is not a number above 0 and at most 10");
+                return fail("--view-scale: '" + v + "' is not a number above 0 and at most 4");
             o.viewScale = f;
         } else if (flag == "--now") {
             if (!value(v)) return fail("--now needs seconds since the epoch");

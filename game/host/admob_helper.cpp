@@ -1,7 +1,11 @@
 #include "game/host/admob_helper.h"
 
+#include <cmath>
+#include <cstdio>
 #include <optional>
+#include <string>
 
+#include "engine/base/log.h"
 #include "engine/core/services.h"
 #include "engine/host/host_bridge.h"
 #include "game/state/shared_state.h"
@@ -35,8 +39,22 @@ void AdmobHelper::hint_rewarded() { callVoid(hm::callRewardedVideo); }
 void AdmobHelper::getScale_View() {
     // A failed lookup, a refused call or a host that threw: no answer, the last scale stays. A
     // made-up 0 would flatten the theme screen.
-    if (auto m = find(hm::getScaleLevel))
-        if (const std::optional<float> scale = m->callFloat()) scale_view = *scale;
+    auto m = find(hm::getScaleLevel);
+    if (!m) return;
+    const std::optional<float> scale = m->callFloat();
+    if (!scale) return;
+    // The theme screen is stretched by it: 0 or less flattens or mirrors it, NaN or infinity
+    // blanks it, and beyond 4 it runs off the screen. Such an answer is not used; the last good
+    // scale stays, and what came is said once.
+    if (std::isfinite(*scale) && *scale > 0.0f && *scale <= AdmobHelper::kMaxViewScale) {
+        scale_view = *scale;
+        return;
+    }
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%g", static_cast<double>(*scale));
+    eng::warnOnce(eng::LogCategory::Host, std::string("getScaleLevel ") + shown,
+                  std::string("the host's view scale ") + shown +
+                      " is not a number above 0 and at most 4; the last good scale stays");
 }
 
 void AdmobHelper::Toast_Show(const std::string& message) { callString(hm::toastShow, message); }

@@ -18,8 +18,11 @@ public:
     static void exitDialog();
     static void showRatingBarDialog();
     static void hint_rewarded();
+    // The largest view scale taken from the host.
+    static constexpr float kMaxViewScale = 4.0f;
     // Asks the host for its view scale and stores it into scale_view when the call was made and
-    // answered; otherwise scale_view keeps its value.
+    // answered with a finite number above 0 and at most kMaxViewScale; otherwise scale_view
+    // keeps its value (and an unusable answer is warned about once).
     static void getScale_View();
     static void Toast_Show(const std::string& message);
     static void SET_GAME_SCREEN_NAME(const std::string& name);

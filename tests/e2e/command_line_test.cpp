@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--view-scale", "-1"}, "--view-scale"}, BadCase{{"--view-scale", "nan"}, "nan"},
         // Above 0 as a double, 0 or denormal as the float the game keeps; beyond any float.
         BadCase{{"--view-scale", "1e-320"}, "1e-320"}, BadCase{{"--view-scale", "1e-40"}, "1e-40"},
-        BadCase{{"--view-scale", "1e39"}, "1e39"},
+        BadCase{{"--view-scale", "1e39"}, "1e39"}, BadCase{{"--view-scale", "10"}, "at most 4"},
+        BadCase{{"--view-scale", "4.01"}, "4.01"},
         // Window measurements asked of a headless run are refused, not ignored.
         BadCase{{"--headless", "--script", "x.txt", "--capture", "last.png"}, "--capture"},
         BadCase{{"--headless", "--script", "x.txt", "--frame-stats", "f.txt"}, "--frame-stats"},

@@ -1,6 +1,8 @@
 // Every outgoing host call by name and descriptor, string arguments intact, and missing or
 // mismatched methods skipped.
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "engine/core/services.h"
@@ -116,6 +118,48 @@ TEST_F(AdmobHelperTest, GetScaleViewStoresTheHostAnswer) {
     removeHostMethod("getScaleLevel");
     AdmobHelper::getScale_View();
     EXPECT_FLOAT_EQ(scale_view, 0.9f);
+}
+
+// An answer that would flatten, mirror, blank or overflow the theme screen is not taken: the last
+// good scale stays, and each odd answer is warned about once, saying what came.
+TEST_F(AdmobHelperTest, AViewScaleOutsideZeroToFourKeepsTheLastGoodOne) {
+    struct Case {
+        float answer;
+        const char* shown;  // in the warning; nullptr: taken
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), "nan"},
+        {inf, "inf"},
+        {-inf, "-inf"},
+        {0.0f, "0"},
+        {-0.0f, "-0"},
+        {-1.0f, "-1"},
+        {3e38f, "3e+38"},
+        {10.0f, "10"},
+        {4.0001f, "4.0001"},
+        {4.0f, nullptr},
+        {1e-30f, nullptr},
+        {0.9f, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown ? c.shown : "taken");
+        scale_view = 0.8f;
+        host.setFloatResult("getScaleLevel", c.answer);
+        testing::internal::CaptureStderr();
+        AdmobHelper::getScale_View();
+        AdmobHelper::getScale_View();  // asked again every frame: said once
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.shown) {
+            EXPECT_FLOAT_EQ(scale_view, 0.8f);
+            EXPECT_NE(err.find(std::string("view scale ") + c.shown + " is not"), std::string::npos)
+                << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        } else {
+            EXPECT_EQ(scale_view.load(), c.answer);
+            EXPECT_EQ(err, "");
+        }
+    }
 }
 
 TEST_F(AdmobHelperTest, EachCallLooksTheMethodUpAgain) {
