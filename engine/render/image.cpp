@@ -451,10 +451,16 @@ struct ImageDecoding {
             std::shared_ptr<const Image> job = std::move(s.jobs.front());
             s.jobs.pop_front();
             run(lock, *job);
-            // The last holder may be this job: the destructor takes the lock itself.
-            lock.unlock();
-            job.reset();
-            lock.lock();
+            // Let go before anyone sees the decode done, so a picture nobody else holds is
+            // seen unused at once; unless this is the last holder: the destructor takes the
+            // lock itself.
+            if (job.use_count() > 1) {
+                job.reset();
+            } else {
+                lock.unlock();
+                job.reset();
+                lock.lock();
+            }
         }
     }
 

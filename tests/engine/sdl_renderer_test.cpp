@@ -286,7 +286,8 @@ TEST_F(SdlRendererTest, OpaqueFadedAndStretchedPicturesLookAsSdlDrawsThem) {
 
 TEST_F(SdlRendererTest, APictureWithSeeThroughRowsLooksAsWhenDrawnWhole) {
     // A frame around a window: 12 opaque rows, 20 see-through, 8 half see-through. Drawn as the
-    // rows that show, it must look exactly as SDL draws the whole picture.
+    // rows that show, upright or upside down (through its mirrored copy, held two frames), it
+    // must look exactly as SDL draws the whole picture.
     constexpr int w = 10, h = 40;
     std::vector<std::uint8_t> px;
     for (int y = 0; y < h; ++y)
@@ -297,28 +298,77 @@ TEST_F(SdlRendererTest, APictureWithSeeThroughRowsLooksAsWhenDrawnWhole) {
         }
     const auto framed = std::make_shared<Image>("framed", w, h, std::move(px));
     const Color4B under{200, 30, 60, 255};
-    renderer_->beginFrame(under);
-    renderer_->drawImage(*framed, {0, 0, w, h}, box(20, 30, w, h), kWhite, BlendMode::Alpha);
-    renderer_->endFrame();
-    EXPECT_GE(renderer_->drawCallsThisFrame(), 2);  // drawn in pieces
+    for (const bool upsideDown : {false, true}) {
+        SCOPED_TRACE(upsideDown ? "upside down" : "upright");
+        const Quad q = upsideDown ? Quad{{20, 30 + h}, {20 + w, 30 + h}, {20 + w, 30}, {20, 30}}
+                                  : box(20, 30, w, h);
+        for (int i = 0; i < 3; ++i) {
+            renderer_->beginFrame(under);
+            renderer_->drawImage(*framed, {0, 0, w, h}, q, kWhite, BlendMode::Alpha);
+            renderer_->endFrame();
+        }
+        EXPECT_GE(renderer_->drawCallsThisFrame(), 2);  // drawn in pieces
 
-    SDL_Surface* expected = SDL_CreateRGBSurfaceWithFormat(0, 100, 100, 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_Renderer* direct = SDL_CreateSoftwareRenderer(expected);
-    ASSERT_NE(direct, nullptr);
-    SDL_SetRenderDrawColor(direct, under.r, under.g, under.b, under.a);
-    SDL_RenderClear(direct);
-    SDL_Texture* t =
-        SDL_CreateTexture(direct, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
-    SDL_UpdateTexture(t, nullptr, framed->pixels()->rgba.data(), w * 4);
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    const SDL_Rect d{20, 100 - 30 - h, w, h};
-    SDL_RenderCopy(direct, t, nullptr, &d);
-    SDL_RenderFlush(direct);
-    EXPECT_EQ(largestDifference(expected), 0);
-    EXPECT_EQ(at(25, 30 + h - 20), under);  // the window shows what is under it
-    SDL_DestroyTexture(t);
-    SDL_DestroyRenderer(direct);
-    SDL_FreeSurface(expected);
+        SDL_Surface* expected =
+            SDL_CreateRGBSurfaceWithFormat(0, 100, 100, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_Renderer* direct = SDL_CreateSoftwareRenderer(expected);
+        ASSERT_NE(direct, nullptr);
+        SDL_SetRenderDrawColor(direct, under.r, under.g, under.b, under.a);
+        SDL_RenderClear(direct);
+        SDL_Texture* t =
+            SDL_CreateTexture(direct, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+        SDL_UpdateTexture(t, nullptr, framed->pixels()->rgba.data(), w * 4);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        const SDL_Rect d{20, 100 - 30 - h, w, h};
+        SDL_RenderCopyEx(direct, t, nullptr, &d, 0, nullptr,
+                         upsideDown ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+        SDL_RenderFlush(direct);
+        EXPECT_EQ(largestDifference(expected), 0);
+        // The window shows what is under it.
+        EXPECT_EQ(at(25, upsideDown ? 30 + 20 : 30 + h - 20), under);
+        SDL_DestroyTexture(t);
+        SDL_DestroyRenderer(direct);
+        SDL_FreeSurface(expected);
+    }
+}
+
+TEST_F(SdlRendererTest, TheClearFillsOnlyWhatNoOpaquePictureCovers) {
+    const auto opaque = solid({0, 0, 255, 255}, 10, 10);
+    const auto seeThrough = solid({0, 0, 255, 128}, 10, 10);
+    const Color4B clear{200, 30, 60, 255};
+    struct Case {
+        const char* name;
+        const Image* picture;
+        Quad at;
+        double screensSent;  // the clear's part and the picture's
+    };
+    const Case cases[] = {
+        {"an opaque picture over the whole frame", opaque.get(), box(0, 0, 100, 100), 1.0},
+        {"an opaque picture over the lower half", opaque.get(), box(0, 0, 100, 50), 1.0},
+        {"a see-through picture over the whole frame", seeThrough.get(), box(0, 0, 100, 100), 2.0},
+        {"an opaque picture off the frame", opaque.get(), box(120, 0, 100, 100), 1.0},
+        {"an opaque picture reaching past the left edge", opaque.get(), box(-50, 0, 100, 100), 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Once drawn, the picture is known opaque or not. Something else in the frame before:
+        // every pixel the picture leaves must be cleared.
+        for (const Color4B before : {kWhite, Color4B{0, 255, 0, 255}}) {
+            renderer_->beginFrame(before);
+            renderer_->endFrame();
+            renderer_->beginFrame(clear);
+            renderer_->drawImage(*c.picture, {0, 0, 10, 10}, c.at, kWhite, BlendMode::Alpha);
+            renderer_->endFrame();
+        }
+        EXPECT_NEAR(renderer_->screensSentThisFrame(), c.screensSent, 1e-6);
+        for (const auto& [x, y] : {std::pair{5, 5}, std::pair{95, 95}, std::pair{5, 95}}) {
+            const bool inside = x >= c.at.bl.x && x < c.at.br.x && y >= c.at.bl.y && y < c.at.tl.y;
+            const Color4B want = !inside                     ? clear
+                                 : c.picture == opaque.get() ? Color4B{0, 0, 255, 255}
+                                                             : at(x, y);
+            EXPECT_EQ(at(x, y), want) << x << ", " << y;
+        }
+    }
 }
 
 TEST_F(SdlRendererTest, NestedClipsIntersectAndPopBack) {

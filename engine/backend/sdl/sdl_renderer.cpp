@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/render/image.h"
 
@@ -23,6 +24,15 @@ constexpr std::uint64_t kCopyIdleFrames = 60;
 // On the software renderer a picture's pixels go once it has been drawn as its texture is (no
 // copy wanted) this many frames in a row.
 constexpr std::uint64_t kPlainFramesBeforeLettingGo = 30;
+
+// Whether every pixel is the same, and which.
+bool oneColour(const std::vector<std::uint8_t>& rgba, Color4B& colour) {
+    if (rgba.size() < 4) return false;
+    for (std::size_t i = 4; i < rgba.size(); i += 4)
+        if (std::memcmp(rgba.data() + i, rgba.data(), 4) != 0) return false;
+    colour = {rgba[0], rgba[1], rgba[2], rgba[3]};
+    return true;
+}
 
 bool allOpaque(const std::vector<std::uint8_t>& rgba) {
     for (std::size_t i = 3; i < rgba.size(); i += 4)
@@ -123,6 +133,7 @@ void SdlRenderer::setViewport(Size windowPoints) {
 
 void SdlRenderer::beginFrame(Color4B clear) {
     ++frame_;
+    clearPending_ = false;
     drawCalls_ = 0;
     pixelsSent_ = pixelsBlended_ = 0;
     deferring_ = false;
@@ -137,14 +148,22 @@ void SdlRenderer::beginFrame(Color4B clear) {
     outputSize(w, h);
     frameHeight_ = static_cast<float>(h);
     scale_ = w > 0 ? static_cast<float>(w) / viewport_.width : 1.0f;
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(sdl_, clear.r, clear.g, clear.b, clear.a);
-    // The whole output, bars included, whatever the viewport.
-    SDL_RenderClear(sdl_);
-    if (sdl_) {
-        int ow = 0, oh = 0;
-        SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+    clear_ = clear;
+    int ow = 0, oh = 0;
+    if (sdl_) SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+    const bool bars =
+        area_.width > 0 && area_.height > 0 && (area_.width != ow || area_.height != oh);
+    if (bars) {
+        // The whole output, bars included, whatever the viewport.
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(sdl_, clear.r, clear.g, clear.b, clear.a);
+        SDL_RenderClear(sdl_);
         pixelsSent_ += static_cast<double>(ow) * oh;
+    } else {
+        // The frame is kept whole and drawn at its end, cleared only where no opaque picture
+        // covers it (the clear is a screen of fill the picture over it sends again).
+        clearPending_ = true;
+        deferring_ = true;
     }
     if (area_.width > 0 && area_.height > 0) {
         const SDL_Rect r{area_.x, area_.y, area_.width, area_.height};
@@ -178,6 +197,7 @@ void SdlRenderer::drawDeferred() {
     // Every missing picture is queued by now; each draw below waits only for its own.
     std::vector<Deferred> draws;
     draws.swap(deferred_);
+    if (clearPending_) clearUncovered(draws);
     replaying_ = true;
     for (const Deferred& d : draws) {
         switch (d.kind) {
@@ -196,6 +216,138 @@ void SdlRenderer::drawDeferred() {
     replaying_ = false;
     draws.clear();
     deferred_.swap(draws);  // keeps the capacity for the next frame that needs it
+}
+
+SdlRenderer::ClipPixels SdlRenderer::clipPixels(const Rect& windowRect) const {
+    // Window points (y up) to frame pixels (y down), rounded outwards by at most half a pixel.
+    const int x0 = static_cast<int>(std::lround(windowRect.minX() * scale_));
+    const int x1 = static_cast<int>(std::lround(windowRect.maxX() * scale_));
+    const int y0 = static_cast<int>(std::lround(frameHeight_ - windowRect.maxY() * scale_));
+    const int y1 = static_cast<int>(std::lround(frameHeight_ - windowRect.minY() * scale_));
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void SdlRenderer::clearUncovered(const std::vector<Deferred>& draws) {
+    clearPending_ = false;
+    int w = 0, h = 0;
+    outputSize(w, h);
+    struct Box {
+        int x0, y0, x1, y1;
+    };
+    // Pixels an opaque picture of this frame fills whole, whatever lies under them: an opaque
+    // picture, or an opaque run of rows of one, upright, at full opacity, inside its clip.
+    std::vector<Box> covers;
+    std::vector<Box> clips;
+    bool offscreen = false;
+    for (const Deferred& d : draws) {
+        switch (d.kind) {
+            case Deferred::Kind::PushClip: {
+                const ClipPixels c = clipPixels(d.rect);
+                Box b{c.x, c.y, c.x + c.w, c.y + c.h};
+                if (!clips.empty()) {
+                    b.x0 = std::max(b.x0, clips.back().x0);
+                    b.y0 = std::max(b.y0, clips.back().y0);
+                    b.x1 = std::min(b.x1, clips.back().x1);
+                    b.y1 = std::min(b.y1, clips.back().y1);
+                }
+                clips.push_back(b);
+                break;
+            }
+            case Deferred::Kind::PopClip:
+                if (!clips.empty()) clips.pop_back();
+                break;
+            case Deferred::Kind::Image: {
+                if (d.color.a != 255 || d.blend == BlendMode::Additive) break;
+                const TextureEntry* e = entryOf(*d.image);
+                if (!e || (!e->opaque && e->bands.empty()) || !d.image->isCurrent(e->generation))
+                    break;
+                const SDL_Vertex tl = vertex(d.quad.tl, d.color, 0, 0),
+                                 tr = vertex(d.quad.tr, d.color, 0, 0),
+                                 bl = vertex(d.quad.bl, d.color, 0, 0),
+                                 br = vertex(d.quad.br, d.color, 0, 0);
+                if (tl.position.y != tr.position.y || bl.position.y != br.position.y ||
+                    tl.position.x != bl.position.x || tr.position.x != br.position.x)
+                    break;
+                const float left = std::min(tl.position.x, tr.position.x),
+                            right = std::max(tl.position.x, tr.position.x);
+                const auto add = [&](float ya, float yb) {
+                    Box b{static_cast<int>(std::ceil(left)),
+                          static_cast<int>(std::ceil(std::min(ya, yb))),
+                          static_cast<int>(std::floor(right)),
+                          static_cast<int>(std::floor(std::max(ya, yb)))};
+                    if (!clips.empty()) {
+                        b.x0 = std::max(b.x0, clips.back().x0);
+                        b.y0 = std::max(b.y0, clips.back().y0);
+                        b.x1 = std::min(b.x1, clips.back().x1);
+                        b.y1 = std::min(b.y1, clips.back().y1);
+                    }
+                    b = {std::max(b.x0, 0), std::max(b.y0, 0), std::min(b.x1, w),
+                         std::min(b.y1, h)};
+                    // Small ones are not worth the cutting.
+                    if (b.x1 > b.x0 && b.y1 > b.y0 &&
+                        static_cast<double>(b.x1 - b.x0) * (b.y1 - b.y0) * 64.0 >=
+                            static_cast<double>(w) * h)
+                        covers.push_back(b);
+                };
+                if (e->opaque) {
+                    add(tl.position.y, bl.position.y);
+                    break;
+                }
+                // Bands describe the whole picture's rows, from its top (tl) to its bottom (bl).
+                const float ih = static_cast<float>(d.image->height());
+                if (d.rect.origin.x != 0 || d.rect.origin.y != 0 ||
+                    d.rect.size.width != static_cast<float>(d.image->width()) ||
+                    d.rect.size.height != ih)
+                    break;
+                const int ph = d.image->pixelHeight();
+                for (const RowBand& band : e->bands) {
+                    if (band.kind != RowBand::Kind::Opaque || ph <= 0) continue;
+                    const float f0 = static_cast<float>(band.row0) / static_cast<float>(ph);
+                    const float f1 = static_cast<float>(band.row1) / static_cast<float>(ph);
+                    add(tl.position.y + (bl.position.y - tl.position.y) * f0,
+                        tl.position.y + (bl.position.y - tl.position.y) * f1);
+                }
+                break;
+            }
+            case Deferred::Kind::BeginOff:
+            case Deferred::Kind::EndOff:
+            case Deferred::Kind::DrawOff:
+            case Deferred::Kind::DrawPie: offscreen = true; break;
+            case Deferred::Kind::Quad: break;
+        }
+    }
+    // The frame less every cover, as rectangles.
+    std::vector<Box> open{{0, 0, w, h}};
+    if (offscreen) covers.clear();
+    for (const Box& c : covers) {
+        std::vector<Box> next;
+        for (const Box& o : open) {
+            if (c.x1 <= o.x0 || c.x0 >= o.x1 || c.y1 <= o.y0 || c.y0 >= o.y1) {
+                next.push_back(o);
+                continue;
+            }
+            if (c.y0 > o.y0) next.push_back({o.x0, o.y0, o.x1, c.y0});
+            if (c.y1 < o.y1) next.push_back({o.x0, c.y1, o.x1, o.y1});
+            const int y0 = std::max(o.y0, c.y0), y1 = std::min(o.y1, c.y1);
+            if (c.x0 > o.x0) next.push_back({o.x0, y0, c.x0, y1});
+            if (c.x1 < o.x1) next.push_back({c.x1, y0, o.x1, y1});
+        }
+        open.swap(next);
+        if (open.size() > 32) break;  // too ragged: the rest is cleared as it is
+    }
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl_, clear_.r, clear_.g, clear_.b, clear_.a);
+    if (open.size() == 1 && open[0].x0 == 0 && open[0].y0 == 0 && open[0].x1 == w &&
+        open[0].y1 == h) {
+        SDL_RenderClear(sdl_);
+        pixelsSent_ += static_cast<double>(w) * h;
+        return;
+    }
+    for (const Box& o : open) {
+        const SDL_Rect r{o.x0, o.y0, o.x1 - o.x0, o.y1 - o.y0};
+        SDL_RenderFillRect(sdl_, &r);
+        pixelsSent_ += static_cast<double>(r.w) * r.h;
+    }
 }
 
 SdlRenderer::Deferred& SdlRenderer::defer(Deferred::Kind kind) {
@@ -277,6 +429,7 @@ SDL_Texture* SdlRenderer::textureFor(const Image& image) {
     entry.picture = image.weak_from_this();
     entry.uploadedFrame = frame_;
     entry.opaque = allOpaque(px->rgba);
+    entry.flat = oneColour(px->rgba, entry.flatColor);
     entry.bands = rowBands(px->rgba, px->width, px->height);
     textureBytes_ += entry.bytes;
     // The texture holds the picture now; the cache's copy of its pixels would only double it.
@@ -292,13 +445,63 @@ void SdlRenderer::pushVertex(Vec2 p, Color4B c, float u, float v) {
     vertices_.push_back(vertex(p, c, u, v));
 }
 
-void SdlRenderer::pushQuad(const SDL_Vertex* v) {
+bool SdlRenderer::pushQuad(const SDL_Vertex* in) {
+    // What lies outside the frame (or the clip) is never sent. The frame in pixels, cut down
+    // to the clip.
+    int w = 0, h = 0;
+    outputSize(w, h);
+    float fx0 = 0, fy0 = 0, fx1 = static_cast<float>(w), fy1 = static_cast<float>(h);
+    if (!clips_.empty()) {
+        const ClipPixels& c = clips_.back();
+        fx0 = std::max(fx0, static_cast<float>(c.x));
+        fy0 = std::max(fy0, static_cast<float>(c.y));
+        fx1 = std::min(fx1, static_cast<float>(c.x + c.w));
+        fy1 = std::min(fy1, static_cast<float>(c.y + c.h));
+    }
+    float minX = in[0].position.x, maxX = minX, minY = in[0].position.y, maxY = minY;
+    for (int i = 1; i < 4; ++i) {
+        minX = std::min(minX, in[i].position.x);
+        maxX = std::max(maxX, in[i].position.x);
+        minY = std::min(minY, in[i].position.y);
+        maxY = std::max(maxY, in[i].position.y);
+    }
+    if (w > 0 && h > 0 && (maxX <= fx0 || minX >= fx1 || maxY <= fy0 || minY >= fy1)) return false;
+    SDL_Vertex v[4] = {in[0], in[1], in[2], in[3]};  // bl, br, tr, tl
+    // An upright quad reaching past the edges is cut there, its texture coordinates with it.
+    // Not on the software renderer, which cuts its copies itself and whose copies of cut
+    // pieces would round their source rows differently.
+    const bool upright = v[0].position.y == v[1].position.y && v[3].position.y == v[2].position.y &&
+                         v[0].position.x == v[3].position.x && v[1].position.x == v[2].position.x &&
+                         v[0].position.x < v[1].position.x && v[3].position.y < v[0].position.y;
+    if (!software_ && upright && w > 0 && h > 0 &&
+        (minX < fx0 || maxX > fx1 || minY < fy0 || maxY > fy1)) {
+        const float x0 = std::max(minX, fx0), x1 = std::min(maxX, fx1);
+        const float y0 = std::max(minY, fy0), y1 = std::min(maxY, fy1);
+        const auto along = [](float a, float b, float t) { return a + (b - a) * t; };
+        const float sx0 = (x0 - minX) / (maxX - minX), sx1 = (x1 - minX) / (maxX - minX);
+        const float sy0 = (y0 - minY) / (maxY - minY), sy1 = (y1 - minY) / (maxY - minY);
+        // Texture coordinates at the left and right (from bl to br) and top and bottom (tl to
+        // bl) of the quad; the picture may run either way.
+        const float uL = in[0].tex_coord.x, uR = in[1].tex_coord.x;
+        const float vT = in[3].tex_coord.y, vB = in[0].tex_coord.y;
+        const float u0 = along(uL, uR, sx0), u1 = along(uL, uR, sx1);
+        const float t0 = along(vT, vB, sy0), t1 = along(vT, vB, sy1);
+        v[0].position = {x0, y1};
+        v[1].position = {x1, y1};
+        v[2].position = {x1, y0};
+        v[3].position = {x0, y0};
+        v[0].tex_coord = {u0, t1};
+        v[1].tex_coord = {u1, t1};
+        v[2].tex_coord = {u1, t0};
+        v[3].tex_coord = {u0, t0};
+    }
     const int base = static_cast<int>(vertices_.size());
     vertices_.insert(vertices_.end(), v, v + 4);
     // Split along the top-left to bottom-right diagonal: SDL's software renderer then copies an
     // upright picture pixel for pixel instead of rasterising two triangles, which would repeat
     // one row and lose another.
     for (int i : {3, 2, 1, 3, 1, 0}) indices_.push_back(base + i);
+    return true;
 }
 
 void SdlRenderer::useBatch(SDL_Texture* texture, int mode) {
@@ -531,6 +734,8 @@ void SdlRenderer::drawImage(const Image& image, const Rect& src, const Quad& q, 
     if (opaque) mode = SDL_BLENDMODE_NONE;
     const bool white = tint.r == 255 && tint.g == 255 && tint.b == 255;
     bool wantsCopy = false;
+    // Which texture the picture's bands describe: its own, or a mirrored copy.
+    BandRows bandsOf = BandRows::None;
     if (software_ && upright && white && (opaque || blend == BlendMode::Alpha)) {
         // The software renderer mixes a picture's alpha with an opacity an order of magnitude
         // slower than it blends by the picture's alpha alone, stretches a picture afresh every
@@ -571,6 +776,8 @@ void SdlRenderer::drawImage(const Image& image, const Rect& src, const Quad& q, 
             if (SDL_Texture* copy =
                     copyFor(image, *entry, w, h, alpha, flip && flipX, flip && flipY)) {
                 texture = copy;
+                // A mirrored copy at full opacity has the picture's bands, upside down or not.
+                if (flip && alpha == 255) bandsOf = flipY ? BandRows::Mirrored : BandRows::Same;
                 for (SDL_Vertex& corner : v) {
                     corner.color.a = 255;
                     // The copy is mirrored already: its coordinates run the usual way.
@@ -591,14 +798,29 @@ void SdlRenderer::drawImage(const Image& image, const Rect& src, const Quad& q, 
             entry->pixelsLetGo = true;
         }
     }
-    if (!entry->bands.empty() && texture == entry->texture && upright && white && tint.a == 255 &&
+    if (texture == entry->texture) bandsOf = BandRows::Same;
+    if (!entry->bands.empty() && bandsOf != BandRows::None && upright && white && tint.a == 255 &&
         blend == BlendMode::Alpha &&
-        drawInBands(*entry, v, image.pixelWidth(), image.pixelHeight()))
+        drawInBands(*entry, texture, v, image.pixelWidth(), image.pixelHeight(),
+                    bandsOf == BandRows::Mirrored))
         return;
+    if (entry->flat && upright && blend == BlendMode::Alpha && !software_) {
+        // A picture of one colour throughout (a dimming backdrop) is that colour: an
+        // untextured quad fills the same pixels without reading a texel.
+        const auto mul = [](std::uint8_t a, std::uint8_t b) {
+            return static_cast<std::uint8_t>((a * b + 127) / 255);
+        };
+        const SDL_Color c{mul(entry->flatColor.r, tint.r), mul(entry->flatColor.g, tint.g),
+                          mul(entry->flatColor.b, tint.b), mul(entry->flatColor.a, tint.a)};
+        if (c.a == 0) return;
+        for (SDL_Vertex& corner : v) corner.color = c;
+        useBatch(nullptr, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        pushQuad(v);
+        return;
+    }
     useBatch(texture, mode);
     const int base = static_cast<int>(vertices_.size());
-    pushQuad(v);
-    if (upright) return;  // SDL copies it as a rectangle
+    if (!pushQuad(v) || upright) return;  // nothing shows, or SDL copies it as a rectangle
     // A big turned picture is drawn as a grid of smaller quads (see kSoftwareTexelAreaLimit).
     const double area =
         0.5 * std::fabs((v[1].position.x - v[0].position.x) * (v[3].position.y - v[0].position.y) -
@@ -661,12 +883,7 @@ void SdlRenderer::pushClip(const Rect& windowRect) {
         return;
     }
     flush();
-    // Window points (y up) to frame pixels (y down), rounded outwards by at most half a pixel.
-    const int x0 = static_cast<int>(std::lround(windowRect.minX() * scale_));
-    const int x1 = static_cast<int>(std::lround(windowRect.maxX() * scale_));
-    const int y0 = static_cast<int>(std::lround(frameHeight_ - windowRect.maxY() * scale_));
-    const int y1 = static_cast<int>(std::lround(frameHeight_ - windowRect.minY() * scale_));
-    ClipPixels c{x0, y0, x1 - x0, y1 - y0};
+    ClipPixels c = clipPixels(windowRect);
     if (!clips_.empty()) {
         const ClipPixels& o = clips_.back();
         const int ix0 = std::max(c.x, o.x), iy0 = std::max(c.y, o.y);
@@ -839,22 +1056,32 @@ void SdlRenderer::releaseMemory() {
     }
 }
 
-bool SdlRenderer::drawInBands(const TextureEntry& entry, const SDL_Vertex* v, int pw, int ph) {
+bool SdlRenderer::drawInBands(const TextureEntry& entry, SDL_Texture* texture, const SDL_Vertex* v,
+                              int pw, int ph, bool rowsMirrored) {
     // A picture with see-through runs of rows (a frame around a window onto the level) is
     // drawn as the runs that show: its see-through rows cost nothing, its opaque rows no
-    // blending. Only the whole picture, unmirrored; on the software renderer only at its own
-    // size on whole pixels, where pieces copy exactly as the whole would.
+    // blending. Only the whole picture, mirrored or not; on the software renderer only at its
+    // own size on whole pixels (a mirrored one through its mirrored copy, whose rows run the
+    // other way), where pieces copy exactly as the whole would.
     const SDL_Vertex& tl = v[3];
     const SDL_Vertex& br = v[1];
-    if (tl.tex_coord.x != 0 || tl.tex_coord.y != 0 || br.tex_coord.x != 1 || br.tex_coord.y != 1)
+    const auto isEnd = [](float f) { return f == 0.0f || f == 1.0f; };
+    if (!isEnd(tl.tex_coord.x) || !isEnd(tl.tex_coord.y) || tl.tex_coord.x == br.tex_coord.x ||
+        tl.tex_coord.y == br.tex_coord.y || !isEnd(br.tex_coord.x) || !isEnd(br.tex_coord.y))
         return false;
+    const bool flipY = tl.tex_coord.y > br.tex_coord.y;
     if (software_ &&
-        (br.position.x - tl.position.x != static_cast<float>(pw) ||
+        (flipY || tl.tex_coord.x > br.tex_coord.x ||
+         br.position.x - tl.position.x != static_cast<float>(pw) ||
          br.position.y - tl.position.y != static_cast<float>(ph) ||
          tl.position.x != std::floor(tl.position.x) || tl.position.y != std::floor(tl.position.y)))
         return false;
-    for (const RowBand& band : entry.bands) {
-        if (band.kind == RowBand::Kind::Clear) continue;
+    const float h = br.position.y - tl.position.y;
+    for (const RowBand& original : entry.bands) {
+        if (original.kind == RowBand::Kind::Clear) continue;
+        const RowBand band = rowsMirrored
+                                 ? RowBand{ph - original.row1, ph - original.row0, original.kind}
+                                 : original;
         // The fraction of the height at a row, a 1/256 row past it: SDL's software renderer
         // cuts the source row from it back down to whole rows, and its arithmetic (fused into
         // multiply-adds on some processors) would lose or repeat a row from a fraction that
@@ -864,17 +1091,17 @@ bool SdlRenderer::drawInBands(const TextureEntry& entry, const SDL_Vertex* v, in
             return (static_cast<float>(row) + 1.0f / 256.0f) / static_cast<float>(ph);
         };
         const float f0 = at(band.row0), f1 = at(band.row1);
-        const float h = br.position.y - tl.position.y;
-        const float y0 =
-            software_ ? tl.position.y + static_cast<float>(band.row0) : tl.position.y + f0 * h;
-        const float y1 =
-            software_ ? tl.position.y + static_cast<float>(band.row1) : tl.position.y + f1 * h;
+        // Texture rows run down the quad, or up it when the picture is drawn upside down.
+        const float y0 = software_ ? tl.position.y + static_cast<float>(band.row0)
+                                   : tl.position.y + (flipY ? 1.0f - f1 : f0) * h;
+        const float y1 = software_ ? tl.position.y + static_cast<float>(band.row1)
+                                   : tl.position.y + (flipY ? 1.0f - f0 : f1) * h;
         SDL_Vertex piece[4] = {v[0], v[1], v[2], v[3]};  // bl, br, tr, tl in frame pixels
         piece[0].position.y = piece[1].position.y = y1;
         piece[2].position.y = piece[3].position.y = y0;
-        piece[0].tex_coord.y = piece[1].tex_coord.y = f1;
-        piece[2].tex_coord.y = piece[3].tex_coord.y = f0;
-        useBatch(entry.texture,
+        piece[0].tex_coord.y = piece[1].tex_coord.y = flipY ? f0 : f1;
+        piece[2].tex_coord.y = piece[3].tex_coord.y = flipY ? f1 : f0;
+        useBatch(texture,
                  band.kind == RowBand::Kind::Opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         pushQuad(piece);
     }

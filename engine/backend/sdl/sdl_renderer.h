@@ -7,16 +7,19 @@
 // picture for pixels, so it never causes a decode. Textures are bounded by bytes (those least
 // recently drawn go first, never one drawn in the frame under way) and go with their picture.
 //
-// A frame that meets pictures still to be decoded does not stop at the first: from there on the
-// draws are kept in order while every missing picture is queued for the decoding workers, and
-// at endFrame they are drawn, waiting for each picture as needed. The frame comes out exactly as
-// if every picture had been ready, whatever the timing.
+// A frame's draws are kept in order and sent at endFrame: every picture still to be decoded is
+// queued for the decoding workers meanwhile, and each draw waits only for its own. The frame
+// comes out exactly as if every picture had been ready, whatever the timing. Knowing the whole
+// frame, the clear fills only what no opaque picture (or opaque run of rows of one) covers.
 //
-// An opaque picture is copied without blending, and one with see-through runs of rows is drawn
-// as the rows that show. On SDL's software renderer a picture held at an opacity, a size other
-// than its own or mirrored is drawn from a copy made that way (far cheaper paths there than
-// SDL's modulation, stretching and flipping), and a mirrored one otherwise as a flipped copy
-// rather than two triangles.
+// Only what shows is sent: a quad wholly off the frame or its clip is dropped, and one reaching
+// past the edges is cut there (not on the software renderer, which cuts its copies itself). An
+// opaque picture is copied without blending, and one with see-through runs of rows is drawn as
+// the rows that show, upright or mirrored. A picture of one colour throughout (a dimming
+// backdrop) is drawn as an untextured quad of that colour on accelerated renderers. On SDL's
+// software renderer a picture held at an opacity, a size other than its own or mirrored is drawn
+// from a copy made that way (far cheaper paths there than SDL's modulation, stretching and
+// flipping), and a mirrored one otherwise as a flipped copy rather than two triangles.
 #pragma once
 
 #include <cstdint>
@@ -94,8 +97,10 @@ private:
         std::uint64_t uploadedFrame = 0;     // when the texture last took the picture's pixels
         bool opaque = false;                 // every pixel's alpha is 255
         bool pixelsLetGo = false;            // the cache was told the texture holds them
-        std::uint64_t plainSince = 0;        // drawn as it is (no copy wanted) since then
-        std::vector<RowBand> bands;          // empty: drawn whole
+        bool flat = false;                   // every pixel is flatColor
+        Color4B flatColor{};
+        std::uint64_t plainSince = 0;  // drawn as it is (no copy wanted) since then
+        std::vector<RowBand> bands;    // empty: drawn whole
         // The look (size, opacity, mirroring) it was last drawn at on the software renderer
         // where a copy would serve it better, and when (size 0: several looks that frame).
         std::uint64_t askedFrame = 0;
@@ -132,13 +137,18 @@ private:
     TextureEntry* entryOf(const Image& image);
     SDL_Texture* copyFor(const Image& image, TextureEntry& entry, int w, int h, std::uint8_t alpha,
                          bool flipX, bool flipY);
-    bool drawInBands(const TextureEntry& entry, const SDL_Vertex* corners, int pw, int ph);
+    enum class BandRows { None, Same, Mirrored };
+    bool drawInBands(const TextureEntry& entry, SDL_Texture* texture, const SDL_Vertex* corners,
+                     int pw, int ph, bool rowsMirrored);
     // The texture drawn as it is, or nullptr when the picture's pixels are needed first.
     SDL_Texture* currentTexture(const Image& image);
     void destroyTexture(std::unordered_map<std::uint64_t, TextureEntry>::iterator it);
     // Down to `budget` bytes, never what this frame drew.
     void trimTextures(std::size_t budget);
     Deferred& defer(Deferred::Kind kind);
+    ClipPixels clipPixels(const Rect& windowRect) const;
+    // The frame's clear, only where no opaque picture of `draws` covers the frame.
+    void clearUncovered(const std::vector<Deferred>& draws);
     void drawDeferred();
     void flush();
     // Counts triangles (frame pixels) for screensSentThisFrame.
@@ -146,7 +156,8 @@ private:
     void applyClip();
     SDL_Vertex vertex(Vec2 windowPoint, Color4B color, float u, float v) const;
     void pushVertex(Vec2 windowPoint, Color4B color, float u, float v);
-    void pushQuad(const SDL_Vertex* corners);  // four of them
+    // Four corners (bl, br, tr, tl); false when nothing of it is in the frame or the clip.
+    bool pushQuad(const SDL_Vertex* corners);
     void useBatch(SDL_Texture* texture, int sdlBlendMode);
     void outputSize(int& w, int& h) const;
     // The largest textured triangle, in frame pixels, that SDL can draw from a picture this many
@@ -168,6 +179,8 @@ private:
     std::uint64_t texturesMade_ = 0;
     std::vector<Deferred> deferred_;
     bool deferring_ = false;
+    bool clearPending_ = false;
+    Color4B clear_{};
     bool replaying_ = false;
     int drawCalls_ = 0;
     double pixelsSent_ = 0, pixelsBlended_ = 0;
