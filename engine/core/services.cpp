@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -74,9 +75,9 @@ Slot<HostBridge>& bridgeSlot() {
 struct HeldWork {
     std::mutex mutex;
     bool holding = false;
-    std::vector<std::function<void()>> queue;
-    // The settle functions of kept work, each once, in the order they first came.
-    std::vector<void (*)()> settles;
+    // Kept calls: each settle function with how many calls it stands for, in the order they
+    // first came.
+    std::vector<std::pair<void (*)(int), int>> kept;
 };
 
 HeldWork& heldWork() {
@@ -111,24 +112,10 @@ void setStore(std::unique_ptr<KeyValueStore> store) {
         // Under the lock: a callback that comes meanwhile waits, and never overtakes what was
         // kept.
         std::lock_guard<std::mutex> lock(heldWork().mutex);
-        std::vector<void (*)()> settles;
-        settles.swap(heldWork().settles);
-        if (heldWork().queue.empty()) heldWork().holding = false;
-        for (void (*settle)() : settles) settle();
-    }
-    // Held work runs in the order it came; work given while it runs queues behind it, so a
-    // later callback never overtakes an earlier one.
-    for (;;) {
-        std::vector<std::function<void()>> waiting;
-        {
-            std::lock_guard<std::mutex> lock(heldWork().mutex);
-            if (heldWork().queue.empty()) {
-                heldWork().holding = false;
-                return;
-            }
-            waiting.swap(heldWork().queue);
-        }
-        for (auto& work : waiting) work();
+        std::vector<std::pair<void (*)(int), int>> kept;
+        kept.swap(heldWork().kept);
+        heldWork().holding = false;
+        for (const auto& [settle, calls] : kept) settle(calls);
     }
 }
 
@@ -137,25 +124,17 @@ void holdStoreWorkUntilSet() {
     heldWork().holding = true;
 }
 
-void runWithStore(std::function<void()> work) {
+void runWithStore(void (*work)(), void (*settle)(int kept)) {
     {
         std::lock_guard<std::mutex> lock(heldWork().mutex);
         if (heldWork().holding) {
-            heldWork().queue.push_back(std::move(work));
-            return;
-        }
-    }
-    work();
-}
-
-void runWithStore(void (*work)(), void (*keep)(), void (*settle)()) {
-    {
-        std::lock_guard<std::mutex> lock(heldWork().mutex);
-        if (heldWork().holding) {
-            keep();
-            auto& settles = heldWork().settles;
-            if (std::find(settles.begin(), settles.end(), settle) == settles.end())
-                settles.push_back(settle);
+            auto& kept = heldWork().kept;
+            auto it = std::find_if(kept.begin(), kept.end(),
+                                   [settle](const auto& k) { return k.first == settle; });
+            if (it == kept.end())
+                kept.emplace_back(settle, 1);
+            else if (it->second < INT_MAX)
+                ++it->second;
             return;
         }
     }
@@ -169,8 +148,7 @@ void resetServices() {
     {
         std::lock_guard<std::mutex> lock(heldWork().mutex);
         heldWork().holding = false;
-        heldWork().queue.clear();
-        heldWork().settles.clear();
+        heldWork().kept.clear();
     }
     setStore(nullptr);
     setAudio(nullptr);

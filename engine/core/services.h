@@ -27,18 +27,16 @@ HostBridge& hostBridge();
 void setStore(std::unique_ptr<KeyValueStore> store);
 void setAudio(std::unique_ptr<AudioEngine> audio);
 void setHostBridge(std::unique_ptr<HostBridge> bridge);
-// A phone's host may call in as soon as the core is loaded, before the app has opened its store:
-// while held, work given to runWithStore waits (in order) and runs on the thread of the next
-// setStore with a store, right after it is installed, so nothing lands in a throwaway store.
+// A phone's host may call in as soon as the core is loaded, before the app has opened its store
+// (or between two runs in one process). From holdStoreWorkUntilSet until the next setStore with
+// a store, runWithStore does not run `work` but counts the call against `settle`, so what is
+// held is a count per settle function however many calls come. Each `settle` then runs once
+// with its count, on the thread of that setStore, right after the store is installed, under the
+// hold's lock: a callback that comes meanwhile waits and never overtakes what was kept, and
+// nothing lands in a throwaway store. `settle` must not call runWithStore.
 // Not held (the default), the work runs at once.
 void holdStoreWorkUntilSet();
-void runWithStore(std::function<void()> work);
-// The same with a bounded hold: while held, `keep` runs instead of `work`, under the hold's lock,
-// and only records what came (a count, a flag), so what is held does not grow with the calls;
-// `settle` then runs once (however many calls kept) on the thread of the next setStore with a
-// store, right after it is installed, under the same lock: a callback that comes meanwhile waits
-// and never overtakes what was kept. `keep` and `settle` must not call back into this hold.
-void runWithStore(void (*work)(), void (*keep)(), void (*settle)());
+void runWithStore(void (*work)(), void (*settle)(int kept));
 
 // Destroys all three (the store without flushing), drops held store work and goes back to the
 // defaults.

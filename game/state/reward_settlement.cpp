@@ -1,5 +1,6 @@
 #include "game/state/reward_settlement.h"
 
+#include <climits>
 #include <memory>
 #include <string_view>
 
@@ -21,6 +22,8 @@ void addToInt(const char* key, int amount) {
     store->flushAndWait();
 }
 
+}  // namespace
+
 bool settleSkipLevel(const SkipLevelRequest& asked) {
     const std::string_view theme = themes::prefix(asked.theme);
     if (theme.empty()) return false;
@@ -30,8 +33,6 @@ bool settleSkipLevel(const SkipLevelRequest& asked) {
     store->flushAndWait();
     return true;
 }
-
-}  // namespace
 
 void markRewardedVideo(RewardedVideo reward) {
     Is_WrongTap_Over_Reward = reward == RewardedVideo::Lives;
@@ -47,17 +48,12 @@ std::optional<RewardedVideo> takeRewardedVideo() {
     return std::nullopt;
 }
 
-std::optional<SkipLevelRequest> settleRewardedVideo() {
-    const std::optional<RewardedVideo> reward = takeRewardedVideo();
-    if (reward == RewardedVideo::Lives) {
-        addToInt(keys::kLives, kRewardLives);
-    } else if (reward == RewardedVideo::Hints) {
-        addToInt(keys::kHints, kRewardHints);
-    } else if (reward == RewardedVideo::SkipLevel) {
-        const SkipLevelRequest asked = skipLevelRequest();
-        if (settleSkipLevel(asked)) return asked;
-    }
-    return std::nullopt;
+void settleRewardedVideos(RewardedVideo reward, int count) {
+    if (count <= 0) return;
+    if (reward == RewardedVideo::Lives)
+        addToInt(keys::kLives, count > INT_MAX / kRewardLives ? INT_MAX : count * kRewardLives);
+    else if (reward == RewardedVideo::Hints)
+        addToInt(keys::kHints, count > INT_MAX / kRewardHints ? INT_MAX : count * kRewardHints);
 }
 
 void settleRating() {

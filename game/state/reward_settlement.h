@@ -16,10 +16,13 @@ void markRewardedVideo(RewardedVideo reward);
 // in one of them only. Nothing when no video was asked for.
 std::optional<RewardedVideo> takeRewardedVideo();
 
-// Pays the finished video once: three lives, three hints, or the skip (the successor of the
-// level that asked is unlocked, even when the player has left it meanwhile). Returns the skip
-// request when a skip was paid: whether that level then opens is the app's to decide.
-std::optional<SkipLevelRequest> settleRewardedVideo();
+// Pays `count` watched videos of lives (three each) or of hints (three each) in one write; a
+// skip is paid by settleSkipLevel.
+void settleRewardedVideos(RewardedVideo reward, int count);
+// Pays a skip: the successor of the level that asked is unlocked, even when the player has left
+// it meanwhile; false when the asking theme is unknown. Whether that level then opens is the
+// app's to decide.
+bool settleSkipLevel(const SkipLevelRequest& asked);
 
 // The player rated the game: the rated flag becomes true.
 void settleRating();

@@ -1086,13 +1086,11 @@ TEST(ServicesTest, SixteenThreadsKeepTheStoreTheyHoldWhileItIsReplaced) {
 
 // Calls kept while the store is not open yet are counted, not queued: 16 threads calling all the
 // time while the store is set settle once, with every call counted once, and then run directly.
-int keptCalls = 0, settledCalls = 0, settles = 0;  // kept and settled under the hold's lock
+int settledCalls = 0, settles = 0;  // settled under the hold's lock
 std::atomic<int> directCalls{0};
-void keepCall() { ++keptCalls; }
-void settleKeptCalls() {
+void settleKeptCalls(int kept) {
     ++settles;
-    settledCalls += keptCalls;
-    keptCalls = 0;
+    settledCalls += kept;
 }
 void directCall() { ++directCalls; }
 
@@ -1105,7 +1103,7 @@ TEST(ServicesTest, KeptCallsOfSixteenThreadsSettleOnceWhenTheStoreIsSetThreads) 
     for (int t = 0; t < 16; ++t) {
         threads.emplace_back([&] {
             while (!stop.load()) {
-                eng::runWithStore(&directCall, &keepCall, &settleKeptCalls);
+                eng::runWithStore(&directCall, &settleKeptCalls);
                 ++calls;
             }
         });
@@ -1119,7 +1117,6 @@ TEST(ServicesTest, KeptCallsOfSixteenThreadsSettleOnceWhenTheStoreIsSetThreads) 
     EXPECT_GT(settledCalls, 0);
     EXPECT_GT(directCalls.load(), 0);
     EXPECT_EQ(settledCalls + directCalls.load(), calls.load());
-    EXPECT_EQ(keptCalls, 0) << "a call was kept after the store was set";
     eng::resetServices();
 }
 

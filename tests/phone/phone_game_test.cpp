@@ -17,6 +17,7 @@
 #include "engine/core/services.h"
 #include "engine/render/image.h"
 #include "engine/store/key_value_store.h"
+#include "game/host/host_callbacks.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ TEST_F(PhoneGameTest, RunsTwiceInOneProcess) {
     EXPECT_FALSE(game_.running());
     EXPECT_EQ(eng::Director::get().runningScene(), nullptr);
     // A host callback while no run is going waits for the next run's store.
-    eng::runWithStore([] { eng::store().setBool("Rate_Once", true); });
+    host_callbacks::appRated();
 
     start();
     EXPECT_EQ(eng::store().getInt("phone_probe", 0), 1) << "the store opened again from disk";

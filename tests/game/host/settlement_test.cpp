@@ -12,6 +12,7 @@
 
 #include "engine/core/director.h"
 #include "engine/core/scheduler.h"
+#include "engine/core/services.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/sprite.h"
@@ -266,6 +267,63 @@ TEST_F(SettlementTest, RewardIsOnDiskEvenIfTheProcessEndsAtOnce) {
     ASSERT_TRUE(relaunchGame());
     EXPECT_EQ(storeInt("Wrong_Spot_Time"), 3);
     EXPECT_TRUE(storeBool("Rate_Once"));
+}
+
+// Before the store is open (the phone's host calls as soon as the core is loaded, or between two
+// runs) callbacks are kept as what they pay: however many come, the next store gets each paid
+// once, and a callback with nothing to pay keeps nothing.
+TEST_F(SettlementTest, CallbacksBeforeTheStoreIsOpenArePaidOnceItIs) {
+    setLivesAndHints(0, 0);
+    askToSkip("Market_", 4);
+    eng::holdStoreWorkUntilSet();
+    callCppMethod();  // the skip asked for above
+    for (const Request r : {Request::Lives, Request::Lives, Request::Hints}) {
+        request(r);
+        callCppMethod();
+    }
+    for (int i = 0; i < 100000; ++i) {
+        callCppMethod();  // nothing asked: nothing to pay
+        host_callbacks::appRated();
+    }
+    EXPECT_EQ(storeInt("Wrong_Spot_Time"), 0) << "paid into the store that is going";
+    EXPECT_FALSE(storeBool("Rate_Once"));
+    ASSERT_TRUE(relaunchGame());  // opens the store, as the app's start does
+    EXPECT_EQ(storeInt("Wrong_Spot_Time"), 6);
+    EXPECT_EQ(storeInt("no_of_hint"), 3);
+    EXPECT_EQ(storeInt("Market_level_open[5]"), 2);
+    EXPECT_TRUE(storeBool("Rate_Once"));
+    EXPECT_TRUE(noFlagSet());
+    // Held no more: the next callback pays at once.
+    request(Request::Lives);
+    callCppMethod();
+    EXPECT_EQ(storeInt("Wrong_Spot_Time"), 9);
+}
+
+// The host's threads call back while the app replaces the store (as a second start does): a
+// callback keeps the store it writes alive until it is done, and its write is in that store.
+TEST_F(SettlementTest, SixteenHostThreadsCallBackWhileTheStoreIsReplacedThreads) {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 16; ++t) {
+        threads.emplace_back([&stop] {
+            while (!stop.load()) {
+                request(Request::Lives);
+                callCppMethod();
+                host_callbacks::appRated();
+            }
+            host_callbacks::appRated();  // after the last replacement: into the last store
+        });
+    }
+    for (int round = 0; round < 100; ++round)
+        eng::setStore(eng::KeyValueStore::open(driver.dataDir() + "/replaced" +
+                                               std::to_string(round % 4) + ".sqlite"));
+    stop = true;
+    for (auto& t : threads) t.join();
+    EXPECT_TRUE(eng::store().getBool("Rate_Once", false));
+    EXPECT_GE(eng::store().getInt("Wrong_Spot_Time", 0), 0);
+    // What the store holds is in its file.
+    EXPECT_TRUE(eng::KeyValueStore::open(driver.dataDir() + "/replaced3.sqlite")
+                    ->getBool("Rate_Once", false));
 }
 
 TEST_F(SettlementTest, AppRatedAndTheAcceptedCallbacks) {
