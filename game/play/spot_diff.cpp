@@ -23,8 +23,8 @@
 #include "game/host/admob_helper.h"
 #include "game/host/rewarded_video.h"
 #include "game/play/level_layout.h"
-#include "game/popups/get_hints_inapp.h"
-#include "game/popups/wrong_tap_over.h"
+#include "game/popups/get_hints_popup.h"
+#include "game/popups/out_of_lives_popup.h"
 #include "game/state/persisted_keys.h"
 #include "game/state/shared_state.h"
 #include "game/state/sound.h"
@@ -352,7 +352,7 @@ void Spot_Diff::onLevelCompleted() {
 void Spot_Diff::Miss(eng::Vec2 q) {
     sound::playIfOn("tap_sound.mp3");
     if (!counters_.takeLife()) {
-        if (auto popup = WrongTap_Over::create([this] { nav::toSameKindLevel(*this); }))
+        if (auto popup = OutOfLivesPopup::create([this] { nav::toSameKindLevel(*this); }))
             addChild(std::move(popup), kPopupZ);
     }
     wrong_spot_marker->setPosition(q);
@@ -367,7 +367,7 @@ void Spot_Diff::Miss(eng::Vec2 q) {
 void Spot_Diff::Hint_clicked(eng::Node*) {
     if (counters_.useHint(image_pattern_toy, kUnfoundTag, *zoomContainer) ==
         PlayCounters::Hint::NoneLeft) {
-        if (auto popup = Get_Hints_Inapp::create()) addChild(std::move(popup), kPopupZ);
+        if (auto popup = GetHintsPopup::create()) addChild(std::move(popup), kPopupZ);
     }
 }
 

@@ -16,7 +16,7 @@
 #include "engine/host/host_bridge.h"
 #include "engine/host/jni/jni_host.h"
 #include "game/host/admob_helper.h"
-#include "game/popups/wrong_tap_over.h"
+#include "game/popups/out_of_lives_popup.h"
 #include "game/screens/theme_screen.h"
 #include "game/state/shared_state.h"
 #include "tests/android/jvm.h"
@@ -80,7 +80,7 @@ protected:
 TEST_F(JvmHostTest, ALivesVideoPaysThreeLives) {
     openLevel(1, "Market_", 0, 0);
     tapAt(emptySpot());
-    auto popups = childrenOf<WrongTap_Over>();
+    auto popups = childrenOf<OutOfLivesPopup>();
     ASSERT_EQ(popups.size(), 1u);
     tapNode(popups.back()->videoButton());
     EXPECT_EQ(named(jvm::takeCalls(), "callRewardedVideo").size(), 1u);
@@ -95,7 +95,7 @@ TEST_F(JvmHostTest, ALivesVideoPaysThreeLives) {
 TEST_F(JvmHostTest, EveryCallbackFromSixteenThreadsAtOncePaysTheVideoOnce) {
     openLevel(1, "Market_", 0, 0);
     tapAt(emptySpot());
-    auto popups = childrenOf<WrongTap_Over>();
+    auto popups = childrenOf<OutOfLivesPopup>();
     ASSERT_EQ(popups.size(), 1u);
     tapNode(popups.back()->videoButton());
     ASSERT_EQ(named(jvm::takeCalls(), "callRewardedVideo").size(), 1u);

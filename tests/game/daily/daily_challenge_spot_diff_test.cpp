@@ -17,7 +17,7 @@
 #include "game/daily/daily_challenge_popup.h"
 #include "game/daily/daily_challenge_spot_diff.h"
 #include "game/play/level_layout.h"
-#include "game/popups/wrong_tap_over.h"
+#include "game/popups/out_of_lives_popup.h"
 #include "game/screens/main_screen.h"
 #include "game/state/shared_state.h"
 #include "tests/game/support/game_test.h"
@@ -291,7 +291,7 @@ TEST_F(DailyPlayTest, OutOfLivesRestartReplaysTheDailyLevel) {
     }
     driver.tap(miss);
     driver.advance(0.5);
-    auto popups = driver.findByType<WrongTap_Over>();
+    auto popups = driver.findByType<OutOfLivesPopup>();
     ASSERT_EQ(popups.size(), 1u);
     tapNode(popups[0]->restartButton());
     driver.advance(1.0);

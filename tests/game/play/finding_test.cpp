@@ -4,7 +4,7 @@
 #include "engine/actions/action.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/particle_system.h"
-#include "game/popups/wrong_tap_over.h"
+#include "game/popups/out_of_lives_popup.h"
 #include "tests/game/play/play_fixture.h"
 
 namespace {
@@ -182,7 +182,7 @@ TEST_F(FindingTest, AfterTheLastFindThePictureAndPauseWaitForThePanel) {
         findAll();
         tapAt(emptySpot());
         EXPECT_EQ(lives(), livesLeft);
-        EXPECT_TRUE(childrenOf<WrongTap_Over>().empty());
+        EXPECT_TRUE(childrenOf<OutOfLivesPopup>().empty());
         tapNode(scene->pauseMenu()->item());
         // 0.7 s of the wait went to the last find's input pause, 0.03 s to the taps.
         driver.frames(60);

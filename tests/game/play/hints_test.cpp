@@ -3,7 +3,7 @@
 
 #include "engine/scene/label.h"
 #include "engine/scene/particle_system.h"
-#include "game/popups/get_hints_inapp.h"
+#include "game/popups/get_hints_popup.h"
 #include "tests/game/play/play_fixture.h"
 
 namespace {
@@ -23,8 +23,8 @@ TEST_F(HintsTest, NoHintsOpensTheGetHintsPopupAndChangesNothingElse) {
     Spot_Diff* scene = openLevel(1, "Market_", 5, 0);
     driver.audio().clear();
     hint();
-    ASSERT_EQ(childrenOf<Get_Hints_Inapp>().size(), 1u);
-    EXPECT_EQ(childrenOf<Get_Hints_Inapp>()[0]->localZOrder(), 1000000);
+    ASSERT_EQ(childrenOf<GetHintsPopup>().size(), 1u);
+    EXPECT_EQ(childrenOf<GetHintsPopup>()[0]->localZOrder(), 1000000);
     EXPECT_EQ(hints(), 0);
     EXPECT_TRUE(effectsIn(scene->zoom()).empty());
     EXPECT_TRUE(effects().empty());

@@ -1,7 +1,7 @@
 // Misses: sounds, the lives pool, the out-of-lives popup and the wrong-tap mark.
 #include <gtest/gtest.h>
 
-#include "game/popups/wrong_tap_over.h"
+#include "game/popups/out_of_lives_popup.h"
 #include "tests/game/play/play_fixture.h"
 
 namespace {
@@ -14,12 +14,12 @@ TEST_F(MissesTest, FiveLivesAllowFiveMissesAndTheSixthOpensThePopup) {
         tapAt(emptySpot());
         EXPECT_EQ(lives(), 5 - miss);
         EXPECT_EQ(scene->livesLabel()->string(), std::to_string(5 - miss) + " ");
-        EXPECT_TRUE(childrenOf<WrongTap_Over>().empty());
+        EXPECT_TRUE(childrenOf<OutOfLivesPopup>().empty());
     }
     tapAt(emptySpot());
     EXPECT_EQ(lives(), 0);
-    ASSERT_EQ(childrenOf<WrongTap_Over>().size(), 1u);
-    EXPECT_EQ(childrenOf<WrongTap_Over>()[0]->localZOrder(), 1000000);
+    ASSERT_EQ(childrenOf<OutOfLivesPopup>().size(), 1u);
+    EXPECT_EQ(childrenOf<OutOfLivesPopup>()[0]->localZOrder(), 1000000);
     EXPECT_EQ(scene->foundObjects(), 0);
 }
 
@@ -52,7 +52,7 @@ TEST_F(MissesTest, NegativeCountsAreNone) {
     driver.frames(1);
     EXPECT_EQ(scene->livesLabel()->string(), "0 ");
     tapAt(emptySpot());
-    EXPECT_EQ(childrenOf<WrongTap_Over>().size(), 1u);
+    EXPECT_EQ(childrenOf<OutOfLivesPopup>().size(), 1u);
     EXPECT_EQ(lives(), -3);
 }
 

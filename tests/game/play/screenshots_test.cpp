@@ -9,8 +9,8 @@
 
 #include "engine/backend/headless/headless_backend.h"
 #include "engine/render/image.h"
-#include "game/popups/get_hints_inapp.h"
-#include "game/popups/wrong_tap_over.h"
+#include "game/popups/get_hints_popup.h"
+#include "game/popups/out_of_lives_popup.h"
 #include "tests/game/play/play_fixture.h"
 
 namespace {
@@ -117,12 +117,12 @@ TEST_F(PlayPicturesTest, PlaySceneStates) {
     tapAt(emptySpot());
     driver.frames(10);
     shoot("out_of_lives");
-    tapNode(childrenOf<WrongTap_Over>().back()->videoButton());
+    tapNode(childrenOf<OutOfLivesPopup>().back()->videoButton());
 
     tapNode(scene->hintMenu()->item());
     driver.frames(10);
     shoot("get_hints");
-    tapNode(childrenOf<Get_Hints_Inapp>().back()->closeButton());
+    tapNode(childrenOf<GetHintsPopup>().back()->closeButton());
 
     tapNode(scene->pauseMenu()->item());
     driver.frames(30);

@@ -2,8 +2,8 @@
 // the way the play scene opens them.
 #include <gtest/gtest.h>
 
-#include "game/popups/get_hints_inapp.h"
-#include "game/popups/wrong_tap_over.h"
+#include "game/popups/get_hints_popup.h"
+#include "game/popups/out_of_lives_popup.h"
 #include "tests/game/play/play_fixture.h"
 
 namespace {
@@ -16,11 +16,11 @@ protected:
     PopupLayer* open(Kind kind) {
         if (kind == Kind::Lives) {
             tapAt(emptySpot());
-            auto popups = childrenOf<WrongTap_Over>();
+            auto popups = childrenOf<OutOfLivesPopup>();
             return popups.empty() ? nullptr : popups.back();
         }
         tapNode(play()->hintMenu()->item());
-        auto popups = childrenOf<Get_Hints_Inapp>();
+        auto popups = childrenOf<GetHintsPopup>();
         return popups.empty() ? nullptr : popups.back();
     }
     int popupCount() const { return static_cast<int>(childrenOf<PopupLayer>().size()); }
@@ -88,8 +88,8 @@ TEST_F(PopupsTest, VideoButtonsSetExactlyTheirFlagAndAskForAVideo) {
         clearHostCalls();
         driver.audio().clear();
         eng::MenuItemImage* video = kind == Kind::Lives
-                                        ? static_cast<WrongTap_Over*>(popup)->videoButton()
-                                        : static_cast<Get_Hints_Inapp*>(popup)->videoButton();
+                                        ? static_cast<OutOfLivesPopup*>(popup)->videoButton()
+                                        : static_cast<GetHintsPopup*>(popup)->videoButton();
         tapNode(video);
         EXPECT_EQ(Is_WrongTap_Over_Reward.load(), kind == Kind::Lives);
         EXPECT_EQ(Is_Get_Hints_Inapp_Reward.load(), kind == Kind::Hints);
@@ -114,11 +114,11 @@ TEST_F(PopupsTest, AfterHidingTapsReachTheSceneAgain) {
         ASSERT_NE(popup, nullptr);
         eng::MenuItemImage* button = nullptr;
         if (c.kind == Kind::Lives)
-            button = static_cast<WrongTap_Over*>(popup)->videoButton();
+            button = static_cast<OutOfLivesPopup*>(popup)->videoButton();
         else if (c.close)
-            button = static_cast<Get_Hints_Inapp*>(popup)->closeButton();
+            button = static_cast<GetHintsPopup*>(popup)->closeButton();
         else
-            button = static_cast<Get_Hints_Inapp*>(popup)->videoButton();
+            button = static_cast<GetHintsPopup*>(popup)->videoButton();
         clearHostCalls();
         tapNode(button);
         EXPECT_EQ(hostCallCount("callRewardedVideo"), c.close ? 0 : 1);
@@ -134,7 +134,7 @@ TEST_F(PopupsTest, SecondGetHintsPopupIsTheOnlyOneLeft) {
     openLevel(1, "Market_", 5, 0);
     PopupLayer* first = open(Kind::Hints);
     ASSERT_NE(first, nullptr);
-    tapNode(static_cast<Get_Hints_Inapp*>(first)->videoButton());
+    tapNode(static_cast<GetHintsPopup*>(first)->videoButton());
     // The video's reward arrives and is spent; the button opens a new popup.
     driver.store().setInt("no_of_hint", 1);
     tapNode(play()->hintMenu()->item());
@@ -142,7 +142,7 @@ TEST_F(PopupsTest, SecondGetHintsPopupIsTheOnlyOneLeft) {
     PopupLayer* second = open(Kind::Hints);
     ASSERT_NE(second, nullptr);
     // The first one left when it hid: a level played long does not pile popups up.
-    auto popups = childrenOf<Get_Hints_Inapp>();
+    auto popups = childrenOf<GetHintsPopup>();
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups.front(), second);
     EXPECT_TRUE(second->isShown());
@@ -152,7 +152,7 @@ TEST_F(PopupsTest, SecondGetHintsPopupIsTheOnlyOneLeft) {
 TEST_F(PopupsTest, OutOfLivesRestartReplaysTheLevelWithNoLives) {
     Spot_Diff* scene = openLevel(6, "Market_", 0, 0);
     findObject(2);
-    auto* popup = static_cast<WrongTap_Over*>(open(Kind::Lives));
+    auto* popup = static_cast<OutOfLivesPopup*>(open(Kind::Lives));
     ASSERT_NE(popup, nullptr);
     setEffects(false);
     driver.audio().clear();
@@ -171,13 +171,13 @@ TEST_F(PopupsTest, OutOfLivesRestartReplaysTheLevelWithNoLives) {
 
 TEST_F(PopupsTest, MissWhileTheRewardIsOutstandingOpensANewPopup) {
     openLevel(1, "Market_", 0, 0);
-    auto* first = static_cast<WrongTap_Over*>(open(Kind::Lives));
+    auto* first = static_cast<OutOfLivesPopup*>(open(Kind::Lives));
     ASSERT_NE(first, nullptr);
     tapNode(first->videoButton());
-    auto* second = static_cast<WrongTap_Over*>(open(Kind::Lives));
+    auto* second = static_cast<OutOfLivesPopup*>(open(Kind::Lives));
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->isShown());
-    EXPECT_EQ(childrenOf<WrongTap_Over>().size(), 1u);
+    EXPECT_EQ(childrenOf<OutOfLivesPopup>().size(), 1u);
     EXPECT_TRUE(Is_WrongTap_Over_Reward);
 }
 

@@ -5,18 +5,18 @@
 
 #include "game/popups/popup_layer.h"
 
-class Get_Hints_Inapp : public PopupLayer {
+class GetHintsPopup : public PopupLayer {
 public:
     // Where the popup goes when it hides.
     static constexpr float kHiddenX = 15000.0f, kHiddenY = 15000.0f;
 
-    static std::unique_ptr<Get_Hints_Inapp> create();
+    static std::unique_ptr<GetHintsPopup> create();
     bool init() override;
 
     // Does nothing: background, panel and title only take taps.
-    void Get_Hints_Inapp_bg(eng::Node* sender);
-    void Get_Hints_Inapp_Video(eng::Node* sender);
-    void Get_Hints_InappClose(eng::Node* sender);
+    void backdropClicked(eng::Node* sender);
+    void videoClicked(eng::Node* sender);
+    void closeClicked(eng::Node* sender);
 
     eng::MenuItemImage* videoButton() const { return video_; }
     eng::MenuItemImage* closeButton() const { return close_; }
@@ -24,7 +24,7 @@ public:
     eng::MenuItemImage* title() const { return title_; }
 
 protected:
-    void backgroundTapped(eng::Node* sender) override { Get_Hints_Inapp_bg(sender); }
+    void backgroundTapped(eng::Node* sender) override { backdropClicked(sender); }
 
 private:
     eng::MenuItemImage* panel_ = nullptr;

@@ -6,19 +6,19 @@
 
 #include "game/popups/popup_layer.h"
 
-class WrongTap_Over : public PopupLayer {
+class OutOfLivesPopup : public PopupLayer {
 public:
     // Where the popup goes when it hides.
     static constexpr float kHiddenX = 15000.0f, kHiddenY = 15000.0f;
 
     // `restart` is how the scene that opened the popup plays its level again.
-    static std::unique_ptr<WrongTap_Over> create(std::function<void()> restart);
+    static std::unique_ptr<OutOfLivesPopup> create(std::function<void()> restart);
     bool init() override;
 
     // Does nothing: background, panel and title only take taps.
-    void WrongTap_Over_bg(eng::Node* sender);
-    void WrongTap_Over_Video(eng::Node* sender);
-    void WrongTap_Over_Restart(eng::Node* sender);
+    void backdropClicked(eng::Node* sender);
+    void videoClicked(eng::Node* sender);
+    void restartClicked(eng::Node* sender);
 
     eng::MenuItemImage* videoButton() const { return video_; }
     eng::MenuItemImage* restartButton() const { return restart_; }
@@ -26,7 +26,7 @@ public:
     eng::MenuItemImage* title() const { return title_; }
 
 protected:
-    void backgroundTapped(eng::Node* sender) override { WrongTap_Over_bg(sender); }
+    void backgroundTapped(eng::Node* sender) override { backdropClicked(sender); }
 
 private:
     eng::MenuItemImage* panel_ = nullptr;

@@ -1,4 +1,4 @@
-#include "game/popups/wrong_tap_over.h"
+#include "game/popups/out_of_lives_popup.h"
 
 #include "engine/core/director.h"
 #include "game/host/admob_helper.h"
@@ -6,36 +6,36 @@
 #include "game/state/shared_state.h"
 #include "game/state/sound.h"
 
-std::unique_ptr<WrongTap_Over> WrongTap_Over::create(std::function<void()> restart) {
-    auto popup = eng::createNode<WrongTap_Over>();
+std::unique_ptr<OutOfLivesPopup> OutOfLivesPopup::create(std::function<void()> restart) {
+    auto popup = eng::createNode<OutOfLivesPopup>();
     if (popup) popup->restartLevel_ = std::move(restart);
     return popup;
 }
 
-bool WrongTap_Over::init() {
+bool OutOfLivesPopup::init() {
     if (!PopupLayer::init()) return false;
     AdmobHelper::hideBannerAd();
     const float w = width(), h = height();
-    auto bg = [this](eng::Node* s) { WrongTap_Over_bg(s); };
+    auto bg = [this](eng::Node* s) { backdropClicked(s); };
     panel_ = addButton("image_WrongTap_Over_Popup.webp", {w / 2, h / 2}, bg, {1.0f, 1.3f});
     title_ = addButton("image_WrongTap_Over_Title.webp", {w / 2, h / 2 + 200}, bg);
     const float videoY = h / 2 - 100;
     video_ = addButton("image_WrongTap_Over_Video.webp", {w / 2, videoY},
-                       [this](eng::Node* s) { WrongTap_Over_Video(s); });
+                       [this](eng::Node* s) { videoClicked(s); });
     restart_ = addButton("image_WrongTap_Over_Restart.webp", {w / 2, videoY - 300},
-                         [this](eng::Node* s) { WrongTap_Over_Restart(s); });
+                         [this](eng::Node* s) { restartClicked(s); });
     return true;
 }
 
-void WrongTap_Over::WrongTap_Over_bg(eng::Node*) {}
+void OutOfLivesPopup::backdropClicked(eng::Node*) {}
 
-void WrongTap_Over::WrongTap_Over_Video(eng::Node*) {
+void OutOfLivesPopup::videoClicked(eng::Node*) {
     sound::tap();
     hideAt({kHiddenX, kHiddenY});
     requestRewardedVideo(RewardedVideo::Lives);
 }
 
-void WrongTap_Over::WrongTap_Over_Restart(eng::Node*) {
+void OutOfLivesPopup::restartClicked(eng::Node*) {
     sound::tap();
     // The opener decides what a restart is (a daily level restarts as a daily level).
     if (restartLevel_) restartLevel_();

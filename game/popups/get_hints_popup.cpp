@@ -1,38 +1,36 @@
-#include "game/popups/get_hints_inapp.h"
+#include "game/popups/get_hints_popup.h"
 
 #include "game/host/admob_helper.h"
 #include "game/host/rewarded_video.h"
 #include "game/state/shared_state.h"
 #include "game/state/sound.h"
 
-std::unique_ptr<Get_Hints_Inapp> Get_Hints_Inapp::create() {
-    return eng::createNode<Get_Hints_Inapp>();
-}
+std::unique_ptr<GetHintsPopup> GetHintsPopup::create() { return eng::createNode<GetHintsPopup>(); }
 
-bool Get_Hints_Inapp::init() {
+bool GetHintsPopup::init() {
     if (!PopupLayer::init()) return false;
     AdmobHelper::hideBannerAd();
     const float w = width(), h = height();
-    auto bg = [this](eng::Node* s) { Get_Hints_Inapp_bg(s); };
+    auto bg = [this](eng::Node* s) { backdropClicked(s); };
     panel_ = addButton("image_WrongTap_Over_Popup.webp", {w / 2, h / 2}, bg, {1.0f, 1.3f});
     title_ = addButton("image_Get_Hints_Inapp_Title.webp", {w / 2, h / 2 + 200}, bg);
     const float videoY = h / 2 - 100;
     video_ = addButton("image_Get_Hints_Inapp_Video.webp", {w / 2, videoY},
-                       [this](eng::Node* s) { Get_Hints_Inapp_Video(s); });
+                       [this](eng::Node* s) { videoClicked(s); });
     close_ = addButton("image_Get_Hints_Inapp_Close.webp", {w / 2, videoY - 300},
-                       [this](eng::Node* s) { Get_Hints_InappClose(s); });
+                       [this](eng::Node* s) { closeClicked(s); });
     return true;
 }
 
-void Get_Hints_Inapp::Get_Hints_Inapp_bg(eng::Node*) {}
+void GetHintsPopup::backdropClicked(eng::Node*) {}
 
-void Get_Hints_Inapp::Get_Hints_Inapp_Video(eng::Node*) {
+void GetHintsPopup::videoClicked(eng::Node*) {
     sound::tap();
     requestRewardedVideo(RewardedVideo::Hints);
     hideAt({kHiddenX, kHiddenY});
 }
 
-void Get_Hints_Inapp::Get_Hints_InappClose(eng::Node*) {
+void GetHintsPopup::closeClicked(eng::Node*) {
     sound::tap();
     hideAt({kHiddenX, kHiddenY});
 }
