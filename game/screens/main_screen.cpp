@@ -13,8 +13,8 @@
 #include "game/daily/daily_reward_popup.h"
 #include "game/host/admob_helper.h"
 #include "game/popups/popup_layer.h"
-#include "game/screens/baby_setting_panel.h"
 #include "game/screens/language_selection.h"
+#include "game/screens/settings_column.h"
 #include "game/screens/title_picture.h"
 #include "game/state/persisted_keys.h"
 #include "game/state/shared_state.h"
@@ -51,7 +51,7 @@ bool Main_Screen::init() {
     const float designY = height_ / 1024;
     setAnchorPoint({0.5f, 1.0f});
 
-    if (auto panel = Baby_setting_panel::create()) {
+    if (auto panel = SettingsColumn::create()) {
         panel->setPosition(-50 * width_ / 768, height_ - 400);
         panel_ = addChild(std::move(panel), 100);
     }
@@ -135,7 +135,7 @@ void Main_Screen::IS_LANG_CHANGED(float) {
 void Main_Screen::view_complete_SettingOPEN(float) {
     spinTitle();
     if (panel_ != nullptr && !panel_->isUnfolded())
-        panel_->panel_clicked(panel_->button(Baby_setting_panel::kSettings));
+        panel_->panel_clicked(panel_->button(SettingsColumn::kSettings));
 }
 
 void Main_Screen::set_keypad_enable(float) { setKeypadEnabled(true); }

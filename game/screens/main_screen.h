@@ -11,7 +11,7 @@ class Menu;
 class Sprite;
 }  // namespace eng
 
-class Baby_setting_panel;
+class SettingsColumn;
 
 class Main_Screen : public eng::Layer {
 public:
@@ -37,7 +37,7 @@ public:
 
     eng::Sprite* title() const { return title_; }
     eng::Sprite* playButton() const { return play_; }
-    Baby_setting_panel* settingPanel() const { return panel_; }
+    SettingsColumn* settingPanel() const { return panel_; }
 
 private:
     bool onTouchBegan(eng::Vec2 location);
@@ -47,7 +47,7 @@ private:
     bool coveredByPopup() const;
 
     float width_ = 0, height_ = 0;
-    Baby_setting_panel* panel_ = nullptr;
+    SettingsColumn* panel_ = nullptr;
     eng::Sprite* background_ = nullptr;
     eng::Sprite* title_ = nullptr;
     eng::Sprite* character_ = nullptr;

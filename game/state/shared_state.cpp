@@ -13,7 +13,7 @@ std::atomic<std::uint64_t> skipRequest{0};
 }  // namespace
 std::uint32_t playingSceneSerial = 0;
 std::atomic<float> scale_view{1.0f};
-Baby_setting_panel* Mainscreen_setting = nullptr;
+SettingsColumn* Mainscreen_setting = nullptr;
 int LanguageID = 0;
 int set_language = 0;
 

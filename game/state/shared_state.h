@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-class Baby_setting_panel;
+class SettingsColumn;
 
 // The level being played or about to be played (1..30 in a theme, 1..90 in the daily set).
 extern std::atomic<int> Level_no;
@@ -37,7 +37,7 @@ extern std::uint32_t playingSceneSerial;
 // View scale reported by the host; 1.0 until it reports one.
 extern std::atomic<float> scale_view;
 // The settings panel of the main menu being shown.
-extern Baby_setting_panel* Mainscreen_setting;
+extern SettingsColumn* Mainscreen_setting;
 // Working copies of the language choice inside the language popup.
 extern int LanguageID;
 extern int set_language;

@@ -3,9 +3,9 @@
 #include "game/screens/language_selection.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/sprite.h"
-#include "game/screens/baby_setting_panel.h"
 #include "game/screens/main_screen.h"
 #include "game/screens/play_area_loading.h"
+#include "game/screens/settings_column.h"
 #include "tests/game/screens/screens_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "engine/store/key_value_store.h"
 #include "game/daily/daily_challenge_popup.h"
 #include "game/daily/daily_reward_popup.h"
-#include "game/screens/baby_setting_panel.h"
 #include "game/screens/language_selection.h"
+#include "game/screens/settings_column.h"
 #include "game/screens/theme_screen.h"
 #include "game/screens/title_picture.h"
 #include "game/state/shared_state.h"
@@ -149,7 +149,7 @@ TEST_F(MainScreenTest, EveryTitleTapSpinsAndLocksInputForAnotherOneAndAHalfSecon
 }
 
 TEST_F(MainScreenTest, SettingsColumnUnfoldsByItselfAtOneSecond) {
-    Baby_setting_panel* panel = menu->settingPanel();
+    SettingsColumn* panel = menu->settingPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(Mainscreen_setting, panel);
     EXPECT_FALSE(panel->isUnfolded());
@@ -160,9 +160,9 @@ TEST_F(MainScreenTest, SettingsColumnUnfoldsByItselfAtOneSecond) {
     EXPECT_EQ(audio().effectsPlayed(), std::vector<std::string>{"Tap.mp3"});
     at(2.5);
     const float h = eng::Director::get().visibleSize().height;
-    const float top = panel->buttonMenu(Baby_setting_panel::kSettings)->position().y;
-    for (int i = 1; i < Baby_setting_panel::kButtonCount; ++i) {
-        const auto column = static_cast<Baby_setting_panel::Column>(i);
+    const float top = panel->buttonMenu(SettingsColumn::kSettings)->position().y;
+    for (int i = 1; i < SettingsColumn::kButtonCount; ++i) {
+        const auto column = static_cast<SettingsColumn::Column>(i);
         EXPECT_NEAR(panel->buttonMenu(column)->position().y,
                     top - 100.0f * static_cast<float>(i) * h / 1024, 0.01f)
             << "column " << i;

@@ -13,13 +13,13 @@ class Menu;
 class MenuItemImage;
 }  // namespace eng
 
-class Baby_setting_panel : public eng::Layer {
+class SettingsColumn : public eng::Layer {
 public:
     // Column order of the menus; the tag of each button is its index + 1.
     enum Column { kSettings = 0, kEffects = 1, kMusic = 2, kMore = 3, kShare = 4 };
     static constexpr int kButtonCount = 5;
 
-    static std::unique_ptr<Baby_setting_panel> create();
+    static std::unique_ptr<SettingsColumn> create();
     bool init() override;
 
     // The one handler of all five buttons; acts on the sender's tag.

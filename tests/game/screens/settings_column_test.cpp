@@ -1,6 +1,6 @@
 // The settings column: the two switches with their sounds, volumes and stored values, the 1.0 s
 // lock of all five buttons, and fold and unfold moves that overlap.
-#include "game/screens/baby_setting_panel.h"
+#include "game/screens/settings_column.h"
 #include "engine/core/services.h"
 #include "engine/scene/menu.h"
 #include "engine/store/key_value_store.h"
@@ -27,7 +27,7 @@ protected:
         panel = menu->settingPanel();
         at(2.6);
     }
-    void press(Baby_setting_panel::Column column) { tapNode(panel->button(column)); }
+    void press(SettingsColumn::Column column) { tapNode(panel->button(column)); }
     // Effects played and volume changes, in order, as short strings.
     std::vector<std::string> soundLog() {
         std::vector<std::string> log;
@@ -44,24 +44,24 @@ protected:
     }
 
     Main_Screen* menu = nullptr;
-    Baby_setting_panel* panel = nullptr;
+    SettingsColumn* panel = nullptr;
 };
 
 TEST_F(SettingPanelTest, EffectsOffPlaysTheTapThenMutesAndOnConfirmsAfterUnmuting) {
     at(2.6);
     audio().clear();
-    press(Baby_setting_panel::kEffects);
+    press(SettingsColumn::kEffects);
     EXPECT_EQ(soundLog(), (std::vector<std::string>{"Tap.mp3", "effects 0"}));
     EXPECT_FALSE(storeBool("IS_VFX_Sound", true));
-    EXPECT_EQ(panel->button(Baby_setting_panel::kEffects)->normalImage(), "Setting_VFX-Off.webp");
-    EXPECT_EQ(panel->button(Baby_setting_panel::kEffects)->pressedImage(), "Setting_VFX-Off.webp");
+    EXPECT_EQ(panel->button(SettingsColumn::kEffects)->normalImage(), "Setting_VFX-Off.webp");
+    EXPECT_EQ(panel->button(SettingsColumn::kEffects)->pressedImage(), "Setting_VFX-Off.webp");
 
     at(clock() + 1.05);
     audio().clear();
-    press(Baby_setting_panel::kEffects);
+    press(SettingsColumn::kEffects);
     EXPECT_EQ(soundLog(), (std::vector<std::string>{"effects 10", "tap_sound.mp3"}));
     EXPECT_TRUE(storeBool("IS_VFX_Sound", false));
-    EXPECT_EQ(panel->button(Baby_setting_panel::kEffects)->normalImage(), "Setting_VFX-On.webp");
+    EXPECT_EQ(panel->button(SettingsColumn::kEffects)->normalImage(), "Setting_VFX-On.webp");
 }
 
 TEST_F(SettingPanelTest, MusicOnWhileEffectsAreOffIsSilent) {
@@ -69,15 +69,15 @@ TEST_F(SettingPanelTest, MusicOnWhileEffectsAreOffIsSilent) {
     driver.store().setBool("IS_BackGround_Sound", false);
     rebuildMenu();
     audio().clear();
-    press(Baby_setting_panel::kMusic);
+    press(SettingsColumn::kMusic);
     EXPECT_EQ(soundLog(), std::vector<std::string>{"music 3"});
     EXPECT_TRUE(audio().audibleEffects().empty());
     EXPECT_TRUE(storeBool("IS_BackGround_Sound"));
-    EXPECT_EQ(panel->button(Baby_setting_panel::kMusic)->normalImage(), "Setting_Sound-On.webp");
+    EXPECT_EQ(panel->button(SettingsColumn::kMusic)->normalImage(), "Setting_Sound-On.webp");
 
     at(clock() + 1.05);
     audio().clear();
-    press(Baby_setting_panel::kMusic);
+    press(SettingsColumn::kMusic);
     EXPECT_EQ(soundLog(), std::vector<std::string>{"music 0"});
     EXPECT_FALSE(storeBool("IS_BackGround_Sound", true));
 }
@@ -86,7 +86,7 @@ TEST_F(SettingPanelTest, MusicOnWithEffectsOnConfirms) {
     driver.store().setBool("IS_BackGround_Sound", false);
     rebuildMenu();
     audio().clear();
-    press(Baby_setting_panel::kMusic);
+    press(SettingsColumn::kMusic);
     EXPECT_EQ(soundLog(), (std::vector<std::string>{"Tap.mp3", "music 3", "tap_sound.mp3"}));
 }
 
@@ -95,7 +95,7 @@ TEST_F(SettingPanelTest, MusicOnWithEffectsOnConfirms) {
 TEST_F(SettingPanelTest, MusicSwitchedOnAfterABackgroundTripPlays) {
     at(2.6);
     ASSERT_TRUE(audio().isBackgroundMusicPlaying());
-    press(Baby_setting_panel::kMusic);
+    press(SettingsColumn::kMusic);
     ASSERT_FALSE(storeBool("IS_BackGround_Sound", true));
     driver.enterBackground();
     driver.enterForeground();
@@ -103,7 +103,7 @@ TEST_F(SettingPanelTest, MusicSwitchedOnAfterABackgroundTripPlays) {
     EXPECT_TRUE(audio().isBackgroundMusicPaused());
 
     at(clock() + 1.05);
-    press(Baby_setting_panel::kMusic);
+    press(SettingsColumn::kMusic);
     EXPECT_TRUE(storeBool("IS_BackGround_Sound"));
     EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), 0.3f);
     EXPECT_TRUE(audio().isBackgroundMusicPlaying());
@@ -116,36 +116,34 @@ TEST_F(SettingPanelTest, MusicSwitchedOnAfterABackgroundTripPlays) {
 TEST_F(SettingPanelTest, ASecondPressWithinOneSecondIsIgnored) {
     at(2.6);
     ASSERT_TRUE(panel->isUnfolded());
-    press(Baby_setting_panel::kSettings);
+    press(SettingsColumn::kSettings);
     const double first = clock();
     EXPECT_FALSE(panel->isUnfolded());
     at(first + 0.5);
-    press(Baby_setting_panel::kSettings);
+    press(SettingsColumn::kSettings);
     EXPECT_FALSE(panel->isUnfolded());
     // Every button is locked, not only the one pressed.
-    press(Baby_setting_panel::kEffects);
+    press(SettingsColumn::kEffects);
     EXPECT_TRUE(storeBool("IS_VFX_Sound", false));
     at(first + 1.05);
-    press(Baby_setting_panel::kSettings);
+    press(SettingsColumn::kSettings);
     EXPECT_TRUE(panel->isUnfolded());
 }
 
 TEST_F(SettingPanelTest, ColumnEndsStackedWhenFoldAndUnfoldOverlap) {
     at(2.6);
     std::vector<eng::Vec2> unfolded;
-    for (int i = 0; i < Baby_setting_panel::kButtonCount; ++i)
-        unfolded.push_back(
-            panel->buttonMenu(static_cast<Baby_setting_panel::Column>(i))->position());
-    press(Baby_setting_panel::kSettings);
+    for (int i = 0; i < SettingsColumn::kButtonCount; ++i)
+        unfolded.push_back(panel->buttonMenu(static_cast<SettingsColumn::Column>(i))->position());
+    press(SettingsColumn::kSettings);
     const double folded = clock();
     // Unfold again while the lowest buttons are still on their way up (their move lasts 1.3 s).
     at(folded + 1.02);
-    press(Baby_setting_panel::kSettings);
+    press(SettingsColumn::kSettings);
     ASSERT_TRUE(panel->isUnfolded());
     at(clock() + 1.5);
-    for (int i = 0; i < Baby_setting_panel::kButtonCount; ++i) {
-        const eng::Vec2 p =
-            panel->buttonMenu(static_cast<Baby_setting_panel::Column>(i))->position();
+    for (int i = 0; i < SettingsColumn::kButtonCount; ++i) {
+        const eng::Vec2 p = panel->buttonMenu(static_cast<SettingsColumn::Column>(i))->position();
         EXPECT_NEAR(p.x, unfolded[static_cast<std::size_t>(i)].x, 0.01f) << "column " << i;
         EXPECT_NEAR(p.y, unfolded[static_cast<std::size_t>(i)].y, 0.01f) << "column " << i;
     }
@@ -153,9 +151,9 @@ TEST_F(SettingPanelTest, ColumnEndsStackedWhenFoldAndUnfoldOverlap) {
 
 TEST_F(SettingPanelTest, MoreGamesAndShareAskTheHost) {
     at(2.6);
-    press(Baby_setting_panel::kMore);
+    press(SettingsColumn::kMore);
     at(clock() + 1.05);
-    press(Baby_setting_panel::kShare);
+    press(SettingsColumn::kShare);
     EXPECT_EQ(hostCallCount("moreGames"), 1);
     EXPECT_EQ(hostCallCount("shareApp"), 1);
 }
@@ -183,21 +181,21 @@ TEST_P(SettingSwitchTest, PicturesAndVolumesMatchTheStoreAndStayInStepWhenPresse
     if (c.effects >= 0) eng::store().setBool("IS_VFX_Sound", c.effects == 1);
     if (c.music >= 0) eng::store().setBool("IS_BackGround_Sound", c.music == 1);
     rebuildMenu();
-    EXPECT_EQ(panel->button(Baby_setting_panel::kEffects)->normalImage(), c.effectsImage);
-    EXPECT_EQ(panel->button(Baby_setting_panel::kMusic)->normalImage(), c.musicImage);
+    EXPECT_EQ(panel->button(SettingsColumn::kEffects)->normalImage(), c.effectsImage);
+    EXPECT_EQ(panel->button(SettingsColumn::kMusic)->normalImage(), c.musicImage);
     EXPECT_FLOAT_EQ(audio().effectsVolume(), c.effectsVolume);
     EXPECT_FLOAT_EQ(audio().backgroundMusicVolume(), c.musicVolume);
 
-    press(Baby_setting_panel::kEffects);
+    press(SettingsColumn::kEffects);
     at(clock() + 1.05);
-    press(Baby_setting_panel::kMusic);
+    press(SettingsColumn::kMusic);
     const bool effectsNow = eng::store().getBool("IS_VFX_Sound", true);
     const bool musicNow = eng::store().getBool("IS_BackGround_Sound", false);
     EXPECT_NE(effectsNow, c.effectsVolume > 0);
     EXPECT_NE(musicNow, c.musicVolume > 0);
-    EXPECT_EQ(panel->button(Baby_setting_panel::kEffects)->normalImage(),
+    EXPECT_EQ(panel->button(SettingsColumn::kEffects)->normalImage(),
               effectsNow ? "Setting_VFX-On.webp" : "Setting_VFX-Off.webp");
-    EXPECT_EQ(panel->button(Baby_setting_panel::kMusic)->normalImage(),
+    EXPECT_EQ(panel->button(SettingsColumn::kMusic)->normalImage(),
               musicNow ? "Setting_Sound-On.webp" : "Setting_Sound-Off.webp");
 }
 

@@ -1,4 +1,4 @@
-#include "game/screens/baby_setting_panel.h"
+#include "game/screens/settings_column.h"
 
 #include "engine/actions/action.h"
 #include "engine/audio/audio_engine.h"
@@ -25,11 +25,11 @@ void showImage(eng::MenuItemImage* button, const char* image) {
 
 }  // namespace
 
-std::unique_ptr<Baby_setting_panel> Baby_setting_panel::create() {
-    return eng::createNode<Baby_setting_panel>();
+std::unique_ptr<SettingsColumn> SettingsColumn::create() {
+    return eng::createNode<SettingsColumn>();
 }
 
-bool Baby_setting_panel::init() {
+bool SettingsColumn::init() {
     buttonCount_ = kButtonCount;
     unfolded_ = false;
     const eng::Size size = eng::Director::get().visibleSize();
@@ -52,7 +52,7 @@ bool Baby_setting_panel::init() {
     return true;
 }
 
-eng::Menu* Baby_setting_panel::addButton(Column column, const char* image) {
+eng::Menu* SettingsColumn::addButton(Column column, const char* image) {
     const eng::ImageButton button = eng::addImageButton(
         *this, image, {100 * width_ / 768, 100 * height_ / 1024},
         [this](eng::Node* sender) { panel_clicked(sender); }, 100);
@@ -63,7 +63,7 @@ eng::Menu* Baby_setting_panel::addButton(Column column, const char* image) {
     return button.menu;
 }
 
-void Baby_setting_panel::panel_clicked(eng::Node* sender) {
+void SettingsColumn::panel_clicked(eng::Node* sender) {
     for (eng::Menu* menu : menus_) menu->setEnabled(false);
     scheduleOnce([this](float dt) { panel_enable(dt); }, 1.0f, "panel_enable");
     sound::tap();
@@ -109,11 +109,11 @@ void Baby_setting_panel::panel_clicked(eng::Node* sender) {
     }
 }
 
-void Baby_setting_panel::panel_enable(float) {
+void SettingsColumn::panel_enable(float) {
     for (eng::Menu* menu : menus_) menu->setEnabled(true);
 }
 
-void Baby_setting_panel::fold(bool unfold) {
+void SettingsColumn::fold(bool unfold) {
     unfolded_ = unfold;
     // Every move is relative, so overlapping fold and unfold moves still end stacked.
     const float direction = unfold ? -1.0f : 1.0f;
@@ -126,7 +126,7 @@ void Baby_setting_panel::fold(bool unfold) {
     }
 }
 
-void Baby_setting_panel::pressAnimation(eng::Node* button) {
+void SettingsColumn::pressAnimation(eng::Node* button) {
     button->runAction(eng::act::sequence(eng::act::scaleTo(0.3f, 0.5f),
                                          eng::act::scaleTo(0.3f, 1.2f),
                                          eng::act::scaleTo(0.2f, 1.0f)));
