@@ -11,7 +11,7 @@
 #include "engine/core/services.h"
 #include "engine/host/host_bridge.h"
 #include "engine/host/jni/jni_host.h"
-#include "game/host/admob_helper.h"
+#include "game/host/host_calls.h"
 #include "game/host/host_methods.h"
 
 namespace {
@@ -60,18 +60,18 @@ void run(benchmark::State& state, F&& call) {
 }
 
 void BM_VoidCall(benchmark::State& state) {
-    run(state, [] { AdmobHelper::moreGames(); });
+    run(state, [] { HostCalls::moreGames(); });
 }
 BENCHMARK(BM_VoidCall);
 
 void BM_StringCall(benchmark::State& state) {
     const std::string screen = "Grandma\u2019sKitchen__Spot_Diff_LevelNo=12";
-    run(state, [&] { AdmobHelper::SET_GAME_SCREEN_NAME(screen); });
+    run(state, [&] { HostCalls::SET_GAME_SCREEN_NAME(screen); });
 }
 BENCHMARK(BM_StringCall);
 
 void BM_FloatCall(benchmark::State& state) {
-    run(state, [] { AdmobHelper::getScale_View(); });
+    run(state, [] { HostCalls::getScale_View(); });
 }
 BENCHMARK(BM_FloatCall);
 

@@ -12,7 +12,7 @@
 #include "engine/store/key_value_store.h"
 #include "game/app/navigation.h"
 #include "game/daily/daily_challenge_manager.h"
-#include "game/host/admob_helper.h"
+#include "game/host/host_calls.h"
 #include "game/state/shared_state.h"
 #include "game/state/sound.h"
 #include "game/state/theme_catalogue.h"
@@ -142,13 +142,13 @@ void DailyChallenge_Popup::DailyChallenge_DaysMethod(eng::Node* sender) {
          ++level)
         if (!DailyChallengeManager::isLevelCompleted(level)) next = level;
     if (next == 0) {
-        AdmobHelper::Toast_Show("Todays Challenge Completed. Come Back Tomorrow!");
+        HostCalls::Toast_Show("Todays Challenge Completed. Come Back Tomorrow!");
         return;
     }
     if (const std::string picture = themes::levelPicture(themes::kDailyPrefix, next);
         !eng::assetReady(picture)) {
         eng::requestAsset(picture);
-        AdmobHelper::Toast_Show("Today's pictures are still loading. Try again in a moment.");
+        HostCalls::Toast_Show("Today's pictures are still loading. Try again in a moment.");
         return;
     }
     Level_no = next;

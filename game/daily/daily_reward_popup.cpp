@@ -11,7 +11,7 @@
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
 #include "game/daily/daily_bonus_manager.h"
-#include "game/host/admob_helper.h"
+#include "game/host/host_calls.h"
 #include "game/state/counts.h"
 #include "game/state/persisted_keys.h"
 #include "game/state/shared_state.h"
@@ -85,9 +85,8 @@ void DailyReward_Popup::DailyReward_Popup_CLAIM(eng::Node*) {
     DailyBonusManager& bonus = DailyBonusManager::getInstance();
     const int granted = bonus.claimToday();
     if (granted == 0) {
-        AdmobHelper::Toast_Show(bonus.canClaimToday()
-                                    ? "Error claiming reward. Please try again."
-                                    : "Already claimed today. Come back tomorrow!");
+        HostCalls::Toast_Show(bonus.canClaimToday() ? "Error claiming reward. Please try again."
+                                                    : "Already claimed today. Come back tomorrow!");
     } else {
         const int day = bonus.getCurrentDayIndexUTC();
         char message[128];
@@ -98,8 +97,8 @@ void DailyReward_Popup::DailyReward_Popup_CLAIM(eng::Node*) {
         eng::Label* label = amountLabel(day >= 1 && day <= kDays ? day : kDays);
         label->runAction(eng::act::sequence(eng::act::jumpBy(0.2f, {0, 10}, 10, 3),
                                             eng::act::scaleTo(0.5f, 1.1f)));
-        AdmobHelper::Toast_Show(message);
-        AdmobHelper::SET_GAME_ANALITICS_METHOD("Daily Reward Claimed");
+        HostCalls::Toast_Show(message);
+        HostCalls::SET_GAME_ANALITICS_METHOD("Daily Reward Claimed");
     }
     runAction(eng::act::sequence(eng::act::delay(1.0f), eng::act::call([this] {
                                      hideAt({kHiddenX, kHiddenY});

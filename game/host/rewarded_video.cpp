@@ -1,8 +1,8 @@
 #include "game/host/rewarded_video.h"
 
-#include "game/host/admob_helper.h"
+#include "game/host/host_calls.h"
 
 void requestRewardedVideo(RewardedVideo reward) {
     markRewardedVideo(reward);
-    AdmobHelper::hint_rewarded();
+    HostCalls::hint_rewarded();
 }

@@ -20,7 +20,7 @@
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
 #include "game/app/navigation.h"
-#include "game/host/admob_helper.h"
+#include "game/host/host_calls.h"
 #include "game/host/rewarded_video.h"
 #include "game/play/level_layout.h"
 #include "game/popups/get_hints_popup.h"
@@ -196,8 +196,8 @@ bool Spot_Diff::init() {
 
     setKeypadEnabled(true);
 
-    AdmobHelper::SET_GAME_SCREEN_NAME(theme + "_Spot_Diff_LevelNo=" + std::to_string(level));
-    AdmobHelper::hideBannerAd();
+    HostCalls::SET_GAME_SCREEN_NAME(theme + "_Spot_Diff_LevelNo=" + std::to_string(level));
+    HostCalls::hideBannerAd();
 
     schedule([this](float dt) { Label_Price_UPDATE(dt); }, "Label_Price_UPDATE", 0.0f);
     return true;
@@ -336,7 +336,7 @@ void Spot_Diff::Find(int i) {
 void Spot_Diff::requestRatingIfDue() {
     if (Level_no.load() >= 3 && !eng::store().getBool(keys::kRated, false)) {
         runAction(eng::act::sequence(eng::act::delay(1.0f),
-                                     eng::act::call([] { AdmobHelper::showRatingBarDialog(); })));
+                                     eng::act::call([] { HostCalls::showRatingBarDialog(); })));
     }
 }
 
@@ -447,10 +447,10 @@ void Spot_Diff::Level_clicked(eng::Node*) {
     nav::showLevelExit(*this);
 }
 
-void Spot_Diff::Game1_clicked(eng::Node*) { AdmobHelper::game1_link(); }
-void Spot_Diff::Game2_clicked(eng::Node*) { AdmobHelper::game2_link(); }
-void Spot_Diff::Game3_clicked(eng::Node*) { AdmobHelper::game3_link(); }
-void Spot_Diff::Game4_clicked(eng::Node*) { AdmobHelper::game4_link(); }
+void Spot_Diff::Game1_clicked(eng::Node*) { HostCalls::game1_link(); }
+void Spot_Diff::Game2_clicked(eng::Node*) { HostCalls::game2_link(); }
+void Spot_Diff::Game3_clicked(eng::Node*) { HostCalls::game3_link(); }
+void Spot_Diff::Game4_clicked(eng::Node*) { HostCalls::game4_link(); }
 void Spot_Diff::PausePopup_bg_clicked(eng::Node*) {}
 void Spot_Diff::PausePopup_clicked(eng::Node*) {}
 

@@ -1,7 +1,7 @@
 #include "game/popups/out_of_lives_popup.h"
 
 #include "engine/core/director.h"
-#include "game/host/admob_helper.h"
+#include "game/host/host_calls.h"
 #include "game/host/rewarded_video.h"
 #include "game/state/shared_state.h"
 #include "game/state/sound.h"
@@ -14,7 +14,7 @@ std::unique_ptr<OutOfLivesPopup> OutOfLivesPopup::create(std::function<void()> r
 
 bool OutOfLivesPopup::init() {
     if (!PopupLayer::init()) return false;
-    AdmobHelper::hideBannerAd();
+    HostCalls::hideBannerAd();
     const float w = width(), h = height();
     auto bg = [this](eng::Node* s) { backdropClicked(s); };
     panel_ = addButton("image_WrongTap_Over_Popup.webp", {w / 2, h / 2}, bg, {1.0f, 1.3f});

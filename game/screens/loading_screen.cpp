@@ -6,7 +6,7 @@
 #include "engine/core/event_listener.h"
 #include "engine/scene/sprite.h"
 #include "game/app/navigation.h"
-#include "game/host/admob_helper.h"
+#include "game/host/host_calls.h"
 
 std::unique_ptr<eng::Scene> Loading_Screen::createScene() {
     auto scene = eng::Scene::create();
@@ -57,7 +57,7 @@ bool Loading_Screen::init() {
     keys->onKeyReleased = [](eng::KeyCode) {};
     addEventListener(std::move(keys));
 
-    AdmobHelper::hideBannerAd();
+    HostCalls::hideBannerAd();
     scheduleOnce([this](float dt) { Replace_scene(dt); }, 1.0f, "Replace_scene");
     return true;
 }

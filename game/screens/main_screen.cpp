@@ -11,7 +11,7 @@
 #include "game/app/navigation.h"
 #include "game/daily/daily_challenge_popup.h"
 #include "game/daily/daily_reward_popup.h"
-#include "game/host/admob_helper.h"
+#include "game/host/host_calls.h"
 #include "game/popups/popup_layer.h"
 #include "game/screens/language_selection.h"
 #include "game/screens/settings_column.h"
@@ -112,8 +112,8 @@ bool Main_Screen::init() {
     addEventListener(std::move(touches));
     scheduleOnce([this](float dt) { set_keypad_enable(dt); }, 1.0f, "set_keypad_enable");
 
-    AdmobHelper::SET_GAME_SCREEN_NAME("Velmora_MainScreen");
-    AdmobHelper::hideBannerAd();
+    HostCalls::SET_GAME_SCREEN_NAME("Velmora_MainScreen");
+    HostCalls::hideBannerAd();
 
     eng::KeyValueStore& store = eng::store();
     if (!store.getBool(keys::kDailyRewardFirstOpen, false)) {
@@ -185,5 +185,5 @@ bool Main_Screen::coveredByPopup() const {
 
 void Main_Screen::onKeyReleased(eng::KeyCode key) {
     // A daily popup switches its own key handling off; the menu beneath must not act either.
-    if (key == eng::KeyCode::Back && !coveredByPopup()) AdmobHelper::exitDialog();
+    if (key == eng::KeyCode::Back && !coveredByPopup()) HostCalls::exitDialog();
 }

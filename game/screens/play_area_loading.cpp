@@ -10,7 +10,7 @@
 #include "engine/scene/menu.h"
 #include "engine/scene/sprite.h"
 #include "game/app/navigation.h"
-#include "game/host/admob_helper.h"
+#include "game/host/host_calls.h"
 #include "game/screens/title_picture.h"
 
 namespace {
@@ -67,7 +67,7 @@ bool PlayArea_Loading::init() {
 void PlayArea_Loading::LoaindBar_Percentage(float) {
     if (bar_->percent() > kFullPercent) {
         unschedule("LoaindBar_Percentage");
-        AdmobHelper::Hide_RectAngleBannerAd();
+        HostCalls::Hide_RectAngleBannerAd();
         leave();
         return;
     }

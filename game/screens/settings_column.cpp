@@ -6,7 +6,7 @@
 #include "engine/core/services.h"
 #include "engine/scene/menu.h"
 #include "engine/store/key_value_store.h"
-#include "game/host/admob_helper.h"
+#include "game/host/host_calls.h"
 #include "game/state/persisted_keys.h"
 #include "game/state/sound.h"
 
@@ -98,12 +98,12 @@ void SettingsColumn::panel_clicked(eng::Node* sender) {
         }
         case kMore + 1:
             pressAnimation(sender);
-            AdmobHelper::moreGames();
+            HostCalls::moreGames();
             break;
         case kShare + 1:
             sender->runAction(
                 eng::act::sequence(eng::act::scaleTo(0.2f, 0.5f), eng::act::scaleTo(0.2f, 1.0f)));
-            AdmobHelper::shareApp();
+            HostCalls::shareApp();
             break;
         default: break;
     }

@@ -15,7 +15,7 @@
 #include "engine/scene/sprite.h"
 #include "engine/store/key_value_store.h"
 #include "game/app/navigation.h"
-#include "game/host/admob_helper.h"
+#include "game/host/host_calls.h"
 #include "game/screens/view_scale.h"
 #include "game/state/shared_state.h"
 #include "game/state/sound.h"
@@ -62,7 +62,7 @@ bool Theme_Screen::init() {
     width_ = size.width;
     height_ = size.height;
     setAnchorPoint({0.5f, 1.0f});
-    AdmobHelper::isDataConnection();
+    HostCalls::isDataConnection();
 
     auto background = eng::Sprite::create("ThemeSelection_LevelScreen_BG.webp");
     background->setScale(width_ / 768, height_ / 1024);
@@ -86,7 +86,7 @@ bool Theme_Screen::init() {
     setKeypadEnabled(true);
     ViewScaleAdaptation(*this, 0.0f).start();
 
-    AdmobHelper::SET_GAME_SCREEN_NAME("Tarrowind_Theme_Screen");
+    HostCalls::SET_GAME_SCREEN_NAME("Tarrowind_Theme_Screen");
     schedule([this](float dt) { showNearLevels(dt); }, "showNearLevels");
     return true;
 }
@@ -235,5 +235,5 @@ void Theme_Screen::Home_clicked(eng::Node*) {
 }
 
 void Theme_Screen::onKeyReleased(eng::KeyCode key) {
-    if (key == eng::KeyCode::Back) AdmobHelper::keybackNativeAdDialog();
+    if (key == eng::KeyCode::Back) HostCalls::keybackNativeAdDialog();
 }

@@ -2,7 +2,7 @@
 
 #include "engine/actions/action.h"
 #include "engine/scene/node.h"
-#include "game/host/admob_helper.h"
+#include "game/host/host_calls.h"
 #include "game/state/shared_state.h"
 
 ViewScaleAdaptation::ViewScaleAdaptation(eng::Node& layer, float scaleToDuration)
@@ -20,7 +20,7 @@ void ViewScaleAdaptation::delay_5_second(float) {
 
 void ViewScaleAdaptation::getscale_method(float) {
     if (scale_view == 1.0f) {
-        AdmobHelper::getScale_View();
+        HostCalls::getScale_View();
         return;
     }
     layer_->unschedule("getscale_method");

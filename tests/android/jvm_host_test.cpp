@@ -15,7 +15,7 @@
 #include "engine/core/services.h"
 #include "engine/host/host_bridge.h"
 #include "engine/host/jni/jni_host.h"
-#include "game/host/admob_helper.h"
+#include "game/host/host_calls.h"
 #include "game/popups/out_of_lives_popup.h"
 #include "game/screens/theme_screen.h"
 #include "game/state/shared_state.h"
@@ -195,13 +195,13 @@ TEST_F(JvmHostTest, TextArrivesInJavaIntact) {
     const auto names = named(jvm::takeCalls(), "SET_GAME_SCREEN_NAME");
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0], "SET_GAME_SCREEN_NAME\tGrandma\u2019sKitchen__Spot_Diff_LevelNo=2");
-    AdmobHelper::SET_GAME_SCREEN_NAME("Grandma\u2019s");
+    HostCalls::SET_GAME_SCREEN_NAME("Grandma\u2019s");
     EXPECT_EQ(jvm::callString("lastArgumentCodePoints"), "47 72 61 6e 64 6d 61 2019 73");
 
-    AdmobHelper::Toast_Show("Gift \xF0\x9F\x8E\x81 today");
+    HostCalls::Toast_Show("Gift \xF0\x9F\x8E\x81 today");
     EXPECT_EQ(jvm::callString("lastArgumentCodePoints"), "47 69 66 74 20 1f381 20 74 6f 64 61 79");
     // A NUL inside and a malformed byte: the text goes on past both.
-    AdmobHelper::Toast_Show(std::string("a\0b\xFFz", 5));
+    HostCalls::Toast_Show(std::string("a\0b\xFFz", 5));
     EXPECT_EQ(jvm::callString("lastArgumentCodePoints"), "61 0 62 fffd 7a");
 }
 
@@ -251,7 +251,7 @@ TEST_F(JvmHostTest, AThreadTheCoreStartedIsAttachedWhileItLivesAndDetachedAfter)
     std::promise<void> called;
     std::promise<void> release;
     std::thread worker([&] {
-        AdmobHelper::moreGames();
+        HostCalls::moreGames();
         called.set_value();
         release.get_future().wait();
     });
@@ -272,15 +272,15 @@ TEST_F(JvmHostTest, MethodsTheHostLacksAreSkipped) {
         const char* descriptor;
     };
     const Case cases[] = {
-        {AdmobHelper::kHostClass, "noSuchMethod", "()V"},
-        {AdmobHelper::kHostClass, "moreGames", "(I)V"},  // the name, not the descriptor
+        {HostCalls::kHostClass, "noSuchMethod", "()V"},
+        {HostCalls::kHostClass, "moreGames", "(I)V"},  // the name, not the descriptor
         {"com/velmora/plumbrook/Other", "moreGames", "()V"},
     };
     for (const Case& c : cases)
         EXPECT_FALSE(eng::hostBridge().findStaticMethod(c.cls, c.name, c.descriptor)) << c.name;
     // Found, but of a shape nothing in the core can call.
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(eng::hostBridge().findStaticMethod(AdmobHelper::kHostClass, "takeCalls",
+    EXPECT_FALSE(eng::hostBridge().findStaticMethod(HostCalls::kHostClass, "takeCalls",
                                                     "()[Ljava/lang/String;"));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("cannot call"), std::string::npos) << err;

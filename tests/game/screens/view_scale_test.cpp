@@ -5,7 +5,7 @@
 #include "engine/core/services.h"
 #include "engine/host/host_bridge.h"
 #include "engine/scene/layer.h"
-#include "game/host/admob_helper.h"
+#include "game/host/host_calls.h"
 #include "game/screens/theme_screen.h"
 #include "game/state/shared_state.h"
 #include "tests/game/support/game_test.h"
@@ -53,7 +53,7 @@ TEST_F(ViewScaleTest, HostWithoutTheMethodIsAskedEveryFrameWithoutEffect) {
 // Registered under the float descriptor with a function that returns nothing: the lookup finds
 // it, the call is refused, and a refused call is no answer (a made-up 0 would flatten the layer).
 TEST_F(ViewScaleTest, ARefusedFloatCallKeepsTheScale) {
-    eng::hostBridge().registerMethod(AdmobHelper::kHostClass, "getScaleLevel", "()F",
+    eng::hostBridge().registerMethod(HostCalls::kHostClass, "getScaleLevel", "()F",
                                      eng::HostBridge::VoidFn([] {}));
     ::testing::internal::CaptureStderr();
     eng::Layer* layer = showScreen();

@@ -8,7 +8,7 @@
 #include "game/app/app_delegate.h"
 #include "game/daily/daily_bonus_manager.h"
 #include "game/daily/daily_challenge_manager.h"
-#include "game/host/admob_helper.h"
+#include "game/host/host_calls.h"
 #include "game/host/host_methods.h"
 #include "game/state/shared_state.h"
 
@@ -27,7 +27,7 @@ GameTest::GameTest() : GameTest(eng::TestDriverOptions{}) {}
 GameTest::GameTest(eng::TestDriverOptions options) : driver(std::move(options)) {
     resetProcessState();
     for (const HostMethodEntry& m : hostMethodTable())
-        host.recordMethod(AdmobHelper::kHostClass, m.method, m.descriptor);
+        host.recordMethod(HostCalls::kHostClass, m.method, m.descriptor);
 }
 
 GameTest::~GameTest() { resetProcessState(); }
@@ -75,7 +75,7 @@ std::vector<std::string> GameTest::hostCallNames() const {
 void GameTest::removeHostMethod(const std::string& method) {
     for (const HostMethodEntry& m : hostMethodTable())
         if (method == m.method)
-            eng::hostBridge().unregisterMethod(AdmobHelper::kHostClass, m.method, m.descriptor);
+            eng::hostBridge().unregisterMethod(HostCalls::kHostClass, m.method, m.descriptor);
 }
 
 int GameTest::storeInt(const std::string& key, int defaultValue) {

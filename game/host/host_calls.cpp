@@ -1,4 +1,4 @@
-#include "game/host/admob_helper.h"
+#include "game/host/host_calls.h"
 
 #include <cmath>
 #include <cstdio>
@@ -29,14 +29,14 @@ void callString(const hm::Method& method, const std::string& text) {
 
 }  // namespace
 
-void AdmobHelper::hideBannerAd() { callVoid(hm::hideBannerAd); }
-void AdmobHelper::Hide_RectAngleBannerAd() { callVoid(hm::hideRectAngleBannerAd); }
-void AdmobHelper::keybackNativeAdDialog() { callVoid(hm::keybackNativeAdDialog); }
-void AdmobHelper::exitDialog() { callVoid(hm::exitDialog); }
-void AdmobHelper::showRatingBarDialog() { callVoid(hm::showRatingBarDialog); }
-void AdmobHelper::hint_rewarded() { callVoid(hm::callRewardedVideo); }
+void HostCalls::hideBannerAd() { callVoid(hm::hideBannerAd); }
+void HostCalls::Hide_RectAngleBannerAd() { callVoid(hm::hideRectAngleBannerAd); }
+void HostCalls::keybackNativeAdDialog() { callVoid(hm::keybackNativeAdDialog); }
+void HostCalls::exitDialog() { callVoid(hm::exitDialog); }
+void HostCalls::showRatingBarDialog() { callVoid(hm::showRatingBarDialog); }
+void HostCalls::hint_rewarded() { callVoid(hm::callRewardedVideo); }
 
-void AdmobHelper::getScale_View() {
+void HostCalls::getScale_View() {
     // A failed lookup, a refused call or a host that threw: no answer, the last scale stays. A
     // made-up 0 would flatten the theme screen.
     auto m = find(hm::getScaleLevel);
@@ -46,7 +46,7 @@ void AdmobHelper::getScale_View() {
     // The theme screen is stretched by it: 0 or less flattens or mirrors it, NaN or infinity
     // blanks it, and beyond 4 it runs off the screen. Such an answer is not used; the last good
     // scale stays, and what came is said once.
-    if (std::isfinite(*scale) && *scale > 0.0f && *scale <= AdmobHelper::kMaxViewScale) {
+    if (std::isfinite(*scale) && *scale > 0.0f && *scale <= HostCalls::kMaxViewScale) {
         scale_view = *scale;
         return;
     }
@@ -57,17 +57,17 @@ void AdmobHelper::getScale_View() {
                       " is not a number above 0 and at most 4; the last good scale stays");
 }
 
-void AdmobHelper::Toast_Show(const std::string& message) { callString(hm::toastShow, message); }
-void AdmobHelper::SET_GAME_SCREEN_NAME(const std::string& name) {
+void HostCalls::Toast_Show(const std::string& message) { callString(hm::toastShow, message); }
+void HostCalls::SET_GAME_SCREEN_NAME(const std::string& name) {
     callString(hm::setGameScreenName, name);
 }
-void AdmobHelper::SET_GAME_ANALITICS_METHOD(const std::string& event) {
+void HostCalls::SET_GAME_ANALITICS_METHOD(const std::string& event) {
     callString(hm::setGameAnaliticsMethod, event);
 }
-void AdmobHelper::isDataConnection() { callVoid(hm::isDataConnection); }
-void AdmobHelper::moreGames() { callVoid(hm::moreGames); }
-void AdmobHelper::shareApp() { callVoid(hm::shareApp); }
-void AdmobHelper::game1_link() { callVoid(hm::game1Clicked); }
-void AdmobHelper::game2_link() { callVoid(hm::game2Clicked); }
-void AdmobHelper::game3_link() { callVoid(hm::game3Clicked); }
-void AdmobHelper::game4_link() { callVoid(hm::game4Clicked); }
+void HostCalls::isDataConnection() { callVoid(hm::isDataConnection); }
+void HostCalls::moreGames() { callVoid(hm::moreGames); }
+void HostCalls::shareApp() { callVoid(hm::shareApp); }
+void HostCalls::game1_link() { callVoid(hm::game1Clicked); }
+void HostCalls::game2_link() { callVoid(hm::game2Clicked); }
+void HostCalls::game3_link() { callVoid(hm::game3Clicked); }
+void HostCalls::game4_link() { callVoid(hm::game4Clicked); }

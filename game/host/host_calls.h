@@ -7,7 +7,7 @@
 
 #include "game/host/host_methods.h"
 
-class AdmobHelper {
+class HostCalls {
 public:
     // The host activity class, in the platform's slash-separated form.
     static constexpr const char* kHostClass = host_methods::kHostClass;

@@ -7,7 +7,7 @@
 
 #include "engine/core/services.h"
 #include "engine/host/host_bridge.h"
-#include "game/host/admob_helper.h"
+#include "game/host/host_calls.h"
 #include "game/state/shared_state.h"
 #include "tests/game/support/game_test.h"
 
@@ -23,45 +23,45 @@ struct Operation {
 
 const std::vector<Operation>& operations() {
     static const std::vector<Operation> table = {
-        {"hideBannerAd", AdmobHelper::hideBannerAd, "hideBannerAd", "()V", ""},
-        {"Hide_RectAngleBannerAd", AdmobHelper::Hide_RectAngleBannerAd, "hide_RectAngle_BannerAd",
+        {"hideBannerAd", HostCalls::hideBannerAd, "hideBannerAd", "()V", ""},
+        {"Hide_RectAngleBannerAd", HostCalls::Hide_RectAngleBannerAd, "hide_RectAngle_BannerAd",
          "()V", ""},
-        {"keybackNativeAdDialog", AdmobHelper::keybackNativeAdDialog, "keybackNativeAdDialog",
-         "()V", ""},
-        {"exitDialog", AdmobHelper::exitDialog, "extiDialog", "()V", ""},
-        {"showRatingBarDialog", AdmobHelper::showRatingBarDialog, "showRatingBarDialog", "()V", ""},
-        {"hint_rewarded", AdmobHelper::hint_rewarded, "callRewardedVideo", "()V", ""},
-        {"getScale_View", AdmobHelper::getScale_View, "getScaleLevel", "()F", ""},
+        {"keybackNativeAdDialog", HostCalls::keybackNativeAdDialog, "keybackNativeAdDialog", "()V",
+         ""},
+        {"exitDialog", HostCalls::exitDialog, "extiDialog", "()V", ""},
+        {"showRatingBarDialog", HostCalls::showRatingBarDialog, "showRatingBarDialog", "()V", ""},
+        {"hint_rewarded", HostCalls::hint_rewarded, "callRewardedVideo", "()V", ""},
+        {"getScale_View", HostCalls::getScale_View, "getScaleLevel", "()F", ""},
         {"Toast_Show",
          [] {
-             AdmobHelper::Toast_Show(
+             HostCalls::Toast_Show(
                  "Come back tomorrow \xE2\x80\x94 \xC3\xA9t\xC3\xA9 \xE2\x88\x9E");
          },
          "Toast_Show", "(Ljava/lang/String;)V",
          "Come back tomorrow \xE2\x80\x94 \xC3\xA9t\xC3\xA9 \xE2\x88\x9E"},
         {"SET_GAME_SCREEN_NAME",
          [] {
-             AdmobHelper::SET_GAME_SCREEN_NAME("Grandma\xE2\x80\x99sKitchen__Spot_Diff_LevelNo=7");
+             HostCalls::SET_GAME_SCREEN_NAME("Grandma\xE2\x80\x99sKitchen__Spot_Diff_LevelNo=7");
          },
          "SET_GAME_SCREEN_NAME", "(Ljava/lang/String;)V",
          "Grandma\xE2\x80\x99sKitchen__Spot_Diff_LevelNo=7"},
         {"SET_GAME_ANALITICS_METHOD",
-         [] { AdmobHelper::SET_GAME_ANALITICS_METHOD("Daily Reward Claimed"); },
+         [] { HostCalls::SET_GAME_ANALITICS_METHOD("Daily Reward Claimed"); },
          "SET_GAME_ANALITICS_METHOD", "(Ljava/lang/String;)V", "Daily Reward Claimed"},
-        {"isDataConnection", AdmobHelper::isDataConnection, "isDataConnection", "()V", ""},
-        {"moreGames", AdmobHelper::moreGames, "moreGames", "()V", ""},
-        {"shareApp", AdmobHelper::shareApp, "shareApp", "()V", ""},
-        {"game1_link", AdmobHelper::game1_link, "Game_1_clicked", "()V", ""},
-        {"game2_link", AdmobHelper::game2_link, "Game_2_clicked", "()V", ""},
-        {"game3_link", AdmobHelper::game3_link, "Game_3_clicked", "()V", ""},
-        {"game4_link", AdmobHelper::game4_link, "Game_4_clicked", "()V", ""},
+        {"isDataConnection", HostCalls::isDataConnection, "isDataConnection", "()V", ""},
+        {"moreGames", HostCalls::moreGames, "moreGames", "()V", ""},
+        {"shareApp", HostCalls::shareApp, "shareApp", "()V", ""},
+        {"game1_link", HostCalls::game1_link, "Game_1_clicked", "()V", ""},
+        {"game2_link", HostCalls::game2_link, "Game_2_clicked", "()V", ""},
+        {"game3_link", HostCalls::game3_link, "Game_3_clicked", "()V", ""},
+        {"game4_link", HostCalls::game4_link, "Game_4_clicked", "()V", ""},
     };
     return table;
 }
 
-class AdmobHelperTest : public GameTest {};
+class HostCallsTest : public GameTest {};
 
-TEST_F(AdmobHelperTest, EveryOperationCallsItsHostMethod) {
+TEST_F(HostCallsTest, EveryOperationCallsItsHostMethod) {
     for (const Operation& op : operations()) {
         clearHostCalls();
         op.call();
@@ -76,7 +76,7 @@ TEST_F(AdmobHelperTest, EveryOperationCallsItsHostMethod) {
     ASSERT_EQ(hostMethodTable().size(), operations().size());
 }
 
-TEST_F(AdmobHelperTest, MissingMethodsAreSkipped) {
+TEST_F(HostCallsTest, MissingMethodsAreSkipped) {
     eng::hostBridge().clear();
     scale_view = 0.8f;
     for (const Operation& op : operations()) op.call();
@@ -85,16 +85,16 @@ TEST_F(AdmobHelperTest, MissingMethodsAreSkipped) {
     EXPECT_FLOAT_EQ(scale_view, 0.8f);
 }
 
-TEST_F(AdmobHelperTest, LookupNeedsNameAndDescriptorTogether) {
+TEST_F(HostCallsTest, LookupNeedsNameAndDescriptorTogether) {
     eng::hostBridge().clear();
     int wrongShapeCalls = 0;
     // Right names, other descriptors: never called.
-    eng::hostBridge().registerMethod(AdmobHelper::kHostClass, "hideBannerAd", "()Z",
+    eng::hostBridge().registerMethod(HostCalls::kHostClass, "hideBannerAd", "()Z",
                                      [&] { ++wrongShapeCalls; });
-    eng::hostBridge().registerMethod(AdmobHelper::kHostClass, "Toast_Show",
+    eng::hostBridge().registerMethod(HostCalls::kHostClass, "Toast_Show",
                                      "(Ljava/lang/CharSequence;)V",
                                      [&](const std::string&) { ++wrongShapeCalls; });
-    eng::hostBridge().registerMethod(AdmobHelper::kHostClass, "getScaleLevel", "()D",
+    eng::hostBridge().registerMethod(HostCalls::kHostClass, "getScaleLevel", "()D",
                                      eng::HostBridge::FloatFn([&] {
                                          ++wrongShapeCalls;
                                          return 0.5f;
@@ -102,27 +102,27 @@ TEST_F(AdmobHelperTest, LookupNeedsNameAndDescriptorTogether) {
     // Right method, another class.
     eng::hostBridge().registerMethod("com/velmora/plumbrook/Other", "shareApp", "()V",
                                      [&] { ++wrongShapeCalls; });
-    AdmobHelper::hideBannerAd();
-    AdmobHelper::Toast_Show("x");
-    AdmobHelper::getScale_View();
-    AdmobHelper::shareApp();
+    HostCalls::hideBannerAd();
+    HostCalls::Toast_Show("x");
+    HostCalls::getScale_View();
+    HostCalls::shareApp();
     EXPECT_EQ(wrongShapeCalls, 0);
     EXPECT_FLOAT_EQ(scale_view, 1.0f);
 }
 
-TEST_F(AdmobHelperTest, GetScaleViewStoresTheHostAnswer) {
+TEST_F(HostCallsTest, GetScaleViewStoresTheHostAnswer) {
     host.setFloatResult("getScaleLevel", 0.9f);
-    AdmobHelper::getScale_View();
+    HostCalls::getScale_View();
     EXPECT_FLOAT_EQ(scale_view, 0.9f);
     // Only the call changes it.
     removeHostMethod("getScaleLevel");
-    AdmobHelper::getScale_View();
+    HostCalls::getScale_View();
     EXPECT_FLOAT_EQ(scale_view, 0.9f);
 }
 
 // An answer that would flatten, mirror, blank or overflow the theme screen is not taken: the last
 // good scale stays, and each odd answer is warned about once, saying what came.
-TEST_F(AdmobHelperTest, AViewScaleOutsideZeroToFourKeepsTheLastGoodOne) {
+TEST_F(HostCallsTest, AViewScaleOutsideZeroToFourKeepsTheLastGoodOne) {
     struct Case {
         float answer;
         const char* shown;  // in the warning; nullptr: taken
@@ -147,8 +147,8 @@ TEST_F(AdmobHelperTest, AViewScaleOutsideZeroToFourKeepsTheLastGoodOne) {
         scale_view = 0.8f;
         host.setFloatResult("getScaleLevel", c.answer);
         testing::internal::CaptureStderr();
-        AdmobHelper::getScale_View();
-        AdmobHelper::getScale_View();  // asked again every frame: said once
+        HostCalls::getScale_View();
+        HostCalls::getScale_View();  // asked again every frame: said once
         const std::string err = testing::internal::GetCapturedStderr();
         if (c.shown) {
             EXPECT_FLOAT_EQ(scale_view, 0.8f);
@@ -162,13 +162,13 @@ TEST_F(AdmobHelperTest, AViewScaleOutsideZeroToFourKeepsTheLastGoodOne) {
     }
 }
 
-TEST_F(AdmobHelperTest, EachCallLooksTheMethodUpAgain) {
-    AdmobHelper::moreGames();
+TEST_F(HostCallsTest, EachCallLooksTheMethodUpAgain) {
+    HostCalls::moreGames();
     removeHostMethod("moreGames");
-    AdmobHelper::moreGames();
+    HostCalls::moreGames();
     int later = 0;
-    eng::hostBridge().registerMethod(AdmobHelper::kHostClass, "moreGames", "()V", [&] { ++later; });
-    AdmobHelper::moreGames();
+    eng::hostBridge().registerMethod(HostCalls::kHostClass, "moreGames", "()V", [&] { ++later; });
+    HostCalls::moreGames();
     EXPECT_EQ(hostCallCount("moreGames"), 1);
     EXPECT_EQ(later, 1);
 }
