@@ -38,7 +38,7 @@ struct PlayEffects {
         bursts.resize(static_cast<std::size_t>(celebrations), nullptr);
         for (eng::ParticleSystem*& burst : bursts) {
             if (burst && burst->isActive()) continue;
-            scene->partice(0.0f);
+            scene->celebrate(0.0f);
             burst = scene->lastParticle();
             restarted = true;
         }

@@ -56,7 +56,7 @@ void BM_PlayStep(benchmark::State& state) {
     for (auto _ : state) {
         if (celebrate && (!scene->lastParticle() || !scene->lastParticle()->isActive())) {
             state.PauseTiming();
-            scene->partice(0.0f);
+            scene->celebrate(0.0f);
             state.ResumeTiming();
         }
         driver().frames(1);

@@ -199,7 +199,7 @@ bool Spot_Diff::init() {
     HostCalls::SET_GAME_SCREEN_NAME(theme + "_Spot_Diff_LevelNo=" + std::to_string(level));
     HostCalls::hideBannerAd();
 
-    schedule([this](float dt) { Label_Price_UPDATE(dt); }, "Label_Price_UPDATE", 0.0f);
+    schedule([this](float dt) { refreshCounters(dt); }, "refreshCounters", 0.0f);
     return true;
 }
 
@@ -328,7 +328,7 @@ void Spot_Diff::Find(int i) {
     const eng::Vec2 target = icon->position() - zoomContainer->position();
     object->runAction(eng::act::sequence(eng::act::moveTo(1.0f, target), eng::act::hide()));
 
-    partice(0.0f);
+    celebrate(0.0f);
 
     if (found_objects == total_objects) onLevelCompleted();
 }
@@ -371,7 +371,7 @@ void Spot_Diff::Hint_clicked(eng::Node*) {
     }
 }
 
-void Spot_Diff::Label_Price_UPDATE(float) { counters_.refresh(); }
+void Spot_Diff::refreshCounters(float) { counters_.refresh(); }
 
 // --- [5] the panel's buttons ---------------------------------------------------------------------
 
@@ -458,7 +458,7 @@ void Spot_Diff::onKeyReleased(eng::KeyCode) {}
 
 // --- [6] celebration -----------------------------------------------------------------------------
 
-void Spot_Diff::partice(float) {
+void Spot_Diff::celebrate(float) {
     static const char* const kParticles[5] = {"yanhua.plist", "dress.plist", "ExplodingRing.plist",
                                               "ExplodingRing.plist", "Tool_Completion.plist"};
     static const char* const kPraise[7] = {"Fantastic!.mp3", "good.mp3",  "I like it.mp3",

@@ -71,7 +71,7 @@ public:
 
     // Hints and the per-frame counter refresh.
     void Hint_clicked(eng::Node* sender);
-    void Label_Price_UPDATE(float dt);
+    void refreshCounters(float dt);
 
     // The pause and level-end panel and its buttons.
     void Create_pause();
@@ -92,7 +92,7 @@ public:
     void onKeyReleased(eng::KeyCode key) override;
 
     // The find celebration at effect_position.
-    void partice(float dt);
+    void celebrate(float dt);
 
     // Tells play scenes apart across their lives: every new one gets the next number.
     std::uint32_t serial() const { return serial_; }

@@ -9,11 +9,11 @@ ViewScaleAdaptation::ViewScaleAdaptation(eng::Node& layer, float scaleToDuration
     : layer_(&layer), duration_(scaleToDuration) {}
 
 void ViewScaleAdaptation::start() {
-    layer_->scheduleOnce([self = *this](float dt) mutable { self.delay_5_second(dt); }, 0.0f,
-                         "delay_5_second");
+    layer_->scheduleOnce([self = *this](float dt) mutable { self.startAsking(dt); }, 0.0f,
+                         "startAsking");
 }
 
-void ViewScaleAdaptation::delay_5_second(float) {
+void ViewScaleAdaptation::startAsking(float) {
     layer_->schedule([self = *this](float dt) mutable { self.getscale_method(dt); },
                      "getscale_method");
 }

@@ -14,11 +14,11 @@ public:
     // `scaleToDuration` is how long the stretch takes (0 = at once).
     ViewScaleAdaptation(eng::Node& layer, float scaleToDuration);
 
-    // Called during the screen's construction: a one-shot timer, delay 0, runs delay_5_second.
+    // Called during the screen's construction: a one-shot timer, delay 0, runs startAsking.
     void start();
 
     // Schedules getscale_method every frame.
-    void delay_5_second(float dt);
+    void startAsking(float dt);
     // While scale_view is 1.0 asks the host again; otherwise hands over to view_scale.
     void getscale_method(float dt);
     // When the layer's vertical scale is exactly 1.0, scales it to (1.0, scale_view) and stops.
