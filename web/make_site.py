@@ -8,8 +8,14 @@ lets browsers keep it for good and a changed pack is a new name.
 
 A pack: b"VPK1", the index length (4 bytes, little-endian), the index (JSON, [[name, size], ...]),
 then the files' bytes in index order.
+
+Beside them: the web app manifest and its icons (drawn from the pack's loading picture), a
+favicon, the service worker that keeps what the page fetched for offline play (its cache is
+named by a hash of the site, so a new site replaces it), and compressed copies (name.gz, and
+name.br when Python's brotli is installed) of what compresses, for the server to send.
 """
 import argparse
+import gzip
 import hashlib
 import json
 import os
@@ -17,6 +23,15 @@ import re
 import shutil
 import struct
 import sys
+
+try:
+    import brotli
+except ImportError:
+    brotli = None
+try:
+    from PIL import Image
+except ImportError:
+    Image = None
 
 THEMES = [
     "Market_", "AntiqueShop_", "GarageWorkshop_", "Warehouse_", "ArtistStudio_", "ToyShop_",
@@ -62,12 +77,135 @@ def write_pack(out_dir, pack_id, root, names):
     return {"url": "packs/" + file_name, "bytes": len(body), "files": len(names)}
 
 
+# The game's colours on the phone: the loading disc's purple under the status bar, black behind
+# the first frame as on the page.
+THEME_COLOUR = "#593380"
+BACKGROUND_COLOUR = "#000000"
+# The disc of the loading picture, without the word under it.
+ICON_ART = "Loading-1.webp"
+ICON_DISC = (30, 10, 230, 210)
+# Copies that save less than this share are not worth a second file.
+MIN_SAVING = 0.05
+COMPRESSIBLE = (".html", ".js", ".wasm", ".webmanifest", ".pack", ".ico")
+
+
+def write_icons(out_dir, assets):
+    """The manifest's icons and the favicon, from the pack's own art; their site paths."""
+    if Image is None:
+        sys.exit("make_site: Python's PIL is missing (apt-get install python3-pil)")
+    art = os.path.join(assets, ICON_ART)
+    try:
+        disc = Image.open(art).convert("RGBA").crop(ICON_DISC)
+    except OSError as e:
+        sys.exit("make_site: cannot read the icon's picture %s: %s" % (art, e))
+    icons_dir = os.path.join(out_dir, "icons")
+    os.makedirs(icons_dir)
+    icons = []
+    for size in (192, 512):
+        name = "icons/icon-%d.png" % size
+        disc.resize((size, size), Image.LANCZOS).save(os.path.join(out_dir, name), optimize=True)
+        icons.append({"src": name, "sizes": "%dx%d" % (size, size), "type": "image/png",
+                      "purpose": "any"})
+    # A launcher may cut a maskable icon to any shape inside its middle 80%: the disc on the
+    # theme's colour, within that circle.
+    size = 512
+    square = Image.new("RGBA", (size, size), THEME_COLOUR)
+    inner = int(size * 0.72)
+    square.alpha_composite(disc.resize((inner, inner), Image.LANCZOS), ((size - inner) // 2,) * 2)
+    name = "icons/icon-maskable-%d.png" % size
+    square.save(os.path.join(out_dir, name), optimize=True)
+    icons.append({"src": name, "sizes": "%dx%d" % (size, size), "type": "image/png",
+                  "purpose": "maskable"})
+    disc.resize((48, 48), Image.LANCZOS).save(os.path.join(out_dir, "favicon.ico"),
+                                              sizes=[(16, 16), (32, 32), (48, 48)])
+    return icons
+
+
+def write_manifest(out_dir, icons):
+    manifest = {
+        "name": "Velmora",
+        "short_name": "Velmora",
+        "start_url": "./",
+        "scope": "./",
+        "display": "fullscreen",
+        "orientation": "portrait",
+        "theme_color": THEME_COLOUR,
+        "background_color": BACKGROUND_COLOUR,
+        "icons": icons,
+    }
+    with open(os.path.join(out_dir, "manifest.webmanifest"), "w", encoding="utf-8") as f:
+        json.dump(manifest, f, indent=1)
+        f.write("\n")
+
+
+def write_service_worker(out_dir, page_dir, site):
+    """sw.js: the page's worker with what it keeps. Its cache's name is a hash of every file the
+    site serves, so any change makes a new worker that replaces the kept copies."""
+    shell = sorted(n for n in os.listdir(out_dir)
+                   if os.path.isfile(os.path.join(out_dir, n)) and n != "sw.js"
+                   and not n.endswith((".gz", ".br")))
+    shell += sorted("icons/" + n for n in os.listdir(os.path.join(out_dir, "icons")))
+    digest = hashlib.sha256()
+    for name in shell:
+        digest.update(name.encode() + b"\0")
+        with open(os.path.join(out_dir, name), "rb") as f:
+            digest.update(hashlib.sha256(f.read()).digest())
+    packs = ([site["core"]["url"]] + [p["url"] for p in site["packs"].values()]
+             + [p["url"] for p in site.get("densePacks", {}).values()])
+    for url in packs:
+        digest.update(url.encode() + b"\0")
+    config = {
+        "version": digest.hexdigest()[:16],
+        # Kept when the worker installs: the page opens from them offline.
+        "shell": ["./"] + shell,
+        "core": site["core"]["url"],
+        # Every pack this site has; a kept pack not among them is from an older site.
+        "packs": packs,
+    }
+    with open(os.path.join(page_dir, "sw.js"), encoding="utf-8") as f:
+        worker = f.read()
+    with open(os.path.join(out_dir, "sw.js"), "w", encoding="utf-8") as f:
+        f.write("const VELMORA_SW = %s;\n%s" % (json.dumps(config, indent=1), worker))
+    return config["version"]
+
+
+def compress_copies(out_dir):
+    """name.gz (and name.br) beside each file that shrinks enough; bytes before and after."""
+    before = after = 0
+    for root, _, names in os.walk(out_dir):
+        for name in names:
+            if not name.endswith(COMPRESSIBLE):
+                continue
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                data = f.read()
+            before += len(data)
+            packed = gzip.compress(data, 9, mtime=0)
+            if len(packed) > len(data) * (1 - MIN_SAVING):
+                # Already compressed (the WebP pictures of a theme): the file is sent as it is.
+                after += len(data)
+                continue
+            with open(path + ".gz", "wb") as f:
+                f.write(packed)
+            best = len(packed)
+            if brotli is not None:
+                smaller = brotli.compress(data, quality=11)
+                if len(smaller) < best:
+                    with open(path + ".br", "wb") as f:
+                        f.write(smaller)
+                    best = len(smaller)
+            after += best
+    return before, after
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--assets", required=True)
     ap.add_argument("--page", required=True)
     ap.add_argument("--program", required=True)
     ap.add_argument("--out", required=True)
+    ap.add_argument("--no-copies", action="store_true",
+                    help="no compressed copies (a quick site, as the browser test's update)")
     a = ap.parse_args()
     if not os.path.isfile(os.path.join(a.assets, ".complete")):
         sys.exit("make_site: no finished asset pack in %s (build the assets target first)" % a.assets)
@@ -99,17 +237,26 @@ def main():
             site["densePacks"][pack_id[:-len(DENSE)]] = pack
         else:
             site["packs"][pack_id] = pack
+    for name in ("velmora.js", "velmora.wasm"):
+        shutil.copy(os.path.join(a.program, name), a.out)
+    # The page counts the program's bytes in its loading bar.
+    site["program"] = {"url": "velmora.wasm",
+                       "bytes": os.path.getsize(os.path.join(a.out, "velmora.wasm"))}
     with open(os.path.join(a.out, "packs.js"), "w", encoding="utf-8") as f:
         f.write("var VELMORA_SITE = %s;\n" % json.dumps(site, ensure_ascii=False, indent=1))
 
     for name in os.listdir(a.page):
-        shutil.copy(os.path.join(a.page, name), a.out)
-    for name in ("velmora.js", "velmora.wasm"):
-        shutil.copy(os.path.join(a.program, name), a.out)
+        if name != "sw.js":
+            shutil.copy(os.path.join(a.page, name), a.out)
+    write_manifest(a.out, write_icons(a.out, a.assets))
+    version = write_service_worker(a.out, a.page, site)
+    before, after = compress_copies(a.out) if not a.no_copies else (0, 0)
     largest = max(site["packs"].values(), key=lambda p: p["bytes"])
-    print("make_site: core pack %.2f MB, %d packs, largest %.2f MB (%s), wasm %.2f MB" % (
-        site["core"]["bytes"] / 1e6, len(site["packs"]), largest["bytes"] / 1e6, largest["url"],
-        os.path.getsize(os.path.join(a.out, "velmora.wasm")) / 1e6))
+    print("make_site: core pack %.2f MB, %d packs, largest %.2f MB (%s), wasm %.2f MB, "
+          "%.2f MB compressible as %.2f MB (%s), version %s" % (
+              site["core"]["bytes"] / 1e6, len(site["packs"]), largest["bytes"] / 1e6,
+              largest["url"], site["program"]["bytes"] / 1e6, before / 1e6, after / 1e6,
+              "gzip and brotli" if brotli else "gzip only: no Python brotli", version))
     if site["densePacks"]:
         dense = max(site["densePacks"].values(), key=lambda p: p["bytes"])
         print("make_site: %d dense-screen packs, largest %.2f MB (%s)" % (
