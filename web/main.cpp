@@ -17,6 +17,7 @@
 #include "engine/store/key_value_store.h"
 #include "game/app/app_delegate.h"
 #include "game/app/launch.h"
+#include "game/app/navigation.h"
 #include "standin/host_overlay.h"
 #include "standin/standin_host.h"
 #include "web/probe.h"
@@ -76,6 +77,12 @@ EMSCRIPTEN_KEEPALIVE void velmora_back() {
     SDL_PushEvent(&e);
     e.type = SDL_KEYUP;
     SDL_PushEvent(&e);
+}
+
+// The page's way out of a screen that waits for pictures that do not come: the main menu, as
+// the screen's own home button goes.
+EMSCRIPTEN_KEEPALIVE void velmora_menu() {
+    if (game && !game->backend->quitRequested()) nav::toMainMenu();
 }
 
 // The page is being hidden or left, and no animation frame comes while it is: one frame now
