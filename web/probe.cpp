@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "engine/core/director.h"
+#include "engine/core/event_dispatcher.h"
 #include "engine/core/services.h"
 #include "engine/scene/button.h"
 #include "engine/scene/label.h"
@@ -99,6 +100,7 @@ std::string probe(const hostui::HostOverlay* overlay) {
     out += "]";
     const auto* themes = dynamic_cast<const Theme_Screen*>(layer);
     out += std::string(",\"packWait\":") + (themes && themes->packWait() ? "true" : "false");
+    out += std::string(",\"touch\":") + (director.eventDispatcher().isEnabled() ? "true" : "false");
     out += ",\"store\":{";
     bool first = true;
     for (const eng::KeyValueStore::Entry& e : eng::store().entries()) {

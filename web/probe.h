@@ -9,6 +9,7 @@
 //            dialogs last
 //   store    {"key": "value", ...} every stored value as the script mode prints it
 //   packWait whether the theme screen waits for its pictures
+//   touch    whether touches reach the game (a screen may shut them out while it animates)
 #pragma once
 
 #include <string>
