@@ -19,8 +19,10 @@ export class Browser {
       "--disable-background-timer-throttling",
       "--disable-renderer-backgrounding",
       "--disable-backgrounding-occluded-windows",
+      // Silent speakers, but the sound is made: the test's meter sits before them. Sound waits
+      // for the player's first touch, as on a phone.
       "--mute-audio",
-      "--autoplay-policy=no-user-gesture-required",
+      "--autoplay-policy=document-user-activation-required",
       // WebGL without a GPU.
       "--use-angle=swiftshader",
       "--enable-unsafe-swiftshader",
@@ -88,9 +90,10 @@ export class Browser {
     this.listeners.push(listener);
   }
 
-  // A new tab, attached: returns a page whose send() goes to it.
-  async newPage() {
-    const { targetId } = await this.send("Target.createTarget", { url: "about:blank" });
+  // A new tab, attached (in a browser context of its own when given one): returns a page whose
+  // send() goes to it.
+  async newPage(browserContextId = undefined) {
+    const { targetId } = await this.send("Target.createTarget", { url: "about:blank", ...(browserContextId ? { browserContextId } : {}) });
     const { sessionId } = await this.send("Target.attachToTarget", { targetId, flatten: true });
     const page = new Page(this, sessionId);
     page.targetId = targetId;
