@@ -22,6 +22,8 @@ async function measure(browser, url, cap) {
   try {
     await page.send("Runtime.enable");
     await page.send("Page.enable");
+    // A tab behind another gets no animation frames.
+    await page.send("Page.bringToFront");
     await page.send("Emulation.setDeviceMetricsOverride", PHONE);
     await page.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
     const game = new GamePage(page, (what, detail) => console.error("web_fps: " + what + " " + detail));

@@ -370,7 +370,7 @@ async function run(browser, server, url, siteDir) {
   const kept = { hints: store(p, "no_of_hint"), level2: store(p, "Market_level_open[2]") };
   await game.until("the save copied", "velmora.saveIdle()", 5000);
   const eventsBefore = page.events.length;
-  await page.send("Page.reload", {});
+  await game.reload();
   p = await waitFor("the menu after the reload", (p) => p.scene === "Main_Screen", 20000);
   check(store(p, "no_of_hint") === kept.hints && store(p, "Market_level_open[2]") === kept.level2,
     "a reload keeps hints and progress", JSON.stringify(kept));
@@ -460,7 +460,7 @@ async function run(browser, server, url, siteDir) {
   const controlled = await game.until("the service worker", "navigator.serviceWorker.controller !== null", 10000);
   const shellBefore = await page.eval("caches.keys()");
   await server.stop();
-  await page.send("Page.reload", {});
+  await game.reload();
   p = await waitFor("the menu offline", (p) => p.scene === "Main_Screen", 20000);
   await sleep(3000);
   await tapButton("Setting_Play_Button.webp");
@@ -478,9 +478,9 @@ async function run(browser, server, url, siteDir) {
   const newVersion = /"version": "([0-9a-f]+)"/.exec(readFileSync(join(work, "site2", "sw.js"), "utf8"))[1];
   await server.start(join(work, "site2"));
   const theme1Asked = server.answered(/theme-01\./).length;
-  await page.send("Page.reload", {});
+  await game.reload();
   await game.until("the new worker", `caches.keys().then((k) => k.includes("velmora-shell-${newVersion}") && !k.includes("velmora-shell-${oldVersion}"))`, 20000);
-  await page.send("Page.reload", {});
+  await game.reload();
   p = await waitFor("the menu of the new site", (p) => p.scene === "Main_Screen", 20000);
   const updated = await page.eval("!!document.querySelector('meta[name=velmora-update]')");
   await sleep(3000);
@@ -594,7 +594,7 @@ async function storage(browser, url) {
       await game.waitFor("the theme screen", (p) => p.scene === "Theme_Screen", 8000);
       await game.until("the message gone", "velmora.storageNote() === '' && velmora.savesDone() > 0", 5000);
       const claimed = p.store["no_of_hint"];
-      await page.send("Page.reload", {});
+      await game.reload();
       p = await game.waitFor("the menu after the reload", (p) => p.scene === "Main_Screen", 20000);
       check(p.store["no_of_hint"] === claimed, c.name + ": once there is room the next flush keeps what failed before, the message goes",
         "hints " + claimed + " after the reload: " + p.store["no_of_hint"]);

@@ -113,6 +113,13 @@ export class GamePage {
     }
   }
 
+  // Reloads the page and waits for the new one's game (the old page answers until it goes).
+  async reload() {
+    await this.page.eval("window.velmoraOldPage = true");
+    await this.page.send("Page.reload", {});
+    await this.until("the reloaded page", "!window.velmoraOldPage && window.velmora && velmora.started()", 30000);
+  }
+
   // Design points (y up from the bottom of the visible area) to CSS pixels of the page.
   async toPage(x, y) {
     const r = await this.page.eval("(() => { const r = document.getElementById('canvas').getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()");
