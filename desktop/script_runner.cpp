@@ -14,6 +14,7 @@
 #include "engine/scene/layer.h"
 #include "engine/store/key_value_store.h"
 #include "game/app/screen_layout.h"
+#include "game/screens/named_screen.h"
 
 namespace desktop {
 namespace {
@@ -26,10 +27,12 @@ eng::Vec2 lerp(eng::Vec2 a, eng::Vec2 b, float t) { return a + (b - a) * t; }
 
 }  // namespace
 
-std::string runningLayerClassName() {
+std::string runningScreenName() {
     eng::Scene* scene = eng::Director::get().runningScene();
     if (!scene || scene->children().empty()) return "(none)";
     const eng::Node* layer = scene->children().front();
+    if (const auto* screen = dynamic_cast<const NamedScreen*>(layer))
+        return std::string(screen->screenName());
     const char* mangled = typeid(*layer).name();
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> name(
@@ -172,7 +175,7 @@ void ScriptRunner::printHost() {
         std::fprintf(out_, "%s\t%s\n", c.method.c_str(), c.argument.c_str());
 }
 
-void ScriptRunner::printScene() { std::fprintf(out_, "%s\n", runningLayerClassName().c_str()); }
+void ScriptRunner::printScene() { std::fprintf(out_, "%s\n", runningScreenName().c_str()); }
 
 void ScriptRunner::printLayout() {
     std::fputs(screen_layout::format(screen_layout::running()).c_str(), out_);

@@ -70,7 +70,8 @@ private:
     std::string error_;
 };
 
-// The demangled class name of the running scene's first child ("(none)" without one).
-std::string runningLayerClassName();
+// The running scene's first child by its declared screen name (game/screens/named_screen.h),
+// else by its demangled class name; "(none)" without one.
+std::string runningScreenName();
 
 }  // namespace desktop

@@ -125,7 +125,7 @@ int runWindow(const CommandLine& o, DesktopHost& host) {
     backend.setFrameHook([&] {
         if (stats) {
             scenes.resize(backend.samples().size(), lastScene);
-            lastScene = runningLayerClassName();
+            lastScene = runningScreenName();
         }
         if (!runner) return;
         if (framesLeft > 0) {

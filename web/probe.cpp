@@ -15,6 +15,7 @@
 #include "engine/store/key_value_store.h"
 #include "game/app/screen_layout.h"
 #include "game/play/spot_diff.h"
+#include "game/screens/named_screen.h"
 #include "game/screens/theme_screen.h"
 #include "standin/host_overlay.h"
 
@@ -48,7 +49,10 @@ std::string point(eng::Vec2 p) {
 
 eng::Vec2 centreOf(const eng::Rect& box) { return {box.midX(), box.midY()}; }
 
+// A screen's declared name (game/screens/named_screen.h); another node's demangled class.
 std::string className(const eng::Node* node) {
+    if (const auto* screen = dynamic_cast<const NamedScreen*>(node))
+        return std::string(screen->screenName());
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> name(
         abi::__cxa_demangle(typeid(*node).name(), nullptr, nullptr, &status), std::free);

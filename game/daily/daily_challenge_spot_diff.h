@@ -19,6 +19,8 @@ class Sprite;
 
 class DailyChallenge_Spot_Diff : public Spot_Diff {
 public:
+    static constexpr std::string_view kScreenName = "DailyChallenge_Spot_Diff";
+    std::string_view screenName() const override { return kScreenName; }
     // Where the next button goes after the day's last level.
     static constexpr float kNextAwayX = 120000.0f;
     static constexpr float kNextAwayY = 1200000.0f;

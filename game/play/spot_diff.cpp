@@ -196,7 +196,9 @@ bool Spot_Diff::init() {
 
     setKeypadEnabled(true);
 
-    HostCalls::SET_GAME_SCREEN_NAME(theme + "_Spot_Diff_LevelNo=" + std::to_string(level));
+    // The regular scene's name whichever scene this is: the daily one reports under its theme.
+    HostCalls::SET_GAME_SCREEN_NAME(theme + "_" + std::string(Spot_Diff::kScreenName) +
+                                    "_LevelNo=" + std::to_string(level));
     HostCalls::hideBannerAd();
 
     schedule([this](float dt) { refreshCounters(dt); }, "refreshCounters", 0.0f);

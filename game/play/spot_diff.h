@@ -25,6 +25,7 @@
 #include "game/play/pause_panel.h"
 #include "game/play/play_counters.h"
 #include "game/play/zoom_pan.h"
+#include "game/screens/named_screen.h"
 #include "game/state/theme_catalogue.h"
 
 namespace eng {
@@ -38,8 +39,10 @@ class Sprite;
 class LayerColor;
 }  // namespace eng
 
-class Spot_Diff : public eng::Layer {
+class Spot_Diff : public eng::Layer, public NamedScreen {
 public:
+    static constexpr std::string_view kScreenName = "Spot_Diff";
+    std::string_view screenName() const override { return kScreenName; }
     static constexpr int kObjectCount = themes::kObjectsPerLevel;
     // Tags of an object sprite.
     static constexpr int kUnfoundTag = 1;

@@ -5,13 +5,16 @@
 #include <memory>
 
 #include "engine/scene/layer.h"
+#include "game/screens/named_screen.h"
 
 namespace eng {
 class Sprite;
 }
 
-class Loading_Screen : public eng::Layer {
+class Loading_Screen : public eng::Layer, public NamedScreen {
 public:
+    static constexpr std::string_view kScreenName = "Loading_Screen";
+    std::string_view screenName() const override { return kScreenName; }
     static std::unique_ptr<eng::Scene> createScene();
     static std::unique_ptr<Loading_Screen> create();
     bool init() override;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/scene/layer.h"
+#include "game/screens/named_screen.h"
 
 namespace eng {
 class Menu;
@@ -13,8 +14,10 @@ class Sprite;
 
 class SettingsColumn;
 
-class Main_Screen : public eng::Layer {
+class Main_Screen : public eng::Layer, public NamedScreen {
 public:
+    static constexpr std::string_view kScreenName = "Main_Screen";
+    std::string_view screenName() const override { return kScreenName; }
     static std::unique_ptr<eng::Scene> createScene();
     static std::unique_ptr<Main_Screen> create();
     ~Main_Screen() override;

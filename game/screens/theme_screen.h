@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/scene/layer.h"
+#include "game/screens/named_screen.h"
 
 namespace eng {
 class LoadingBar;
@@ -16,8 +17,10 @@ class ScrollView;
 class Sprite;
 }  // namespace eng
 
-class Theme_Screen : public eng::Layer {
+class Theme_Screen : public eng::Layer, public NamedScreen {
 public:
+    static constexpr std::string_view kScreenName = "Theme_Screen";
+    std::string_view screenName() const override { return kScreenName; }
     // Opacity of a locked and of an open level.
     static constexpr int kLockedOpacity = 150;
     static constexpr int kOpenOpacity = 255;
