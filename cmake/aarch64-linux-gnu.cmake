@@ -41,3 +41,21 @@ find_program(VELMORA_QEMU_AARCH64 qemu-aarch64)
 if(VELMORA_QEMU_AARCH64)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${VELMORA_QEMU_AARCH64} -L ${VELMORA_ARM64_ROOT})
 endif()
+
+# JNI's headers are the same on every 64-bit Linux: the build machine's JDK lends them to the core
+# library, which links no JVM (the JVM tests stay with the machine's own build). FindJNI also
+# asks for the JVM's library, so it is named, never linked.
+find_program(VELMORA_HOST_JAVAC javac)
+if(VELMORA_HOST_JAVAC)
+  get_filename_component(VELMORA_HOST_JDK ${VELMORA_HOST_JAVAC} REALPATH)
+  get_filename_component(VELMORA_HOST_JDK ${VELMORA_HOST_JDK} DIRECTORY)
+  get_filename_component(VELMORA_HOST_JDK ${VELMORA_HOST_JDK} DIRECTORY)
+  if(EXISTS ${VELMORA_HOST_JDK}/include/linux/jni_md.h)
+    # Forced: a search made before (in the root, where there is no JDK) cached NOTFOUND.
+    set(JAVA_INCLUDE_PATH ${VELMORA_HOST_JDK}/include CACHE PATH "jni.h" FORCE)
+    set(JAVA_INCLUDE_PATH2 ${VELMORA_HOST_JDK}/include/linux CACHE PATH "jni_md.h" FORCE)
+    set(JAVA_AWT_INCLUDE_PATH ${VELMORA_HOST_JDK}/include CACHE PATH "jawt.h" FORCE)
+    set(JAVA_JVM_LIBRARY ${VELMORA_HOST_JDK}/lib/server/libjvm.so CACHE FILEPATH "not linked"
+        FORCE)
+  endif()
+endif()
