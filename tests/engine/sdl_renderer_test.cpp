@@ -285,21 +285,30 @@ TEST_F(SdlRendererTest, OpaqueFadedAndStretchedPicturesLookAsSdlDrawsThem) {
 }
 
 TEST_F(SdlRendererTest, APictureWithSeeThroughRowsLooksAsWhenDrawnWhole) {
-    // A frame around a window: 12 opaque rows, 20 see-through, 8 half see-through. Drawn as the
-    // rows that show, upright or upside down (through its mirrored copy, held two frames), it
-    // must look exactly as SDL draws the whole picture.
-    constexpr int w = 10, h = 40;
-    std::vector<std::uint8_t> px;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const std::uint8_t a = y < 12 ? 255 : y < 32 ? 0 : 128;
-            px.insert(px.end(),
-                      {static_cast<std::uint8_t>(20 * x), static_cast<std::uint8_t>(6 * y), 90, a});
-        }
-    const auto framed = std::make_shared<Image>("framed", w, h, std::move(px));
+    // A frame around a window: 12 opaque rows, 20 see-through, 12 half see-through; and a tray:
+    // 20 see-through rows, then 24 whose middle is opaque between see-through and half
+    // see-through sides. Drawn as the pieces that show, upright or upside down (through its
+    // mirrored copy, held two frames), each must look exactly as SDL draws the whole picture.
+    constexpr int w = 40, h = 44;
+    const auto picture = [&](const char* name, auto alphaAt) {
+        std::vector<std::uint8_t> px;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                px.insert(px.end(), {static_cast<std::uint8_t>(5 * x),
+                                     static_cast<std::uint8_t>(5 * y), 90, alphaAt(x, y)});
+        return std::make_shared<Image>(name, w, h, std::move(px));
+    };
+    const auto window = picture("window", [](int, int y) -> std::uint8_t {
+        return y < 12 ? 255 : y < 32 ? 0 : 128;
+    });
+    const auto tray = picture("tray", [](int x, int y) -> std::uint8_t {
+        if (y < 20 || x < 3 || x >= 37) return 0;
+        return x < 6 || x >= 34 ? 128 : 255;
+    });
     const Color4B under{200, 30, 60, 255};
-    for (const bool upsideDown : {false, true}) {
-        SCOPED_TRACE(upsideDown ? "upside down" : "upright");
+    for (const auto& [framed, upsideDown] : {std::pair{window, false}, std::pair{window, true},
+                                             std::pair{tray, false}, std::pair{tray, true}}) {
+        SCOPED_TRACE(framed->name() + (upsideDown ? " upside down" : " upright"));
         const Quad q = upsideDown ? Quad{{20, 30 + h}, {20 + w, 30 + h}, {20 + w, 30}, {20, 30}}
                                   : box(20, 30, w, h);
         for (int i = 0; i < 3; ++i) {
@@ -324,8 +333,8 @@ TEST_F(SdlRendererTest, APictureWithSeeThroughRowsLooksAsWhenDrawnWhole) {
                          upsideDown ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
         SDL_RenderFlush(direct);
         EXPECT_EQ(largestDifference(expected), 0);
-        // The window shows what is under it.
-        EXPECT_EQ(at(25, upsideDown ? 30 + 20 : 30 + h - 20), under);
+        // The see-through part shows what is under it.
+        EXPECT_EQ(at(25, upsideDown ? 30 + 15 : 30 + h - 15), under);
         SDL_DestroyTexture(t);
         SDL_DestroyRenderer(direct);
         SDL_FreeSurface(expected);
@@ -348,6 +357,8 @@ TEST_F(SdlRendererTest, TheClearFillsOnlyWhatNoOpaquePictureCovers) {
         {"a see-through picture over the whole frame", seeThrough.get(), box(0, 0, 100, 100), 2.0},
         {"an opaque picture off the frame", opaque.get(), box(120, 0, 100, 100), 1.0},
         {"an opaque picture reaching past the left edge", opaque.get(), box(-50, 0, 100, 100), 1.5},
+        // Drawn under a second copy of itself over the whole frame: never sent.
+        {"a picture a later opaque one hides", opaque.get(), box(20, 20, 50, 50), 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -358,11 +369,16 @@ TEST_F(SdlRendererTest, TheClearFillsOnlyWhatNoOpaquePictureCovers) {
             renderer_->endFrame();
             renderer_->beginFrame(clear);
             renderer_->drawImage(*c.picture, {0, 0, 10, 10}, c.at, kWhite, BlendMode::Alpha);
+            if (c.at.bl.x == 20)
+                renderer_->drawImage(*opaque, {0, 0, 10, 10}, box(0, 0, 100, 100), kWhite,
+                                     BlendMode::Alpha);
             renderer_->endFrame();
         }
         EXPECT_NEAR(renderer_->screensSentThisFrame(), c.screensSent, 1e-6);
         for (const auto& [x, y] : {std::pair{5, 5}, std::pair{95, 95}, std::pair{5, 95}}) {
-            const bool inside = x >= c.at.bl.x && x < c.at.br.x && y >= c.at.bl.y && y < c.at.tl.y;
+            const bool inside =
+                (x >= c.at.bl.x && x < c.at.br.x && y >= c.at.bl.y && y < c.at.tl.y) ||
+                c.at.bl.x == 20;
             const Color4B want = !inside                     ? clear
                                  : c.picture == opaque.get() ? Color4B{0, 0, 255, 255}
                                                              : at(x, y);

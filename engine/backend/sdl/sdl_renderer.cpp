@@ -46,33 +46,92 @@ bool allOpaque(const std::vector<std::uint8_t>& rgba) {
 // run of at least 16 rows (drawing it whole is then as good).
 std::vector<SdlRenderer::RowBand> rowBands(const std::vector<std::uint8_t>& rgba, int w, int h) {
     using Kind = SdlRenderer::RowBand::Kind;
-    std::vector<Kind> rows(static_cast<std::size_t>(h));
+    struct Row {
+        Kind kind;
+        int c0, c1;  // columns that are not see-through
+        int o0, o1;  // one run of opaque columns, the row's widest, or none
+    };
+    std::vector<Row> rows(static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y) {
-        bool clear = true, opaque = true;
-        const std::uint8_t* p = rgba.data() + static_cast<std::size_t>(y) * w * 4;
-        for (int x = 0; x < w && (clear || opaque); ++x) {
-            clear = clear && p[x * 4 + 3] == 0;
-            opaque = opaque && p[x * 4 + 3] == 255;
+        const std::uint8_t* p = rgba.data() + static_cast<std::size_t>(y) * w * 4 + 3;
+        Row r{Kind::Mixed, w, 0, 0, 0};
+        int run = -1;
+        for (int x = 0; x <= w; ++x) {
+            const std::uint8_t a = x < w ? p[x * 4] : 0;
+            if (a != 0) r.c0 = std::min(r.c0, x), r.c1 = x + 1;
+            if (a == 255 && run < 0) run = x;
+            if (a != 255 && run >= 0) {
+                if (x - run > r.o1 - r.o0) r.o0 = run, r.o1 = x;
+                run = -1;
+            }
         }
-        rows[static_cast<std::size_t>(y)] = clear    ? Kind::Clear
-                                            : opaque ? Kind::Opaque
-                                                     : Kind::Mixed;
+        r.kind = r.c1 == 0 ? Kind::Clear : (r.o0 == 0 && r.o1 == w) ? Kind::Opaque : Kind::Mixed;
+        rows[static_cast<std::size_t>(y)] = r;
     }
-    std::vector<Kind> safe = rows;
+    // A row next to a run of another kind counts as mixed, since linear filtering there reads
+    // its neighbour; so does a column next to another kind.
+    std::vector<Kind> safe(static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y) {
-        const Kind k = rows[static_cast<std::size_t>(y)];
-        if ((y > 0 && rows[static_cast<std::size_t>(y - 1)] != k) ||
-            (y + 1 < h && rows[static_cast<std::size_t>(y + 1)] != k))
-            safe[static_cast<std::size_t>(y)] = Kind::Mixed;
+        const Kind k = rows[static_cast<std::size_t>(y)].kind;
+        const bool edge = (y > 0 && rows[static_cast<std::size_t>(y - 1)].kind != k) ||
+                          (y + 1 < h && rows[static_cast<std::size_t>(y + 1)].kind != k);
+        safe[static_cast<std::size_t>(y)] = edge ? Kind::Mixed : k;
     }
     std::vector<SdlRenderer::RowBand> bands;
     bool worth = false;
     for (int y = 0; y < h;) {
-        int end = y;
-        while (end < h && safe[static_cast<std::size_t>(end)] == safe[static_cast<std::size_t>(y)])
+        const Kind k = safe[static_cast<std::size_t>(y)];
+        const Row& first = rows[static_cast<std::size_t>(y)];
+        int end = y, c0 = w, c1 = 0, o0 = 0, o1 = w;
+        // Mixed rows go together while their opaque middles stay about the same.
+        while (end < h && safe[static_cast<std::size_t>(end)] == k) {
+            const Row& r = rows[static_cast<std::size_t>(end)];
+            if (k == Kind::Mixed && end > y &&
+                (std::abs(r.o0 - first.o0) > 4 || std::abs(r.o1 - first.o1) > 4))
+                break;
+            c0 = std::min(c0, r.c0);
+            c1 = std::max(c1, r.c1);
+            o0 = std::max(o0, r.o0);
+            o1 = std::min(o1, r.o1);
             ++end;
-        bands.push_back({y, end, safe[static_cast<std::size_t>(y)]});
-        worth = worth || (safe[static_cast<std::size_t>(y)] == Kind::Clear && end - y >= 16);
+        }
+        if (k != Kind::Mixed) {
+            worth = worth || (k == Kind::Clear && end - y >= 16);
+            bands.push_back({y, end, k});
+            y = end;
+            continue;
+        }
+        // A mixed run: its see-through sides left out (neighbouring rows are read too), and its
+        // opaque middle, where there is one, apart. The run's first and last rows read the rows
+        // beside it, so they keep the middle only if those rows have it too.
+        const auto holds = [&](int n) {
+            return n < 0 || n >= h ||
+                   (rows[static_cast<std::size_t>(n)].o0 <= o0 + 1 &&
+                    rows[static_cast<std::size_t>(n)].o1 >= o1 - 1);
+        };
+        for (int n : {y - 1, end}) {
+            if (n < 0 || n >= h) continue;
+            c0 = std::min(c0, rows[static_cast<std::size_t>(n)].c0);
+            c1 = std::max(c1, rows[static_cast<std::size_t>(n)].c1);
+        }
+        SdlRenderer::RowBand mixed{y, end, k};
+        mixed.col0 = std::max(0, c0 - 1);
+        mixed.col1 = std::min(w, c1 + 1);
+        if (mixed.col0 == 0 && mixed.col1 == w) mixed.col1 = 0;
+        const int top = holds(y - 1) ? y : y + 1, bottom = holds(end) ? end : end - 1;
+        if (o1 - o0 - 2 >= 16 && o1 - o0 - 2 >= w / 4 && bottom - top >= 1) {
+            SdlRenderer::RowBand middle = mixed;
+            middle.row0 = top;
+            middle.row1 = bottom;
+            middle.in0 = o0 + 1;
+            middle.in1 = o1 - 1;
+            if (top > y) bands.push_back({y, top, k, mixed.col0, mixed.col1});
+            bands.push_back(middle);
+            if (bottom < end) bands.push_back({bottom, end, k, mixed.col0, mixed.col1});
+            worth = worth || bottom - top >= 16;
+        } else {
+            bands.push_back(mixed);
+        }
         y = end;
     }
     if (!worth) bands.clear();
@@ -199,7 +258,9 @@ void SdlRenderer::drawDeferred() {
     draws.swap(deferred_);
     if (clearPending_) clearUncovered(draws);
     replaying_ = true;
-    for (const Deferred& d : draws) {
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        const Deferred& d = draws[i];
+        replayIndex_ = i;
         switch (d.kind) {
             case Deferred::Kind::Image:
                 drawImage(*d.image, d.rect, d.quad, d.color, d.blend);
@@ -214,6 +275,7 @@ void SdlRenderer::drawDeferred() {
         }
     }
     replaying_ = false;
+    covers_.clear();
     draws.clear();
     deferred_.swap(draws);  // keeps the capacity for the next frame that needs it
 }
@@ -239,7 +301,9 @@ void SdlRenderer::clearUncovered(const std::vector<Deferred>& draws) {
     std::vector<Box> covers;
     std::vector<Box> clips;
     bool offscreen = false;
-    for (const Deferred& d : draws) {
+    covers_.clear();
+    for (std::size_t index = 0; index < draws.size(); ++index) {
+        const Deferred& d = draws[index];
         switch (d.kind) {
             case Deferred::Kind::PushClip: {
                 const ClipPixels c = clipPixels(d.rect);
@@ -270,10 +334,10 @@ void SdlRenderer::clearUncovered(const std::vector<Deferred>& draws) {
                     break;
                 const float left = std::min(tl.position.x, tr.position.x),
                             right = std::max(tl.position.x, tr.position.x);
-                const auto add = [&](float ya, float yb) {
-                    Box b{static_cast<int>(std::ceil(left)),
+                const auto add = [&](float ya, float yb, float xa, float xb) {
+                    Box b{static_cast<int>(std::ceil(xa)),
                           static_cast<int>(std::ceil(std::min(ya, yb))),
-                          static_cast<int>(std::floor(right)),
+                          static_cast<int>(std::floor(xb)),
                           static_cast<int>(std::floor(std::max(ya, yb)))};
                     if (!clips.empty()) {
                         b.x0 = std::max(b.x0, clips.back().x0);
@@ -286,11 +350,13 @@ void SdlRenderer::clearUncovered(const std::vector<Deferred>& draws) {
                     // Small ones are not worth the cutting.
                     if (b.x1 > b.x0 && b.y1 > b.y0 &&
                         static_cast<double>(b.x1 - b.x0) * (b.y1 - b.y0) * 64.0 >=
-                            static_cast<double>(w) * h)
+                            static_cast<double>(w) * h) {
                         covers.push_back(b);
+                        covers_.push_back({b.x0, b.y0, b.x1, b.y1, index});
+                    }
                 };
                 if (e->opaque) {
-                    add(tl.position.y, bl.position.y);
+                    add(tl.position.y, bl.position.y, left, right);
                     break;
                 }
                 // Bands describe the whole picture's rows, from its top (tl) to its bottom (bl).
@@ -300,12 +366,25 @@ void SdlRenderer::clearUncovered(const std::vector<Deferred>& draws) {
                     d.rect.size.height != ih)
                     break;
                 const int ph = d.image->pixelHeight();
+                const int pw = d.image->pixelWidth();
                 for (const RowBand& band : e->bands) {
-                    if (band.kind != RowBand::Kind::Opaque || ph <= 0) continue;
+                    const bool middle = band.kind == RowBand::Kind::Mixed && band.in1 > band.in0;
+                    if ((band.kind != RowBand::Kind::Opaque && !middle) || ph <= 0 || pw <= 0)
+                        continue;
                     const float f0 = static_cast<float>(band.row0) / static_cast<float>(ph);
                     const float f1 = static_cast<float>(band.row1) / static_cast<float>(ph);
+                    float x0 = left, x1 = right;
+                    if (middle) {
+                        // Columns from the picture's left (tl) to its right (tr).
+                        const float g0 = static_cast<float>(band.in0) / static_cast<float>(pw);
+                        const float g1 = static_cast<float>(band.in1) / static_cast<float>(pw);
+                        const float a = tl.position.x + (tr.position.x - tl.position.x) * g0;
+                        const float b = tl.position.x + (tr.position.x - tl.position.x) * g1;
+                        x0 = std::min(a, b);
+                        x1 = std::max(a, b);
+                    }
                     add(tl.position.y + (bl.position.y - tl.position.y) * f0,
-                        tl.position.y + (bl.position.y - tl.position.y) * f1);
+                        tl.position.y + (bl.position.y - tl.position.y) * f1, x0, x1);
                 }
                 break;
             }
@@ -318,7 +397,10 @@ void SdlRenderer::clearUncovered(const std::vector<Deferred>& draws) {
     }
     // The frame less every cover, as rectangles.
     std::vector<Box> open{{0, 0, w, h}};
-    if (offscreen) covers.clear();
+    if (offscreen) {
+        covers.clear();
+        covers_.clear();
+    }
     for (const Box& c : covers) {
         std::vector<Box> next;
         for (const Box& o : open) {
@@ -494,6 +576,65 @@ bool SdlRenderer::pushQuad(const SDL_Vertex* in) {
         v[1].tex_coord = {u1, t1};
         v[2].tex_coord = {u1, t0};
         v[3].tex_coord = {u0, t0};
+    }
+    if (upright && replaying_ && !covers_.empty()) {
+        // Parts a later draw covers opaquely are never seen: left out (on the software
+        // renderer only a quad covered whole, as cut copies would round differently).
+        std::vector<Part>& parts = parts_;
+        parts.assign(1, {v[0].position.x, v[3].position.y, v[1].position.x, v[0].position.y});
+        bool cut = false;
+        for (const Cover& c : covers_) {
+            if (c.draw <= replayIndex_) continue;
+            const float cx0 = static_cast<float>(c.x0), cy0 = static_cast<float>(c.y0),
+                        cx1 = static_cast<float>(c.x1), cy1 = static_cast<float>(c.y1);
+            if (software_) {
+                const Part& p = parts[0];
+                if (p.x0 >= cx0 && p.x1 <= cx1 && p.y0 >= cy0 && p.y1 <= cy1) return false;
+                continue;
+            }
+            std::size_t n = parts.size();
+            for (std::size_t i = 0; i < n;) {
+                const Part p = parts[i];
+                if (cx1 <= p.x0 || cx0 >= p.x1 || cy1 <= p.y0 || cy0 >= p.y1) {
+                    ++i;
+                    continue;
+                }
+                cut = true;
+                parts[i] = parts[--n];
+                parts.resize(parts.size() - 1);
+                if (cy0 > p.y0) parts.push_back({p.x0, p.y0, p.x1, cy0});
+                if (cy1 < p.y1) parts.push_back({p.x0, cy1, p.x1, p.y1});
+                const float y0 = std::max(p.y0, cy0), y1 = std::min(p.y1, cy1);
+                if (cx0 > p.x0) parts.push_back({p.x0, y0, cx0, y1});
+                if (cx1 < p.x1) parts.push_back({cx1, y0, p.x1, y1});
+            }
+            if (parts.empty()) return false;
+        }
+        if (cut) {
+            const float qx0 = v[0].position.x, qx1 = v[1].position.x;
+            const float qy0 = v[3].position.y, qy1 = v[0].position.y;
+            const float uL = v[0].tex_coord.x, uR = v[1].tex_coord.x;
+            const float vT = v[3].tex_coord.y, vB = v[0].tex_coord.y;
+            for (const Part& p : parts) {
+                const float u0 = uL + (uR - uL) * (p.x0 - qx0) / (qx1 - qx0);
+                const float u1 = uL + (uR - uL) * (p.x1 - qx0) / (qx1 - qx0);
+                const float t0 = vT + (vB - vT) * (p.y0 - qy0) / (qy1 - qy0);
+                const float t1 = vT + (vB - vT) * (p.y1 - qy0) / (qy1 - qy0);
+                SDL_Vertex q[4] = {v[0], v[1], v[2], v[3]};
+                q[0].position = {p.x0, p.y1};
+                q[1].position = {p.x1, p.y1};
+                q[2].position = {p.x1, p.y0};
+                q[3].position = {p.x0, p.y0};
+                q[0].tex_coord = {u0, t1};
+                q[1].tex_coord = {u1, t1};
+                q[2].tex_coord = {u1, t0};
+                q[3].tex_coord = {u0, t0};
+                const int base = static_cast<int>(vertices_.size());
+                vertices_.insert(vertices_.end(), q, q + 4);
+                for (int i : {3, 2, 1, 3, 1, 0}) indices_.push_back(base + i);
+            }
+            return true;
+        }
     }
     const int base = static_cast<int>(vertices_.size());
     vertices_.insert(vertices_.end(), v, v + 4);
@@ -736,6 +877,7 @@ void SdlRenderer::drawImage(const Image& image, const Rect& src, const Quad& q, 
     bool wantsCopy = false;
     // Which texture the picture's bands describe: its own, or a mirrored copy.
     BandRows bandsOf = BandRows::None;
+    bool rowsMirrored = false, colsMirrored = false;
     if (software_ && upright && white && (opaque || blend == BlendMode::Alpha)) {
         // The software renderer mixes a picture's alpha with an opacity an order of magnitude
         // slower than it blends by the picture's alpha alone, stretches a picture afresh every
@@ -777,7 +919,11 @@ void SdlRenderer::drawImage(const Image& image, const Rect& src, const Quad& q, 
                     copyFor(image, *entry, w, h, alpha, flip && flipX, flip && flipY)) {
                 texture = copy;
                 // A mirrored copy at full opacity has the picture's bands, upside down or not.
-                if (flip && alpha == 255) bandsOf = flipY ? BandRows::Mirrored : BandRows::Same;
+                if (flip && alpha == 255) {
+                    bandsOf = BandRows::Same;
+                    rowsMirrored = flipY;
+                    colsMirrored = flipX;
+                }
                 for (SDL_Vertex& corner : v) {
                     corner.color.a = 255;
                     // The copy is mirrored already: its coordinates run the usual way.
@@ -801,8 +947,8 @@ void SdlRenderer::drawImage(const Image& image, const Rect& src, const Quad& q, 
     if (texture == entry->texture) bandsOf = BandRows::Same;
     if (!entry->bands.empty() && bandsOf != BandRows::None && upright && white && tint.a == 255 &&
         blend == BlendMode::Alpha &&
-        drawInBands(*entry, texture, v, image.pixelWidth(), image.pixelHeight(),
-                    bandsOf == BandRows::Mirrored))
+        drawInBands(*entry, texture, v, image.pixelWidth(), image.pixelHeight(), rowsMirrored,
+                    colsMirrored))
         return;
     if (entry->flat && upright && blend == BlendMode::Alpha && !software_) {
         // A picture of one colour throughout (a dimming backdrop) is that colour: an
@@ -1057,7 +1203,7 @@ void SdlRenderer::releaseMemory() {
 }
 
 bool SdlRenderer::drawInBands(const TextureEntry& entry, SDL_Texture* texture, const SDL_Vertex* v,
-                              int pw, int ph, bool rowsMirrored) {
+                              int pw, int ph, bool rowsMirrored, bool colsMirrored) {
     // A picture with see-through runs of rows (a frame around a window onto the level) is
     // drawn as the runs that show: its see-through rows cost nothing, its opaque rows no
     // blending. Only the whole picture, mirrored or not; on the software renderer only at its
@@ -1077,34 +1223,76 @@ bool SdlRenderer::drawInBands(const TextureEntry& entry, SDL_Texture* texture, c
          tl.position.x != std::floor(tl.position.x) || tl.position.y != std::floor(tl.position.y)))
         return false;
     const float h = br.position.y - tl.position.y;
-    for (const RowBand& original : entry.bands) {
-        if (original.kind == RowBand::Kind::Clear) continue;
-        const RowBand band = rowsMirrored
-                                 ? RowBand{ph - original.row1, ph - original.row0, original.kind}
-                                 : original;
-        // The fraction of the height at a row, a 1/256 row past it: SDL's software renderer
-        // cuts the source row from it back down to whole rows, and its arithmetic (fused into
-        // multiply-adds on some processors) would lose or repeat a row from a fraction that
-        // lands on the row only to the last bit.
-        const auto at = [ph](int row) {
-            if (row <= 0 || row >= ph) return row <= 0 ? 0.0f : 1.0f;
-            return (static_cast<float>(row) + 1.0f / 256.0f) / static_cast<float>(ph);
-        };
-        const float f0 = at(band.row0), f1 = at(band.row1);
-        // Texture rows run down the quad, or up it when the picture is drawn upside down.
-        const float y0 = software_ ? tl.position.y + static_cast<float>(band.row0)
-                                   : tl.position.y + (flipY ? 1.0f - f1 : f0) * h;
-        const float y1 = software_ ? tl.position.y + static_cast<float>(band.row1)
-                                   : tl.position.y + (flipY ? 1.0f - f0 : f1) * h;
-        SDL_Vertex piece[4] = {v[0], v[1], v[2], v[3]};  // bl, br, tr, tl in frame pixels
-        piece[0].position.y = piece[1].position.y = y1;
-        piece[2].position.y = piece[3].position.y = y0;
-        piece[0].tex_coord.y = piece[1].tex_coord.y = flipY ? f0 : f1;
-        piece[2].tex_coord.y = piece[3].tex_coord.y = flipY ? f1 : f0;
-        useBatch(texture,
-                 band.kind == RowBand::Kind::Opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        pushQuad(piece);
-    }
+    const float w = br.position.x - tl.position.x;
+    const bool flipX = tl.tex_coord.x > br.tex_coord.x;
+    // The pieces never overlap, so their order is free: the blended ones first, then the
+    // opaque ones, two batches however many bands.
+    for (const bool opaquePass : {false, true})
+        for (const RowBand& original : entry.bands) {
+            if (original.kind == RowBand::Kind::Clear) continue;
+            RowBand band = original;
+            if (rowsMirrored) {
+                band.row0 = ph - original.row1;
+                band.row1 = ph - original.row0;
+            }
+            if (colsMirrored) {
+                if (original.col1 > 0) {
+                    band.col0 = pw - original.col1;
+                    band.col1 = pw - original.col0;
+                }
+                band.in0 = pw - original.in1;
+                band.in1 = pw - original.in0;
+            }
+            // The fraction of the height at a row, a 1/256 row past it: SDL's software renderer
+            // cuts the source row from it back down to whole rows, and its arithmetic (fused into
+            // multiply-adds on some processors) would lose or repeat a row from a fraction that
+            // lands on the row only to the last bit. The same across, for columns.
+            const auto at = [](int i, int n) {
+                if (i <= 0 || i >= n) return i <= 0 ? 0.0f : 1.0f;
+                return (static_cast<float>(i) + 1.0f / 256.0f) / static_cast<float>(n);
+            };
+            const float f0 = at(band.row0, ph), f1 = at(band.row1, ph);
+            // Texture rows run down the quad, or up it when the picture is drawn upside down.
+            const float y0 = software_ ? tl.position.y + static_cast<float>(band.row0)
+                                       : tl.position.y + (flipY ? 1.0f - f1 : f0) * h;
+            const float y1 = software_ ? tl.position.y + static_cast<float>(band.row1)
+                                       : tl.position.y + (flipY ? 1.0f - f0 : f1) * h;
+            // Columns [c0, c1) of the band, as one piece: the see-through sides left out.
+            const auto piece = [&](int c0, int c1, bool opaque) {
+                if (c1 <= c0 || opaque != opaquePass) return;
+                const float g0 = at(c0, pw), g1 = at(c1, pw);
+                const float x0 = software_ ? tl.position.x + static_cast<float>(c0)
+                                           : tl.position.x + (flipX ? 1.0f - g1 : g0) * w;
+                const float x1 = software_ ? tl.position.x + static_cast<float>(c1)
+                                           : tl.position.x + (flipX ? 1.0f - g0 : g1) * w;
+                SDL_Vertex q[4] = {v[0], v[1], v[2], v[3]};  // bl, br, tr, tl in frame pixels
+                q[0].position = {x0, y1};
+                q[1].position = {x1, y1};
+                q[2].position = {x1, y0};
+                q[3].position = {x0, y0};
+                const float uL = flipX ? g1 : g0, uR = flipX ? g0 : g1;
+                const float vT = flipY ? f1 : f0, vB = flipY ? f0 : f1;
+                q[0].tex_coord = {uL, vB};
+                q[1].tex_coord = {uR, vB};
+                q[2].tex_coord = {uR, vT};
+                q[3].tex_coord = {uL, vT};
+                useBatch(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                pushQuad(q);
+            };
+            const int c0 = band.col1 > 0 ? band.col0 : 0, c1 = band.col1 > 0 ? band.col1 : pw;
+            // Columns run the other way in a mirrored copy too; its rows are already flipped.
+            if (band.kind == RowBand::Kind::Opaque) {
+                piece(0, pw, true);
+            } else if (band.in1 > band.in0 && !flipX) {
+                piece(c0, band.in0, false);
+                piece(band.in0, band.in1, true);
+                piece(band.in1, c1, false);
+            } else if (!flipX) {
+                piece(c0, c1, false);
+            } else {
+                piece(0, pw, false);
+            }
+        }
     return true;
 }
 

@@ -64,10 +64,14 @@ public:
     void setFrameArea(PixelRect pixels) { area_ = pixels; }
 
     // Rows [row0, row1) of a picture, all of one kind (see drawInBands).
+    // A mixed band may have an opaque middle, columns [in0, in1), drawn without blending; what
+    // lies outside columns [col0, col1) is see-through in every row of it.
     struct RowBand {
         enum class Kind { Clear, Opaque, Mixed };
         int row0, row1;
         Kind kind;
+        int col0 = 0, col1 = 0;  // col1 0: every column
+        int in0 = 0, in1 = 0;
     };
 
     // Geometry calls made since beginFrame (for tests and benchmarks: shows batching).
@@ -139,7 +143,7 @@ private:
                          bool flipX, bool flipY);
     enum class BandRows { None, Same, Mirrored };
     bool drawInBands(const TextureEntry& entry, SDL_Texture* texture, const SDL_Vertex* corners,
-                     int pw, int ph, bool rowsMirrored);
+                     int pw, int ph, bool rowsMirrored, bool colsMirrored);
     // The texture drawn as it is, or nullptr when the picture's pixels are needed first.
     SDL_Texture* currentTexture(const Image& image);
     void destroyTexture(std::unordered_map<std::uint64_t, TextureEntry>::iterator it);
@@ -180,6 +184,18 @@ private:
     std::vector<Deferred> deferred_;
     bool deferring_ = false;
     bool clearPending_ = false;
+    // Pixels later draws of the frame fill opaquely (by the index of that draw): what an earlier
+    // draw sends there is never seen.
+    struct Cover {
+        int x0, y0, x1, y1;
+        std::size_t draw;
+    };
+    std::vector<Cover> covers_;
+    struct Part {
+        float x0, y0, x1, y1;
+    };
+    std::vector<Part> parts_;  // pushQuad's scratch
+    std::size_t replayIndex_ = 0;
     Color4B clear_{};
     bool replaying_ = false;
     int drawCalls_ = 0;
