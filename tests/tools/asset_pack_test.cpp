@@ -161,6 +161,13 @@ Picture decode(const std::string& name) {
     return p;
 }
 
+// Width from a pack picture's header; 0 when it is missing or broken.
+int pictureWidth(const std::string& name) {
+    const std::vector<unsigned char> bytes = readBytes(name);
+    int w = 0, h = 0;
+    return WebPGetInfo(bytes.data(), bytes.size(), &w, &h) ? w : 0;
+}
+
 class AssetPack : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -181,7 +188,9 @@ TEST_F(AssetPack, ManifestListsEveryFileOfThePack) {
     for (const auto& entry : fs::directory_iterator(kPack)) {
         const std::u8string n = entry.path().filename().u8string();
         const std::string name(n.begin(), n.end());
-        if (name == "manifest.txt" || name == ".complete") continue;
+        // The manifest, and the generator's own notes beside the pack (the completion mark, the
+        // hiding figures): dot files.
+        if (name == "manifest.txt" || name[0] == '.') continue;
         ++files;
     }
     EXPECT_EQ(listed.size(), files);
@@ -317,7 +326,9 @@ TEST_F(AssetPack, EveryThemeLevelHasAHalfSizeCopyOfItsPicture) {
                                                    static_cast<std::size_t>(c)];
                         difference += std::abs(own - sum / 4);
                     }
-            EXPECT_LT(difference / (384.0 * 410.0 * 3.0), 6.0) << name;
+            // A dense scene's standard copy carries more of its encoder's error than a sparse
+            // one did; another level's picture differs by over 30.
+            EXPECT_LT(difference / (384.0 * 410.0 * 3.0), 8.0) << name;
         }
     }
     // The daily levels are never shown small: no copies for them.
@@ -372,17 +383,18 @@ TEST_F(AssetPack, LevelAndObjectPicturesHaveTwiceSizeCopiesThatLookTheSame) {
 }
 
 TEST_F(AssetPack, ObjectPicturesOfALevelDoNotOverlapAtTheirTablePositions) {
-    // With the real picture sizes: boxes of objects i and j overlap when both axes are closer
-    // than half the sum of their sides.
-    for (std::size_t t = 0; t < kLayoutThemeKeys.size(); ++t) {
-        for (int l = 1; l <= 30; l += 7) {
-            const std::string prefix(kLayoutThemeKeys[t]);
-            const LayoutRecord* r = regularLayoutRecord(prefix, l);
+    // With the real picture sizes (which change with the level): boxes of objects i and j
+    // overlap when both axes are closer than half the sum of their sides.
+    for (std::size_t t = 0; t <= kLayoutThemeKeys.size(); ++t) {
+        const bool daily = t == kLayoutThemeKeys.size();
+        for (int l = 1; l <= (daily ? 90 : 30); ++l) {
+            const std::string prefix = daily ? "DailyChallenge_" : std::string(kLayoutThemeKeys[t]);
+            const LayoutRecord* r = daily ? dailyLayoutRecord(l) : regularLayoutRecord(prefix, l);
             ASSERT_NE(r, nullptr);
             std::vector<int> sides;
             for (int k = 1; k <= 10; ++k)
                 sides.push_back(
-                    decode(prefix + fmt("Velmora_LEVEL_BG_%d_OBJECTS_%d.webp", l, k)).width);
+                    pictureWidth(prefix + fmt("Velmora_LEVEL_BG_%d_OBJECTS_%d.webp", l, k)));
             for (std::size_t i = 0; i < 10; ++i) {
                 for (std::size_t j = i + 1; j < 10; ++j) {
                     const float reach = (sides[i] + sides[j]) / 2.0f;

@@ -143,6 +143,9 @@ TEST_F(MakeAssetsCli, PackIsTheSameByteForByteWithTwelveJobsAtOnce) {
     }
     EXPECT_GT(files, 1000u);
     EXPECT_EQ(differ, 0u);
+    // The hiding figures beside the pack are measured on the same pictures: the same table.
+    EXPECT_TRUE(readText(out / ".hiding.tsv") ==
+                readText(fs::path(VELMORA_ASSET_DIR) / ".hiding.tsv"));
 }
 #endif
 

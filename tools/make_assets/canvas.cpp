@@ -63,13 +63,13 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 
 }  // namespace
 
-std::vector<unsigned char> encodeWebp(cairo_surface_t* surface, float quality) {
+std::vector<unsigned char> encodeWebp(cairo_surface_t* surface, float quality, int method) {
     int w = 0, h = 0;
     std::vector<std::uint8_t> rgba = straightRgba(surface, w, h);
     WebPConfig config;
     if (!WebPConfigInit(&config)) return {};
     config.quality = quality;
-    config.method = 2;           // fast enough for the whole pack in well under a minute
+    config.method = method;
     config.alpha_quality = 100;  // exact alpha: the gap background's window must stay fully clear
     config.exact = 0;
     WebPPicture pic;
@@ -260,6 +260,71 @@ const EmojiBitmap& emoji(std::string_view glyphs) {
 
 namespace {
 
+void rgbToHsv(double r, double g, double b, double& h, double& s, double& v) {
+    const double mx = std::max({r, g, b}), mn = std::min({r, g, b}), d = mx - mn;
+    v = mx;
+    s = mx > 0 ? d / mx : 0;
+    if (d <= 0) {
+        h = 0;
+    } else if (mx == r) {
+        h = 60 * std::fmod((g - b) / d + 6, 6);
+    } else if (mx == g) {
+        h = 60 * ((b - r) / d + 2);
+    } else {
+        h = 60 * ((r - g) / d + 4);
+    }
+}
+
+void hsvToRgb(double h, double s, double v, double& r, double& g, double& b) {
+    h = std::fmod(h + 360, 360) / 60;
+    const int i = static_cast<int>(h) % 6;
+    const double f = h - std::floor(h), p = v * (1 - s), q = v * (1 - s * f),
+                 t = v * (1 - s * (1 - f));
+    const double rgb[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
+    r = rgb[i][0];
+    g = rgb[i][1];
+    b = rgb[i][2];
+}
+
+// The same emoji in other colours: hues turned by `hue`, and its grey parts (which a turn would
+// leave as they are) coloured in with that hue.
+cairo_surface_t* recoloured(const EmojiBitmap& bmp, int hue) {
+    cairo_surface_t* out =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kEmojiRaster, kEmojiRaster);
+    cairo_surface_flush(bmp.surface);
+    const int stride = cairo_image_surface_get_stride(bmp.surface);
+    const unsigned char* src = cairo_image_surface_get_data(bmp.surface);
+    unsigned char* dst = cairo_image_surface_get_data(out);
+    for (int y = 0; y < kEmojiRaster; ++y) {
+        const auto* in =
+            reinterpret_cast<const std::uint32_t*>(src + static_cast<std::ptrdiff_t>(y) * stride);
+        auto* o = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < kEmojiRaster; ++x) {
+            const unsigned a = in[x] >> 24;
+            if (a == 0) {
+                o[x] = 0;
+                continue;
+            }
+            // Premultiplied: divide out, turn, multiply back.
+            const double r = ((in[x] >> 16) & 0xFF) / static_cast<double>(a),
+                         g = ((in[x] >> 8) & 0xFF) / static_cast<double>(a),
+                         b = (in[x] & 0xFF) / static_cast<double>(a);
+            double hh, ss, vv, rr, gg, bb;
+            rgbToHsv(std::min(r, 1.0), std::min(g, 1.0), std::min(b, 1.0), hh, ss, vv);
+            if (ss * vv < 0.15)  // a grey part: coloured in, as a turn would leave it grey
+                hsvToRgb(hue, 0.5, std::max(vv, 0.35), rr, gg, bb);
+            else
+                hsvToRgb(hh + hue, ss, vv, rr, gg, bb);
+            const auto ch = [a](double c) {
+                return static_cast<std::uint32_t>(std::lround(std::clamp(c, 0.0, 1.0) * a));
+            };
+            o[x] = (a << 24) | (ch(rr) << 16) | (ch(gg) << 8) | ch(bb);
+        }
+    }
+    cairo_surface_mark_dirty(out);
+    return out;
+}
+
 // Emoji already reduced to a size bucket: a good (slow) reduction once, then cheap bilinear
 // drawing at about 1:1 for every copy in every picture of this thread.
 struct ScaledCache {
@@ -271,9 +336,11 @@ struct ScaledCache {
 
 constexpr int kBucket = 4;
 
-cairo_surface_t* scaledEmoji(std::string_view glyphs, int size) {
+cairo_surface_t* scaledEmoji(std::string_view glyphs, int size, int hue) {
     thread_local ScaledCache cache;
-    auto key = std::make_pair(std::string(glyphs), size);
+    std::string name(glyphs);
+    if (hue != 0) name += "#" + std::to_string(hue);
+    auto key = std::make_pair(std::move(name), size);
     auto it = cache.surfaces.find(key);
     if (it != cache.surfaces.end()) return it->second;
     // Levels come theme by theme, so an occasional clean sweep keeps memory small at little cost
@@ -289,10 +356,12 @@ cairo_surface_t* scaledEmoji(std::string_view glyphs, int size) {
     cairo_t* cr = cairo_create(s);
     cairo_translate(cr, side / 2.0, side / 2.0);
     cairo_scale(cr, scale, scale);
-    cairo_set_source_surface(cr, bmp.surface, -kEmojiRaster / 2.0, -kEmojiRaster / 2.0);
+    cairo_surface_t* source = hue != 0 ? recoloured(bmp, hue) : bmp.surface;
+    cairo_set_source_surface(cr, source, -kEmojiRaster / 2.0, -kEmojiRaster / 2.0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_paint(cr);
     cairo_destroy(cr);
+    if (source != bmp.surface) cairo_surface_destroy(source);
     cache.surfaces.emplace(std::move(key), s);
     return s;
 }
@@ -300,11 +369,16 @@ cairo_surface_t* scaledEmoji(std::string_view glyphs, int size) {
 }  // namespace
 
 void drawEmoji(cairo_t* cr, std::string_view glyphs, double cx, double cy, double size,
-               double rotationDeg, double alpha) {
+               double rotationDeg, double alpha, const EmojiLook& look) {
     const EmojiBitmap& bmp = emoji(glyphs);
     if (bmp.inkW <= 0) return;
-    const int bucket = std::max(kBucket, static_cast<int>(std::lround(size / kBucket)) * kBucket);
-    cairo_surface_t* s = scaledEmoji(glyphs, bucket);
+    // Reduced for the pixels it covers (a picture drawn at twice the resolution has twice as
+    // many per point).
+    double ux = 1, uy = 0;
+    cairo_user_to_device_distance(cr, &ux, &uy);
+    const double pixels = size * std::hypot(ux, uy);
+    const int bucket = std::max(kBucket, static_cast<int>(std::lround(pixels / kBucket)) * kBucket);
+    cairo_surface_t* s = scaledEmoji(glyphs, bucket, look.hue);
     const double side = cairo_image_surface_get_width(s);
     const double scale = size / bucket;
     cairo_save(cr);
@@ -314,7 +388,87 @@ void drawEmoji(cairo_t* cr, std::string_view glyphs, double cx, double cy, doubl
     cairo_set_source_surface(cr, s, -side / 2.0, -side / 2.0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
     cairo_paint_with_alpha(cr, alpha);
+    if (look.tintStrength > 0) {
+        // The light laid over the thing's own pixels only.
+        cairo_set_source_rgba(cr, look.tint.r, look.tint.g, look.tint.b, look.tintStrength * alpha);
+        cairo_mask_surface(cr, s, -side / 2.0, -side / 2.0);
+    }
     cairo_restore(cr);
+}
+
+namespace {
+
+EmojiSignature computeSignature(std::string_view glyphs, int hue) {
+    EmojiSignature sig;
+    const EmojiBitmap& bmp = emoji(glyphs);
+    if (bmp.inkW <= 0) return sig;
+    // A small copy is enough for a glance.
+    constexpr int kGrid = 16;
+    cairo_surface_t* small = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 48, 48);
+    {
+        cairo_t* cr = cairo_create(small);
+        drawEmoji(cr, glyphs, 24, 24, 48, 0, 1, EmojiLook{hue, {1, 1, 1}, 0});
+        cairo_destroy(cr);
+    }
+    cairo_surface_flush(small);
+    const int stride = cairo_image_surface_get_stride(small);
+    const unsigned char* data = cairo_image_surface_get_data(small);
+    double weight = 0, satSum = 0;
+    for (int y = 0; y < 48; ++y) {
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < 48; ++x) {
+            const unsigned a = row[x] >> 24;
+            sig.silhouette[static_cast<std::size_t>((y / 3) * kGrid + x / 3)] +=
+                static_cast<float>(a / 255.0 / 9.0);
+            if (a < 128) continue;
+            double h, sat, v;
+            rgbToHsv(((row[x] >> 16) & 0xFF) / static_cast<double>(a),
+                     ((row[x] >> 8) & 0xFF) / static_cast<double>(a),
+                     (row[x] & 0xFF) / static_cast<double>(a), h, sat, v);
+            sat = std::min(sat, 1.0);
+            const double chroma = sat * std::min(v, 1.0);
+            if (chroma > 0.15) {
+                sig.colour[static_cast<std::size_t>(static_cast<int>(h / 30) % 12)] += 1;
+            } else {
+                sig.colour[12 + std::min(2, static_cast<int>(std::min(v, 1.0) * 3))] += 1;
+            }
+            satSum += sat;
+            weight += 1;
+        }
+    }
+    cairo_surface_destroy(small);
+    if (weight > 0) {
+        for (double& c : sig.colour) c /= weight;
+        sig.saturation = satSum / weight;
+    }
+    return sig;
+}
+
+}  // namespace
+
+const EmojiSignature& emojiSignature(std::string_view glyphs, int hue) {
+    // Small, and asked for again and again by every level of a theme.
+    thread_local std::map<std::pair<std::string, int>, EmojiSignature, std::less<>> cache;
+    auto key = std::make_pair(std::string(glyphs), hue);
+    auto it = cache.find(key);
+    if (it == cache.end()) it = cache.emplace(std::move(key), computeSignature(glyphs, hue)).first;
+    return it->second;
+}
+
+double colourLikeness(const EmojiSignature& a, const EmojiSignature& b) {
+    double common = 0;
+    for (std::size_t i = 0; i < a.colour.size(); ++i) common += std::min(a.colour[i], b.colour[i]);
+    return common;
+}
+
+double silhouetteLikeness(const EmojiSignature& a, const EmojiSignature& b) {
+    double both = 0, either = 0;
+    for (std::size_t i = 0; i < a.silhouette.size(); ++i) {
+        both += std::min(a.silhouette[i], b.silhouette[i]);
+        either += std::max(a.silhouette[i], b.silhouette[i]);
+    }
+    return either > 0 ? both / either : 0;
 }
 
 std::string missingEmoji(const std::vector<std::string_view>& glyphs) {

@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,8 +33,9 @@ private:
     cairo_t* cr_;
 };
 
-// Lossy WebP with alpha (quality 0..100); empty on failure.
-std::vector<unsigned char> encodeWebp(cairo_surface_t* surface, float quality);
+// Lossy WebP with alpha (quality 0..100, libwebp's method 0..6: faster to slower and smaller);
+// empty on failure.
+std::vector<unsigned char> encodeWebp(cairo_surface_t* surface, float quality, int method = 2);
 // PNG bytes; empty on failure.
 std::vector<unsigned char> encodePng(cairo_surface_t* surface);
 
@@ -65,9 +67,30 @@ struct EmojiBitmap {
 inline constexpr int kEmojiRaster = 160;
 const EmojiBitmap& emoji(std::string_view glyphs);
 
+// How a thing is drawn besides its place: recoloured (hue turned, or a grey thing coloured in),
+// and tinted toward the scene's light.
+struct EmojiLook {
+    int hue = 0;  // degrees, 0: the font's own colours
+    Rgb tint{1, 1, 1};
+    double tintStrength = 0;  // 0..1
+};
+
 // Draws an emoji so that its larger ink side is `size` points, centred at (cx, cy).
 void drawEmoji(cairo_t* cr, std::string_view glyphs, double cx, double cy, double size,
-               double rotationDeg = 0, double alpha = 1.0);
+               double rotationDeg = 0, double alpha = 1.0, const EmojiLook& look = {});
+
+// What a thing looks like at a glance, to tell look-alikes: its colours (twelve hue bins weighted
+// by saturation, three grey bins by lightness; sums to 1) and its silhouette (16 x 16 coverage
+// of its ink, centred, larger side filling the grid).
+struct EmojiSignature {
+    std::array<double, 15> colour{};
+    std::array<float, 256> silhouette{};
+    double saturation = 0;  // mean, 0..1
+};
+const EmojiSignature& emojiSignature(std::string_view glyphs, int hue = 0);
+// 0..1: share of the two colour histograms in common, and overlap over union of the silhouettes.
+double colourLikeness(const EmojiSignature& a, const EmojiSignature& b);
+double silhouetteLikeness(const EmojiSignature& a, const EmojiSignature& b);
 
 // Checks that the fonts the pack needs are installed; returns a message when one is missing.
 std::string checkFonts();

@@ -1,10 +1,13 @@
 // Contact sheets: a few levels with their objects placed from the table (outlined, to check the
 // hiding and the spacing), and every screen picture on a checkerboard (to see transparency).
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "audio.h"
@@ -41,14 +44,14 @@ void paintPlacedLevel(cairo_t* cr, const LevelPlan& plan, bool outline) {
     cairo_set_source_surface(cr, picture.surface(), 0, 0);
     cairo_paint(cr);
     for (std::size_t k = 0; k < 10; ++k) {
-        Canvas object(plan.sides[k], plan.sides[k]);
-        paintObjectPicture(object, plan.objects[k]);
-        const double x = kLevelPictureWidth / 2.0 + plan.record[k].dx - plan.sides[k] / 2.0;
-        const double y = kLevelPictureHeight / 2.0 - plan.record[k].dy - plan.sides[k] / 2.0;
+        Canvas object(plan.objects[k].side, plan.objects[k].side);
+        paintObjectPicture(object, plan, k);
+        const double x = kLevelPictureWidth / 2.0 + plan.record[k].dx - plan.objects[k].side / 2.0;
+        const double y = kLevelPictureHeight / 2.0 - plan.record[k].dy - plan.objects[k].side / 2.0;
         cairo_set_source_surface(cr, object.surface(), x, y);
         cairo_paint(cr);
         if (outline) {
-            cairo_rectangle(cr, x, y, plan.sides[k], plan.sides[k]);
+            cairo_rectangle(cr, x, y, plan.objects[k].side, plan.objects[k].side);
             cairo_set_source_rgba(cr, 1, 0, 0, 0.8);
             cairo_set_line_width(cr, 2);
             cairo_stroke(cr);
@@ -109,12 +112,13 @@ void playMock(Canvas& c, const Layout& layout, int theme, int level) {
         static const double slots[10][2] = {{-304, 487}, {-153, 491},  {0, 488},     {151, 492},
                                             {305, 484},  {-304, -487}, {-153, -491}, {0, -488},
                                             {151, -492}, {305, -484}};
-        Canvas icon(plan.sides[k], plan.sides[k]);
-        paintObjectPicture(icon, plan.objects[k]);
+        Canvas icon(plan.objects[k].side, plan.objects[k].side);
+        paintObjectPicture(icon, plan, k);
         cairo_save(cr);
         cairo_translate(cr, w / 2 + slots[k][0], h - (h / 2 + slots[k][1]));
         cairo_scale(cr, 0.7, 0.7);
-        cairo_set_source_surface(cr, icon.surface(), -plan.sides[k] / 2.0, -plan.sides[k] / 2.0);
+        cairo_set_source_surface(cr, icon.surface(), -plan.objects[k].side / 2.0,
+                                 -plan.objects[k].side / 2.0);
         cairo_paint(cr);
         cairo_restore(cr);
     }
@@ -290,6 +294,86 @@ std::string soundSheet(const std::string& path) {
     return savePng(path, sheet.surface()) ? std::string() : "could not write " + path;
 }
 
+// Every level's hiding figures (painted as the pack paints them), a few levels at a time.
+std::vector<LevelHiding> measureAll(const Layout& layout) {
+    const int count = kThemeCount * kLevelsPerTheme + kDailyLevels;
+    std::vector<LevelHiding> out(static_cast<std::size_t>(count));
+    std::atomic<int> next{0};
+    auto worker = [&] {
+        for (int i; (i = next++) < count;) {
+            const bool daily = i >= kThemeCount * kLevelsPerTheme;
+            const int theme = daily ? -1 : i / kLevelsPerTheme;
+            const int level =
+                daily ? i - kThemeCount * kLevelsPerTheme + 1 : i % kLevelsPerTheme + 1;
+            const LevelPlan plan = planLevel(layout, theme, level);
+            out[static_cast<std::size_t>(i)] = measureLevel(plan, paintLevel(plan));
+        }
+    };
+    std::vector<std::thread> threads;
+    const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    for (unsigned t = 0; t < n; ++t) threads.emplace_back(worker);
+    for (std::thread& t : threads) t.join();
+    return out;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : (n % 2 != 0 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
+}
+
+// One theme's (or the daily levels') figures, a row a level.
+bool saveHidingSheet(const std::string& path, const std::string& title,
+                     const std::vector<LevelHiding>& all, std::size_t first, int levels) {
+    const int rowH = 22, width = 860;
+    Canvas sheet(width, rowH * (levels + 3));
+    cairo_t* cr = sheet.cr();
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    TextStyle t;
+    t.family = "DejaVu Sans";
+    t.size = 14;
+    t.fill = {0.1, 0.1, 0.1};
+    t.outlineWidth = 0;
+    t.shadow = false;
+    const int columns[7] = {40, 140, 260, 390, 520, 650, 780};
+    const char* heads[7] = {"level",          "difficulty",    "median area %", "look-alikes",
+                            "none (objects)", "contrast (dE)", "covered max %"};
+    drawText(cr, title, width / 2.0, rowH * 0.6, width - 20, t);
+    for (int c = 0; c < 7; ++c) drawText(cr, heads[c], columns[c], rowH * 1.6, 125, t);
+    char cell[32];
+    for (int l = 0; l < levels; ++l) {
+        const LevelHiding& h = all[first + static_cast<std::size_t>(l)];
+        std::vector<double> area, contrast;
+        double looks = 0, covered = 0;
+        int none = 0;
+        for (const HidingFigures& f : h) {
+            area.push_back(f.areaShare * 100);
+            contrast.push_back(f.contrast);
+            looks += f.lookAlikes;
+            none += f.lookAlikes == 0;
+            covered = std::max(covered, f.covered * 100);
+        }
+        const double y = rowH * (l + 2.6);
+        if (l % 2 == 0) {
+            cairo_set_source_rgb(cr, 0.93, 0.95, 1.0);
+            cairo_rectangle(cr, 0, y - rowH / 2.0, width, rowH);
+            cairo_fill(cr);
+        }
+        const int level = l + 1;
+        const double d = levelDifficulty(title == "DailyChallenge_" ? -1 : 0, level);
+        const double values[7] = {
+            static_cast<double>(level), d,      median(area), looks / 10, static_cast<double>(none),
+            median(contrast),           covered};
+        const char* formats[7] = {"%.0f", "%.2f", "%.3f", "%.1f", "%.0f", "%.1f", "%.1f"};
+        for (int c = 0; c < 7; ++c) {
+            std::snprintf(cell, sizeof cell, formats[c], values[c]);
+            drawText(cr, cell, columns[c], y, 120, t);
+        }
+    }
+    return savePng(path, sheet.surface());
+}
+
 }  // namespace
 
 std::string makeContactSheets(const std::string& dir, const Layout& layout) {
@@ -318,6 +402,24 @@ std::string makeContactSheets(const std::string& dir, const Layout& layout) {
         }
         if (!savePng(dir + "/levels.png", sheet.surface()))
             return "could not write " + dir + "/levels.png";
+    }
+    {
+        // How well each level hides its objects: a table per theme, and all figures as text.
+        const std::vector<LevelHiding> all = measureAll(layout);
+        for (int t = 0; t <= kThemeCount; ++t) {
+            const bool daily = t == kThemeCount;
+            const std::string key(daily ? dailyTheme().key
+                                        : themes()[static_cast<std::size_t>(t)].key);
+            char file[64];
+            std::snprintf(file, sizeof file, "/hiding_%02d.png", t + 1);
+            if (!saveHidingSheet(dir + file, key, all,
+                                 static_cast<std::size_t>(t * kLevelsPerTheme),
+                                 daily ? kDailyLevels : kLevelsPerTheme))
+                return "could not write " + dir + file;
+        }
+        std::ofstream out(dir + "/hiding.tsv", std::ios::binary | std::ios::trunc);
+        out << hidingTable(all);
+        if (!out) return "could not write " + dir + "/hiding.tsv";
     }
     {
         // Level 1 of every theme and one daily level, to compare the themes' looks.

@@ -23,6 +23,7 @@
 #include "audio.h"
 #include "canvas.h"
 #include "layout_gen.h"
+#include "level_art.h"
 #include "pack.h"
 #include "themes.h"
 
@@ -197,13 +198,22 @@ int main(int argc, char** argv) {
     for (int slice = 0; slice < assets::kScreenSlices; ++slice) {
         work.push_back({"screens", [&, slice] { return assets::makeScreens(pack, slice); }});
     }
+    // The hiding figures of every level, in the order of the table written at the end.
+    std::vector<assets::LevelHiding> hiding(static_cast<std::size_t>(
+        assets::kThemeCount * assets::kLevelsPerTheme + assets::kDailyLevels));
     for (int t = 0; t < assets::kThemeCount; ++t) {
         for (int l = 1; l <= assets::kLevelsPerTheme; ++l) {
-            work.push_back({"level", [&, t, l] { return assets::makeLevel(pack, layout, t, l); }});
+            assets::LevelHiding* into =
+                &hiding[static_cast<std::size_t>(t * assets::kLevelsPerTheme + l - 1)];
+            work.push_back(
+                {"level", [&, t, l, into] { return assets::makeLevel(pack, layout, t, l, into); }});
         }
     }
     for (int l = 1; l <= assets::kDailyLevels; ++l) {
-        work.push_back({"daily level", [&, l] { return assets::makeLevel(pack, layout, -1, l); }});
+        assets::LevelHiding* into = &hiding[static_cast<std::size_t>(
+            assets::kThemeCount * assets::kLevelsPerTheme + l - 1)];
+        work.push_back(
+            {"daily level", [&, l, into] { return assets::makeLevel(pack, layout, -1, l, into); }});
     }
 
     const auto start = std::chrono::steady_clock::now();
@@ -242,7 +252,9 @@ int main(int argc, char** argv) {
     std::sort(names.begin(), names.end());
     std::string manifest;
     for (const auto& n : names) manifest += n + "\n";
-    if (!writeFile(fs::path(outDir) / "manifest.txt", manifest) ||
+    // Beside the pack, not in it (a dot file, as the completion mark): for tests and review.
+    if (!writeFile(fs::path(outDir) / ".hiding.tsv", assets::hidingTable(hiding)) ||
+        !writeFile(fs::path(outDir) / "manifest.txt", manifest) ||
         !writeFile(fs::path(outDir) / ".complete", "velmora asset pack\n")) {
         std::fprintf(stderr, "make-assets: cannot write the manifest in %s\n", outDir.c_str());
         return 1;

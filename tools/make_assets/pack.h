@@ -1,6 +1,7 @@
 #pragma once
 // The output pack: files written by the workers, remembered for the manifest.
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -29,7 +30,10 @@ private:
 };
 
 // Every generator returns an empty string on success, else what went wrong.
-std::string makeLevel(Pack& pack, const Layout& layout, int theme, int level);  // theme -1: daily
+struct HidingFigures;
+// theme -1: the daily levels; `hiding`, when given, gets the level's hiding figures.
+std::string makeLevel(Pack& pack, const Layout& layout, int theme, int level,
+                      std::array<HidingFigures, 10>* hiding = nullptr);
 std::string makeScreens(Pack& pack, int slice);  // slice 0..kScreenSlices-1
 inline constexpr int kScreenSlices = 6;
 std::string makeParticles(Pack& pack);
