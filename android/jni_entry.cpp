@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "engine/backend/jni/jni_host.h"
 #include "engine/base/log.h"
 #include "engine/core/services.h"
 #include "engine/host/host_bridge.h"
-#include "engine/host/jni/jni_host.h"
 #include "game/host/host_methods.h"
 
 namespace velmora_android {

@@ -19,8 +19,8 @@
 #include "android/jni_entry.h"
 #include "android/phone_game.h"
 #include "engine/assets/asset_paths.h"
+#include "engine/backend/jni/jni_host.h"
 #include "engine/base/log.h"
-#include "engine/host/jni/jni_host.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/backend/jni/jni_host.h"
 #include "engine/core/services.h"
 #include "engine/host/host_bridge.h"
-#include "engine/host/jni/jni_host.h"
 #include "game/host/host_calls.h"
 #include "game/host/host_methods.h"
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/audio/recording_audio.h"
+#include "engine/backend/headless/silent_audio.h"
 #include "engine/host/host_bridge.h"
 #include "engine/store/key_value_store.h"
 
@@ -97,7 +97,7 @@ std::shared_ptr<KeyValueStore> sharedStore() {
 
 AudioEngine& audio() {
     return audioSlot().get(
-        [] { return std::unique_ptr<AudioEngine>(std::make_unique<RecordingAudio>()); });
+        [] { return std::unique_ptr<AudioEngine>(std::make_unique<SilentAudio>()); });
 }
 
 HostBridge& hostBridge() {

@@ -1,5 +1,5 @@
 // The process-wide services the game reaches: the store, the audio engine and the host bridge.
-// Until something is set, each is a default: an in-memory store, a RecordingAudio and an empty
+// Until something is set, each is a default: an in-memory store, a SilentAudio and an empty
 // HostBridge. Reading them from any thread is safe.
 //
 // Replacing one lets go of the old object. A reference from store(), audio() or hostBridge() is

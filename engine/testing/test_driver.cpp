@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "engine/assets/asset_paths.h"
-#include "engine/audio/recording_audio.h"
 #include "engine/backend/headless/headless_backend.h"
+#include "engine/backend/headless/recording_audio.h"
 #include "engine/base/random.h"
 #include "engine/base/wall_clock.h"
 #include "engine/core/application.h"

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "android/jni_entry.h"
-#include "engine/host/jni/jni_host.h"
+#include "engine/backend/jni/jni_host.h"
 
 #ifndef VELMORA_JVM_LOADS_CORE_FILE
 // The test program is the core's image: System.loadLibrary("velmora_core") finds it linked in

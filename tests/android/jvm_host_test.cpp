@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "android/jni_entry.h"
+#include "engine/backend/jni/jni_host.h"
 #include "engine/base/log.h"
 #include "engine/core/director.h"
 #include "engine/core/services.h"
 #include "engine/host/host_bridge.h"
-#include "engine/host/jni/jni_host.h"
 #include "game/host/host_calls.h"
 #include "game/popups/out_of_lives_popup.h"
 #include "game/screens/theme_screen.h"

@@ -18,7 +18,7 @@
 #include "audio.h"  // the asset generator's mp3 encoder
 #endif
 #include "engine/assets/asset_paths.h"
-#include "engine/audio/recording_audio.h"
+#include "engine/backend/headless/recording_audio.h"
 #include "engine/backend/sdl/sdl_mixer_audio.h"
 #include "engine/base/log.h"
 

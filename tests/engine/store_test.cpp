@@ -27,7 +27,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/audio/recording_audio.h"
+#include "engine/backend/headless/recording_audio.h"
+#include "engine/backend/headless/silent_audio.h"
 #include "engine/base/log.h"
 #include "engine/core/services.h"
 #include "engine/host/host_bridge.h"
@@ -1039,7 +1040,7 @@ TEST_F(StoreTest, EveryFlushSurvivesAKillDuringTheWorkersCheckpoint) {
 TEST(ServicesTest, DefaultsUntilSetAndAgainAfterReset) {
     eng::resetServices();
     EXPECT_FALSE(eng::store().isPersistent());
-    EXPECT_NE(dynamic_cast<eng::RecordingAudio*>(&eng::audio()), nullptr);
+    EXPECT_NE(dynamic_cast<eng::SilentAudio*>(&eng::audio()), nullptr);
     EXPECT_FALSE(eng::hostBridge().findStaticMethod("c", "m", "()V").has_value());
 
     auto mine = KeyValueStore::openInMemory();

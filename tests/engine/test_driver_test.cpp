@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "engine/audio/recording_audio.h"
+#include "engine/backend/headless/recording_audio.h"
 #include "engine/core/application.h"
 #include "engine/core/director.h"
 #include "engine/core/services.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/assets/asset_paths.h"
-#include "engine/audio/recording_audio.h"
+#include "engine/backend/headless/recording_audio.h"
 #include "engine/base/wall_clock.h"
 #include "engine/core/director.h"
 #include "engine/core/event_listener.h"

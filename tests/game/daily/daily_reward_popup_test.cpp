@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/recording_audio.h"
+#include "engine/backend/headless/recording_audio.h"
 #include "engine/base/wall_clock.h"
 #include "engine/core/director.h"
 #include "engine/core/event_listener.h"

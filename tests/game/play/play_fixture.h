@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/recording_audio.h"
+#include "engine/backend/headless/recording_audio.h"
 #include "engine/core/director.h"
 #include "engine/core/event_dispatcher.h"
 #include "engine/scene/label.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/audio/recording_audio.h"
+#include "engine/backend/headless/recording_audio.h"
 #include "engine/core/director.h"
 #include "engine/core/event_dispatcher.h"
 #include "engine/scene/layer.h"

@@ -1,4 +1,4 @@
-#include "engine/host/jni/jni_host.h"
+#include "engine/backend/jni/jni_host.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "engine/audio/recording_audio.h"
+#include "engine/backend/headless/recording_audio.h"
 
 #include <algorithm>
 
