@@ -1,6 +1,6 @@
 // Node: geometry, tree, actions, timers, listeners, drawing and lifecycle.
 //
-// Sections: geometry and transforms - appearance - tree - actions - timers - input - drawing -
+// Sections: geometry and transforms, appearance, tree, actions, timers, input, drawing,
 // lifecycle.
 #include "engine/scene/node.h"
 

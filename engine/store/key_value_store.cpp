@@ -1,5 +1,5 @@
-// Sections: [values] the in-memory map and typed access, [file] opening, validating and moving
-// aside the database file, [flush] writing dirty keys back.
+// Sections: file (opening, validating and moving aside the database file), flush (writing dirty
+// keys back), values (the in-memory map and typed access).
 //
 // The file holds one table, kv (key TEXT PRIMARY KEY, type TEXT, value): type is "bool", "int",
 // "double" or "string", and value keeps SQLite's matching storage class (0/1 for bools; NULL for
@@ -290,7 +290,7 @@ struct KeyValueStore::Impl {
     bool waitDurable(std::uint64_t number);
 };
 
-// [file] --------------------------------------------------------------------------------------
+// --- File ----------------------------------------------------------------------------------------
 
 std::string KeyValueStore::Impl::tryOpen(int flags, Fault& fault) {
     fault = Fault::File;
@@ -655,7 +655,7 @@ bool KeyValueStore::Impl::moveAside(const std::string& reason, bool carried) {
     return true;
 }
 
-// [flush] -------------------------------------------------------------------------------------
+// --- Flush ---------------------------------------------------------------------------------------
 
 void KeyValueStore::Impl::checkpointLoop(const std::string& file) {
     sqlite3* own = nullptr;
@@ -818,7 +818,7 @@ bool KeyValueStore::Impl::waitDurable(std::uint64_t number) {
     return durableBatch >= number;
 }
 
-// [values] ------------------------------------------------------------------------------------
+// --- Values --------------------------------------------------------------------------------------
 
 KeyValueStore::KeyValueStore() : impl_(std::make_unique<Impl>()) {}
 

@@ -1,7 +1,6 @@
 // The play scene.
 //
-// [1] construction   [2] layout   [3] tap judging   [4] hints   [5] the panel's buttons
-// [6] celebration
+// Sections: construction, layout, tap judging, hints, the panel's buttons, celebration.
 #include "game/play/spot_diff.h"
 
 #include <string>
@@ -59,7 +58,7 @@ eng::Menu* addButton(eng::Node* parent, const std::string& picture, eng::Vec2 po
 
 }  // namespace
 
-// --- [1] construction ----------------------------------------------------------------------------
+// --- Construction --------------------------------------------------------------------------------
 
 std::unique_ptr<eng::Scene> Spot_Diff::createScene() {
     auto scene = eng::Scene::create();
@@ -234,7 +233,7 @@ void Spot_Diff::prefetchLevelPictures(const std::string& prefix, int level) {
     for (int k = 1; k <= kObjectCount; ++k) cache.prefetch(themes::objectPicture(prefix, level, k));
 }
 
-// --- [2] layout ----------------------------------------------------------------------------------
+// --- Layout --------------------------------------------------------------------------------------
 
 void Spot_Diff::placeTrayIcons() {
     const eng::Vec2 centre{viewSize.width / 2, viewSize.height / 2};
@@ -260,7 +259,7 @@ void Spot_Diff::Diff_Obj_Position(float) {
     }
 }
 
-// --- [3] tap judging -----------------------------------------------------------------------------
+// --- Tap judging ---------------------------------------------------------------------------------
 
 bool Spot_Diff::onTouchBegan(eng::Touch& touch) {
     if (zoomPan_.pinching()) return false;
@@ -364,7 +363,7 @@ void Spot_Diff::Miss(eng::Vec2 q) {
         eng::act::scaleTo(0.3f, 1.0f), eng::act::delay(0.2f), eng::act::scaleTo(0.3f, 0.0f)));
 }
 
-// --- [4] hints -----------------------------------------------------------------------------------
+// --- Hints ---------------------------------------------------------------------------------------
 
 void Spot_Diff::Hint_clicked(eng::Node*) {
     if (counters_.useHint(image_pattern_toy, kUnfoundTag, *zoomContainer) ==
@@ -375,7 +374,7 @@ void Spot_Diff::Hint_clicked(eng::Node*) {
 
 void Spot_Diff::refreshCounters(float) { counters_.refresh(); }
 
-// --- [5] the panel's buttons ---------------------------------------------------------------------
+// --- The panel's buttons -------------------------------------------------------------------------
 
 void Spot_Diff::Create_pause() {
     PausePanel::Handlers h;
@@ -458,7 +457,7 @@ void Spot_Diff::PausePopup_clicked(eng::Node*) {}
 
 void Spot_Diff::onKeyReleased(eng::KeyCode) {}
 
-// --- [6] celebration -----------------------------------------------------------------------------
+// --- Celebration ---------------------------------------------------------------------------------
 
 void Spot_Diff::celebrate(float) {
     static const char* const kParticles[5] = {"yanhua.plist", "dress.plist", "ExplodingRing.plist",

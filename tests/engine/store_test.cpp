@@ -113,7 +113,7 @@ std::vector<std::string> rawKeys(const std::string& path) {
     return keys;
 }
 
-// --- Round trips ------------------------------------------------------------------------------
+// --- Round trips ---------------------------------------------------------------------------------
 
 struct TypedCase {
     const char* name;
@@ -255,7 +255,7 @@ TEST_F(StoreTest, DestroyingWithUnflushedWritesSaysSo) {
     EXPECT_NE(err.find("LoadingBarVALUE_3"), std::string::npos) << err;
 }
 
-// --- Defaults and cross-type reads --------------------------------------------------------------
+// --- Defaults and cross-type reads ---------------------------------------------------------------
 
 TEST_F(StoreTest, AReadUnderAnotherTypeOrOfAMissingKeyGivesTheDefault) {
     struct Case {
@@ -292,7 +292,7 @@ TEST_F(StoreTest, AReadUnderAnotherTypeOrOfAMissingKeyGivesTheDefault) {
     }
 }
 
-// --- Keys are bytes -----------------------------------------------------------------------------
+// --- Keys are bytes ------------------------------------------------------------------------------
 
 TEST_F(StoreTest, KeysRoundTripByteForByte) {
     const std::vector<std::string> keys = {
@@ -320,7 +320,7 @@ TEST_F(StoreTest, KeysRoundTripByteForByte) {
     EXPECT_EQ(store->entries().size(), keys.size());
 }
 
-// --- Threads ------------------------------------------------------------------------------------
+// --- Threads -------------------------------------------------------------------------------------
 
 TEST_F(StoreTest, TwoWriterThreadsAndAReaderThreadsLoseNothing) {
     constexpr int kPerThread = 400;
@@ -404,7 +404,7 @@ TEST_F(StoreTest, AFlushNeverWaitsForTheCommitAndWaitingBatchesCommitAsOne) {
     EXPECT_EQ(reopened->getInt("Wrong_Spot_Time", 0), 4);
 }
 
-// --- Damaged, foreign and odd store files -------------------------------------------------------
+// --- Damaged, foreign and odd store files --------------------------------------------------------
 
 void makeDatabase(const std::string& path, const char* sql) {
     sqlite3* db = nullptr;
@@ -717,8 +717,7 @@ TEST_F(StoreTest, RowsOfAnUnknownTypeReadAsDefaultsAndStayInTheFile) {
     EXPECT_EQ(rawKeys(path_).size(), 4u);
 }
 
-// --- Places that cannot be written
-// ----------------------------------------------------------------
+// --- Places that cannot be written ---------------------------------------------------------------
 
 TEST_F(StoreTest, MissingDirectoriesAreMade) {
     const std::string deep = dir_ + "/xdg/velmora/store.sqlite";
@@ -945,8 +944,7 @@ TEST_F(StoreTest, TheCommitListenerHearsOfEveryFlushThatReachedTheFile) {
     EXPECT_EQ(commits, 2) << "the retry did";
 }
 
-// --- Durability
-// -----------------------------------------------------------------------------------
+// --- Durability ----------------------------------------------------------------------------------
 
 TEST_F(StoreTest, AFlushSurvivesAProcessKilledWithoutClosingTheStore) {
     const pid_t child = ::fork();
@@ -1034,8 +1032,7 @@ TEST_F(StoreTest, EveryFlushSurvivesAKillDuringTheWorkersCheckpoint) {
     }
 }
 
-// --- Services
-// -------------------------------------------------------------------------------------
+// --- Services ------------------------------------------------------------------------------------
 
 TEST(ServicesTest, DefaultsUntilSetAndAgainAfterReset) {
     eng::resetServices();

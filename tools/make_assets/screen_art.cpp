@@ -1,11 +1,12 @@
 // The screen pictures.
 //
-//   [kit]      the shared look: glossy buttons, framed panels, ribbons, backdrops
-//   [play]     the play scene: gap background, tray frame, counters, pause panel
-//   [menus]    loading screen, main menu, settings column, language popup, theme screen
-//   [daily]    daily challenge and daily reward popups
-//   [popups]   out-of-lives and get-hints popups
-//   [list]     the table of every picture with its size
+// Sections:
+//   Kit      the shared look: glossy buttons, framed panels, ribbons, backdrops
+//   Play     the play scene: gap background, tray frame, counters, pause panel
+//   Menus    loading screen, main menu, settings column, language popup, theme screen
+//   Daily    daily challenge and daily reward popups
+//   List     the table of every picture with its size (the out-of-lives and get-hints popups
+//            are drawn in it)
 
 #include "screen_art.h"
 
@@ -19,7 +20,7 @@
 namespace assets {
 namespace {
 
-// [kit] ---------------------------------------------------------------------------------------
+// --- Kit -----------------------------------------------------------------------------------------
 
 constexpr Rgb kGreen{0.30, 0.75, 0.25};
 constexpr Rgb kOrange{0.98, 0.58, 0.15};
@@ -203,7 +204,7 @@ void backdrop(Canvas& c, Rgb top, Rgb bottom, std::uint64_t seed,
     }
 }
 
-// [play] --------------------------------------------------------------------------------------
+// --- Play ----------------------------------------------------------------------------------------
 
 // Over the level picture: opaque above and below the picture band (the window centre +- 410),
 // clear inside it.
@@ -329,7 +330,7 @@ void gameLink(Canvas& c, std::string_view icon, std::string_view name, Rgb color
     drawText(cr, name, w / 2, h * 0.78, w * 0.8, labelStyle(h * 0.17));
 }
 
-// [menus] -------------------------------------------------------------------------------------
+// --- Menus ---------------------------------------------------------------------------------------
 
 void loadingFrame(Canvas& c, int frame) {
     cairo_t* cr = c.cr();
@@ -469,7 +470,7 @@ void progressFill(Canvas& c) {
     }
 }
 
-// [daily] -------------------------------------------------------------------------------------
+// --- Daily ---------------------------------------------------------------------------------------
 
 // A calendar tile; the day number is drawn in its middle by the game.
 void dayTile(Canvas& c, Rgb color, bool glow, std::string_view mark) {
@@ -530,7 +531,7 @@ void trophy(Canvas& c) {
     drawEmoji(cr, "🏆", s / 2, s / 2, s * 0.62);
 }
 
-// [list] --------------------------------------------------------------------------------------
+// --- List ----------------------------------------------------------------------------------------
 
 std::vector<ScreenPicture> buildList() {
     std::vector<ScreenPicture> l;

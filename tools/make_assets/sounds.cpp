@@ -1,8 +1,9 @@
 // The sound effects, the praise voices and the background tune.
 //
-//   [voices]   espeak-ng speaks the praise words
-//   [effects]  taps, coin, glitter, cheering crowd, the play chime (WAV)
-//   [music]    the looping background tune
+// Sections:
+//   Voices   espeak-ng speaks the praise words
+//   Effects  taps, coin, glitter, cheering crowd, the play chime (WAV)
+//   Music    the looping background tune
 
 #include <espeak-ng/speak_lib.h>
 #include <fcntl.h>
@@ -25,7 +26,7 @@ namespace {
 
 constexpr double kTau = 6.283185307179586;
 
-// [voices] ------------------------------------------------------------------------------------
+// --- Voices --------------------------------------------------------------------------------------
 
 std::vector<short>* gVoiceTarget = nullptr;
 
@@ -167,7 +168,7 @@ std::string writeVoices(Pack& pack, const std::vector<NamedSound>& voices) {
 
 namespace {
 
-// [effects] -----------------------------------------------------------------------------------
+// --- Effects -------------------------------------------------------------------------------------
 
 // Adds a decaying sine partial starting at `t0`.
 void ping(Sound& s, double t0, double freq, double amp, double decay, double len,
@@ -328,7 +329,7 @@ std::string makeSounds(Pack& pack) {
 
 namespace {
 
-// [music] -------------------------------------------------------------------------------------
+// --- Music ---------------------------------------------------------------------------------------
 
 // A plucked, mellow note (a few decaying harmonics); wraps past the end so the tune loops.
 void note(std::vector<float>& buf, int rate, double t0, double freq, double amp, double len,
