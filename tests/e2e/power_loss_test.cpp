@@ -106,8 +106,8 @@ std::vector<std::size_t> durableAfter(const std::vector<Op>& ops) {
     std::vector<std::size_t> at(ops.size(), kNever);
     std::size_t nextSync[3] = {kNever, kNever, kNever};
     std::size_t nextAnySync = kNever;
-    for (std::size_t i = ops.size(); i-- > 0;) {
-        const Op& op = ops[i];
+    for (std::size_t i = ops.size(); i > 0;) {
+        const Op& op = ops[--i];
         const int role = op.role == FileRole::Other ? -1 : static_cast<int>(op.role);
         if (op.kind == OpKind::Sync) {
             at[i] = i;
