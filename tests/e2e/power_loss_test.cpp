@@ -170,7 +170,7 @@ TEST(PowerLossTest, EveryCommittedValueSurvivesAPowerLossAtEveryWrite) {
     const std::string pack = e2e::assetPack();
     ASSERT_FALSE(pack.empty()) << "no asset pack at " << VELMORA_ASSET_DIR;
     const int pointsCap = envInt("VELMORA_POWER_LOSS_POINTS", 0);
-    const int tornDraws = std::max(1, envInt("VELMORA_POWER_LOSS_TORN", 1));
+    int tornDraws = std::max(1, envInt("VELMORA_POWER_LOSS_TORN", 1));
     const int rounds = std::max(1, envInt("VELMORA_POWER_LOSS_ROUNDS", 3));
     const unsigned seed = static_cast<unsigned>(
         envInt("VELMORA_POWER_LOSS_SEED", static_cast<int>(std::random_device{}() & 0x7fffffff)));
@@ -230,6 +230,11 @@ TEST(PowerLossTest, EveryCommittedValueSurvivesAPowerLossAtEveryWrite) {
     for (std::size_t k = 0; k < wanted; ++k)
         points.push_back(k * (all - 1) / std::max<std::size_t>(1, wanted - 1));
     points.erase(std::unique(points.begin(), points.end()), points.end());
+    // A slow machine coalesces more commits and logs fewer operations: the torn model draws
+    // more often, so that no run checks fewer than 300 crash states.
+    constexpr std::size_t kLeastStates = 300;
+    if (pointsCap <= 0 && points.size() * (1 + tornDraws) < kLeastStates)
+        tornDraws = static_cast<int>((kLeastStates + points.size() - 1) / points.size()) - 1;
 
     int relaunches = 0, damaged = 0, lost = 0;
     std::size_t checked = 0;
@@ -275,9 +280,10 @@ TEST(PowerLossTest, EveryCommittedValueSurvivesAPowerLossAtEveryWrite) {
         }
     }
     std::printf(
-        "power-loss test: %zu file operations, %zu commits, %zu crash points under two models, "
-        "%d relaunches: %zu committed values checked, %d lost, %d stores damaged or moved aside\n",
-        ops.size(), commits.size(), points.size(), relaunches, checked, lost, damaged);
+        "power-loss test: %zu file operations, %zu commits, %zu crash points under two models "
+        "(%d torn draws each), %d relaunches: %zu committed values checked, %d lost, %d stores "
+        "damaged or moved aside\n",
+        ops.size(), commits.size(), points.size(), tornDraws, relaunches, checked, lost, damaged);
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(damaged, 0);
 }
