@@ -293,13 +293,13 @@ void SdlRenderer::clearUncovered(const std::vector<Deferred>& draws) {
     clearPending_ = false;
     int w = 0, h = 0;
     outputSize(w, h);
-    struct Box {
-        int x0, y0, x1, y1;
-    };
     // Pixels an opaque picture of this frame fills whole, whatever lies under them: an opaque
     // picture, or an opaque run of rows of one, upright, at full opacity, inside its clip.
-    std::vector<Box> covers;
-    std::vector<Box> clips;
+    // Kept from frame to frame: a steady frame allocates nothing.
+    std::vector<Box>& covers = coverBoxes_;
+    std::vector<Box>& clips = clipBoxes_;
+    covers.clear();
+    clips.clear();
     bool offscreen = false;
     covers_.clear();
     for (std::size_t index = 0; index < draws.size(); ++index) {
@@ -396,13 +396,15 @@ void SdlRenderer::clearUncovered(const std::vector<Deferred>& draws) {
         }
     }
     // The frame less every cover, as rectangles.
-    std::vector<Box> open{{0, 0, w, h}};
+    std::vector<Box>& open = openBoxes_;
+    open.assign(1, {0, 0, w, h});
     if (offscreen) {
         covers.clear();
         covers_.clear();
     }
     for (const Box& c : covers) {
-        std::vector<Box> next;
+        std::vector<Box>& next = nextBoxes_;
+        next.clear();
         for (const Box& o : open) {
             if (c.x1 <= o.x0 || c.x0 >= o.x1 || c.y1 <= o.y0 || c.y0 >= o.y1) {
                 next.push_back(o);
@@ -425,11 +427,13 @@ void SdlRenderer::clearUncovered(const std::vector<Deferred>& draws) {
         pixelsSent_ += static_cast<double>(w) * h;
         return;
     }
+    fillRects_.clear();
     for (const Box& o : open) {
-        const SDL_Rect r{o.x0, o.y0, o.x1 - o.x0, o.y1 - o.y0};
-        SDL_RenderFillRect(sdl_, &r);
-        pixelsSent_ += static_cast<double>(r.w) * r.h;
+        fillRects_.push_back({o.x0, o.y0, o.x1 - o.x0, o.y1 - o.y0});
+        pixelsSent_ += static_cast<double>(o.x1 - o.x0) * (o.y1 - o.y0);
     }
+    if (!fillRects_.empty())
+        SDL_RenderFillRects(sdl_, fillRects_.data(), static_cast<int>(fillRects_.size()));
 }
 
 SdlRenderer::Deferred& SdlRenderer::defer(Deferred::Kind kind) {

@@ -32,6 +32,7 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Rect;
 struct SDL_Vertex;
 
 namespace eng {
@@ -195,6 +196,11 @@ private:
         float x0, y0, x1, y1;
     };
     std::vector<Part> parts_;  // pushQuad's scratch
+    struct Box {
+        int x0, y0, x1, y1;
+    };
+    std::vector<Box> coverBoxes_, clipBoxes_, openBoxes_, nextBoxes_;  // clearUncovered's
+    std::vector<SDL_Rect> fillRects_;
     std::size_t replayIndex_ = 0;
     Color4B clear_{};
     bool replaying_ = false;
