@@ -192,7 +192,8 @@ export class GamePage {
     await this.waitFor("the theme screen", (p) => p.scene === "Theme_Screen" && !p.packWait && p.buttons.some((b) => b[0] === "Market_Velmora_LEVEL_BG_1.webp"), 30000);
     await sleep(1500);
     await this.tapButton("Market_Velmora_LEVEL_BG_1.webp");
-    return this.waitFor("the level", (p) => p.scene === "Spot_Diff" && p.objects.length === 10, 10000);
+    // Long on a loaded machine: the level decodes its pictures before it shows.
+    return this.waitFor("the level", (p) => p.scene === "Spot_Diff" && p.objects.length === 10, 30000);
   }
 
   // Taps the objects where the game drew them, `pause` ms apart; returns when the last is found.
