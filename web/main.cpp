@@ -1,6 +1,7 @@
-// velmora.wasm: the game in a browser page. The page script (page/velmora-page.js) has mounted
-// the saved game (IndexedDB) on /save and unpacked the core pack into /assets before main runs;
-// main sets the game up and hands the frames to the browser, one per animation frame, and returns.
+// velmora.wasm: the game in a browser page. The page script (page/velmora-page.js) has copied
+// the saved game from IndexedDB into /save and unpacked the core pack into /assets before main
+// runs; main sets the game up and hands the frames to the browser, one per animation frame, and
+// returns.
 #include <SDL.h>
 #include <emscripten.h>
 
