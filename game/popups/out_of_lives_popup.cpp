@@ -1,7 +1,6 @@
 #include "game/popups/out_of_lives_popup.h"
 
 #include "engine/core/director.h"
-#include "game/host/host_calls.h"
 #include "game/host/rewarded_video.h"
 #include "game/state/shared_state.h"
 #include "game/state/sound.h"
@@ -14,20 +13,12 @@ std::unique_ptr<OutOfLivesPopup> OutOfLivesPopup::create(std::function<void()> r
 
 bool OutOfLivesPopup::init() {
     if (!PopupLayer::init()) return false;
-    HostCalls::hideBannerAd();
-    const float w = width(), h = height();
-    auto bg = [this](eng::Node* s) { backdropClicked(s); };
-    panel_ = addButton("image_WrongTap_Over_Popup.webp", {w / 2, h / 2}, bg, {1.0f, 1.3f});
-    title_ = addButton("image_WrongTap_Over_Title.webp", {w / 2, h / 2 + 200}, bg);
-    const float videoY = h / 2 - 100;
-    video_ = addButton("image_WrongTap_Over_Video.webp", {w / 2, videoY},
-                       [this](eng::Node* s) { videoClicked(s); });
-    restart_ = addButton("image_WrongTap_Over_Restart.webp", {w / 2, videoY - 300},
-                         [this](eng::Node* s) { restartClicked(s); });
+    buildOffer(
+        "image_WrongTap_Over_Title.webp", "image_WrongTap_Over_Video.webp",
+        "image_WrongTap_Over_Restart.webp", [this](eng::Node* s) { videoClicked(s); },
+        [this](eng::Node* s) { restartClicked(s); });
     return true;
 }
-
-void OutOfLivesPopup::backdropClicked(eng::Node*) {}
 
 void OutOfLivesPopup::videoClicked(eng::Node*) {
     sound::tap();
