@@ -1,4 +1,4 @@
-// Text rendering through SDL2_ttf: fonts by asset file name and size.
+// Text rendering: fonts by asset file name and size (drawn by backend/sdl/sdl_ttf_font.cpp).
 #pragma once
 
 #include <memory>
