@@ -36,6 +36,7 @@
 #include "engine/store/key_value_store.h"
 #include "play_script.h"
 #include "run_program.h"
+#include "store_dump.h"
 
 extern char** environ;
 
@@ -46,28 +47,10 @@ namespace {
 const char* const kStoreFile = "store.sqlite";
 const char* const kSuffixes[] = {"", "-wal", "-shm"};
 
-int envInt(const char* name, int fallback) {
-    const char* v = std::getenv(name);
-    return v != nullptr && *v != '\0' ? std::atoi(v) : fallback;
-}
-
-std::string readText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// key -> "type<TAB>value", as the `store` script command prints them.
-using Values = std::map<std::string, std::string>;
-
-Values parseDump(const std::string& text) {
-    Values v;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        const auto tab = line.find('\t');
-        if (tab != std::string::npos) v[line.substr(0, tab)] = line.substr(tab + 1);
-    }
-    return v;
-}
+using e2e::envInt;
+using e2e::parseDump;
+using e2e::readText;
+using e2e::Values;
 
 // Reads a copy of the store's files with the game's own store code; `intact` is false when the copy
 // could not be read as it is (it was moved aside, or the store fell back to memory).

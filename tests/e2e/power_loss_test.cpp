@@ -34,6 +34,7 @@
 #include "engine/store/key_value_store.h"
 #include "play_script.h"
 #include "run_program.h"
+#include "store_dump.h"
 #include "tests/power_loss/write_log.h"
 
 namespace fs = std::filesystem;
@@ -43,28 +44,10 @@ using write_log::OpKind;
 
 namespace {
 
-int envInt(const char* name, int fallback) {
-    const char* v = std::getenv(name);
-    return v != nullptr && *v != '\0' ? std::atoi(v) : fallback;
-}
-
-std::string readText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// key -> "type<TAB>value", as the `store` script command prints them.
-using Values = std::map<std::string, std::string>;
-
-Values parseDump(const std::string& text) {
-    Values v;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        const auto tab = line.find('\t');
-        if (tab != std::string::npos) v[line.substr(0, tab)] = line.substr(tab + 1);
-    }
-    return v;
-}
+using e2e::envInt;
+using e2e::parseDump;
+using e2e::readText;
+using e2e::Values;
 
 // The store's three files as bytes; a file that does not exist is empty, which SQLite reads
 // the same way (a new database, no log, no journal).
