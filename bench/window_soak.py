@@ -15,20 +15,11 @@ import subprocess
 import sys
 import tempfile
 
+from soak import rss_mib  # the resident-memory reading the headless soak takes too
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 SCRIPT = os.path.join(ROOT, "tests", "e2e", "data", "fifty_levels.txt")
-
-
-def rss_mib(pid):
-    try:
-        with open("/proc/%d/status" % pid) as f:
-            for line in f:
-                if line.startswith("VmRSS:"):
-                    return int(line.split()[1]) / 1024.0
-    except OSError:
-        pass
-    return None
 
 
 def main():
