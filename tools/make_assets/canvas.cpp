@@ -339,7 +339,11 @@ constexpr int kBucket = 4;
 cairo_surface_t* scaledEmoji(std::string_view glyphs, int size, int hue) {
     thread_local ScaledCache cache;
     std::string name(glyphs);
-    if (hue != 0) name += "#" + std::to_string(hue);
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "#" + string.
+    if (hue != 0) {
+        name += '#';
+        name += std::to_string(hue);
+    }
     auto key = std::make_pair(std::move(name), size);
     auto it = cache.surfaces.find(key);
     if (it != cache.surfaces.end()) return it->second;
