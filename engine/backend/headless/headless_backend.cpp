@@ -133,6 +133,7 @@ bool HeadlessBackend::drawFrame() {
             return false;
         }
         m.renderer = std::make_unique<SdlRenderer>(m.sdl);
+        m.renderer->setSoftwareTarget(m.surface);
     }
     FrameDriver::draw(*m.renderer);
     SDL_RenderFlush(m.sdl);

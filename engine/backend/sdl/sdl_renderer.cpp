@@ -239,6 +239,7 @@ void SdlRenderer::endFrame() {
     clips_.clear();
     SDL_RenderSetClipRect(sdl_, nullptr);
     trimTextures(textureBudget());
+    quads_.endFrame(frame_);
     // Copies go with their picture, or once no frame has drawn them for a while.
     for (auto it = copies_.begin(); it != copies_.end();) {
         if (it->second.picture.expired() || it->second.lastFrame + kCopyIdleFrames < frame_) {
@@ -968,6 +969,16 @@ void SdlRenderer::drawImage(const Image& image, const Rect& src, const Quad& q, 
         pushQuad(v);
         return;
     }
+    // A turned picture on the software renderer goes straight into the surface where that can
+    // be reached: SDL's triangles cost several times as much (see software_quads.h).
+    if (software_ && !upright && quads_.canDraw(sdl_)) {
+        flush();
+        if (quads_.draw(sdl_, image, v, mode, frame_)) {
+            static constexpr int kSplit[6] = {3, 2, 1, 3, 1, 0};
+            countSent(v, kSplit, 6, mode != SDL_BLENDMODE_NONE);
+            return;
+        }
+    }
     useBatch(texture, mode);
     const int base = static_cast<int>(vertices_.size());
     if (!pushQuad(v) || upright) return;  // nothing shows, or SDL copies it as a rectangle
@@ -1197,6 +1208,7 @@ void SdlRenderer::graphicsReset(bool deviceLost) {
 
 void SdlRenderer::releaseMemory() {
     trimTextures(0);  // all but what the last frame drew
+    quads_.release(frame_);
     for (auto it = copies_.begin(); it != copies_.end();) {
         auto here = it++;
         if (here->second.lastFrame < frame_) {

@@ -27,6 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/backend/sdl/software_quads.h"
 #include "engine/core/portrait_viewport.h"
 #include "engine/render/renderer.h"
 
@@ -63,6 +64,9 @@ public:
     // game shows it between bars, see portrait_viewport.h); empty: the whole output. The rest is
     // cleared to the frame's clear colour.
     void setFrameArea(PixelRect pixels) { area_ = pixels; }
+    // The surface a software renderer was made on (SDL_CreateSoftwareRenderer): turned pictures
+    // are then drawn straight into its pixels. Not given: SDL draws them.
+    void setSoftwareTarget(SDL_Surface* surface) { quads_.setTarget(surface); }
 
     // Rows [row0, row1) of a picture, all of one kind (see drawInBands).
     // A mixed band may have an opaque middle, columns [in0, in1), drawn without blending; what
@@ -213,6 +217,7 @@ private:
     SDL_Texture* batchTexture_ = nullptr;
     int batchMode_ = 0;  // an SDL_BlendMode
 
+    SoftwareQuads quads_;
     std::vector<ClipPixels> clips_;
     SDL_Texture* offscreen_ = nullptr;
     int offscreenW_ = 0, offscreenH_ = 0;
