@@ -352,6 +352,8 @@ struct ImageDecoding {
         }
         const bool ok = dense || decodeFile(path, reducedPath, fullWidth, webp, scale, maxBytes,
                                             *pixels, error);
+        // Still off the lock: a renderer making a texture from them then scans nothing.
+        if (ok) pixels->cover = coverOf(pixels->rgba, pixels->width, pixels->height);
 
         lock.lock();
         s.reservedBytes -= img.reservedBytes_;
@@ -491,6 +493,7 @@ Image::Image(std::string name, int width, int height, std::vector<std::uint8_t> 
         pixels->width = width;
         pixels->height = height;
         pixels->rgba = std::move(rgba);
+        pixels->cover = coverOf(pixels->rgba, width, height);
     }
     pixels->generation = nextGeneration();
     generation_ = pixels->generation;

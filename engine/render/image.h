@@ -16,17 +16,19 @@
 #include <vector>
 
 #include "engine/base/types.h"
+#include "engine/render/pixel_cover.h"
 
 namespace eng {
 
 class Image : public std::enable_shared_from_this<Image> {
 public:
     // Decoded pixels: RGBA (straight alpha), row 0 at the top; `generation` tells one decode
-    // from the next.
+    // from the next. `cover` is found by the decode itself, on the thread that decodes.
     struct Pixels {
         int width = 0, height = 0;
         std::uint64_t generation = 0;
         std::vector<std::uint8_t> rgba;
+        PixelCover cover;
     };
 
     // From RGBA pixels (straight alpha), e.g. rendered text.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "engine/render/image.h"
 
@@ -24,119 +23,6 @@ constexpr std::uint64_t kCopyIdleFrames = 60;
 // On the software renderer a picture's pixels go once it has been drawn as its texture is (no
 // copy wanted) this many frames in a row.
 constexpr std::uint64_t kPlainFramesBeforeLettingGo = 30;
-
-// Whether every pixel is the same, and which.
-bool oneColour(const std::vector<std::uint8_t>& rgba, Color4B& colour) {
-    if (rgba.size() < 4) return false;
-    for (std::size_t i = 4; i < rgba.size(); i += 4)
-        if (std::memcmp(rgba.data() + i, rgba.data(), 4) != 0) return false;
-    colour = {rgba[0], rgba[1], rgba[2], rgba[3]};
-    return true;
-}
-
-bool allOpaque(const std::vector<std::uint8_t>& rgba) {
-    for (std::size_t i = 3; i < rgba.size(); i += 4)
-        if (rgba[i] != 255) return false;
-    return true;
-}
-
-// Runs of rows that are wholly see-through or wholly opaque, worth drawing apart: nothing for
-// the first, no blending for the second. A row next to a run of another kind counts as mixed,
-// since linear filtering there reads its neighbour. Empty when the picture has no see-through
-// run of at least 16 rows (drawing it whole is then as good).
-std::vector<SdlRenderer::RowBand> rowBands(const std::vector<std::uint8_t>& rgba, int w, int h) {
-    using Kind = SdlRenderer::RowBand::Kind;
-    struct Row {
-        Kind kind;
-        int c0, c1;  // columns that are not see-through
-        int o0, o1;  // one run of opaque columns, the row's widest, or none
-    };
-    std::vector<Row> rows(static_cast<std::size_t>(h));
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* p = rgba.data() + static_cast<std::size_t>(y) * w * 4 + 3;
-        Row r{Kind::Mixed, w, 0, 0, 0};
-        int run = -1;
-        for (int x = 0; x <= w; ++x) {
-            const std::uint8_t a = x < w ? p[x * 4] : 0;
-            if (a != 0) r.c0 = std::min(r.c0, x), r.c1 = x + 1;
-            if (a == 255 && run < 0) run = x;
-            if (a != 255 && run >= 0) {
-                if (x - run > r.o1 - r.o0) r.o0 = run, r.o1 = x;
-                run = -1;
-            }
-        }
-        r.kind = r.c1 == 0 ? Kind::Clear : (r.o0 == 0 && r.o1 == w) ? Kind::Opaque : Kind::Mixed;
-        rows[static_cast<std::size_t>(y)] = r;
-    }
-    // A row next to a run of another kind counts as mixed, since linear filtering there reads
-    // its neighbour; so does a column next to another kind.
-    std::vector<Kind> safe(static_cast<std::size_t>(h));
-    for (int y = 0; y < h; ++y) {
-        const Kind k = rows[static_cast<std::size_t>(y)].kind;
-        const bool edge = (y > 0 && rows[static_cast<std::size_t>(y - 1)].kind != k) ||
-                          (y + 1 < h && rows[static_cast<std::size_t>(y + 1)].kind != k);
-        safe[static_cast<std::size_t>(y)] = edge ? Kind::Mixed : k;
-    }
-    std::vector<SdlRenderer::RowBand> bands;
-    bool worth = false;
-    for (int y = 0; y < h;) {
-        const Kind k = safe[static_cast<std::size_t>(y)];
-        const Row& first = rows[static_cast<std::size_t>(y)];
-        int end = y, c0 = w, c1 = 0, o0 = 0, o1 = w;
-        // Mixed rows go together while their opaque middles stay about the same.
-        while (end < h && safe[static_cast<std::size_t>(end)] == k) {
-            const Row& r = rows[static_cast<std::size_t>(end)];
-            if (k == Kind::Mixed && end > y &&
-                (std::abs(r.o0 - first.o0) > 4 || std::abs(r.o1 - first.o1) > 4))
-                break;
-            c0 = std::min(c0, r.c0);
-            c1 = std::max(c1, r.c1);
-            o0 = std::max(o0, r.o0);
-            o1 = std::min(o1, r.o1);
-            ++end;
-        }
-        if (k != Kind::Mixed) {
-            worth = worth || (k == Kind::Clear && end - y >= 16);
-            bands.push_back({y, end, k});
-            y = end;
-            continue;
-        }
-        // A mixed run: its see-through sides left out (neighbouring rows are read too), and its
-        // opaque middle, where there is one, apart. The run's first and last rows read the rows
-        // beside it, so they keep the middle only if those rows have it too.
-        const auto holds = [&](int n) {
-            return n < 0 || n >= h ||
-                   (rows[static_cast<std::size_t>(n)].o0 <= o0 + 1 &&
-                    rows[static_cast<std::size_t>(n)].o1 >= o1 - 1);
-        };
-        for (int n : {y - 1, end}) {
-            if (n < 0 || n >= h) continue;
-            c0 = std::min(c0, rows[static_cast<std::size_t>(n)].c0);
-            c1 = std::max(c1, rows[static_cast<std::size_t>(n)].c1);
-        }
-        SdlRenderer::RowBand mixed{y, end, k};
-        mixed.col0 = std::max(0, c0 - 1);
-        mixed.col1 = std::min(w, c1 + 1);
-        if (mixed.col0 == 0 && mixed.col1 == w) mixed.col1 = 0;
-        const int top = holds(y - 1) ? y : y + 1, bottom = holds(end) ? end : end - 1;
-        if (o1 - o0 - 2 >= 16 && o1 - o0 - 2 >= w / 4 && bottom - top >= 1) {
-            SdlRenderer::RowBand middle = mixed;
-            middle.row0 = top;
-            middle.row1 = bottom;
-            middle.in0 = o0 + 1;
-            middle.in1 = o1 - 1;
-            if (top > y) bands.push_back({y, top, k, mixed.col0, mixed.col1});
-            bands.push_back(middle);
-            if (bottom < end) bands.push_back({bottom, end, k, mixed.col0, mixed.col1});
-            worth = worth || bottom - top >= 16;
-        } else {
-            bands.push_back(mixed);
-        }
-        y = end;
-    }
-    if (!worth) bands.clear();
-    return bands;
-}
 
 SDL_BlendMode sdlBlend(BlendMode blend) {
     switch (blend) {
@@ -324,7 +210,8 @@ void SdlRenderer::clearUncovered(const std::vector<Deferred>& draws) {
             case Deferred::Kind::Image: {
                 if (d.color.a != 255 || d.blend == BlendMode::Additive) break;
                 const TextureEntry* e = entryOf(*d.image);
-                if (!e || (!e->opaque && e->bands.empty()) || !d.image->isCurrent(e->generation))
+                if (!e || (!e->cover.opaque && e->cover.bands.empty()) ||
+                    !d.image->isCurrent(e->generation))
                     break;
                 const SDL_Vertex tl = vertex(d.quad.tl, d.color, 0, 0),
                                  tr = vertex(d.quad.tr, d.color, 0, 0),
@@ -356,7 +243,7 @@ void SdlRenderer::clearUncovered(const std::vector<Deferred>& draws) {
                         covers_.push_back({b.x0, b.y0, b.x1, b.y1, index});
                     }
                 };
-                if (e->opaque) {
+                if (e->cover.opaque) {
                     add(tl.position.y, bl.position.y, left, right);
                     break;
                 }
@@ -368,7 +255,7 @@ void SdlRenderer::clearUncovered(const std::vector<Deferred>& draws) {
                     break;
                 const int ph = d.image->pixelHeight();
                 const int pw = d.image->pixelWidth();
-                for (const RowBand& band : e->bands) {
+                for (const RowBand& band : e->cover.bands) {
                     const bool middle = band.kind == RowBand::Kind::Mixed && band.in1 > band.in0;
                     if ((band.kind != RowBand::Kind::Opaque && !middle) || ph <= 0 || pw <= 0)
                         continue;
@@ -515,9 +402,7 @@ SDL_Texture* SdlRenderer::textureFor(const Image& image) {
     entry.bytes = px->rgba.size();
     entry.picture = image.weak_from_this();
     entry.uploadedFrame = frame_;
-    entry.opaque = allOpaque(px->rgba);
-    entry.flat = oneColour(px->rgba, entry.flatColor);
-    entry.bands = rowBands(px->rgba, px->width, px->height);
+    entry.cover = px->cover;  // found where the pixels were decoded
     textureBytes_ += entry.bytes;
     // The texture holds the picture now; the cache's copy of its pixels would only double it.
     // The software renderer may still want them for a copy (see drawImage).
@@ -876,7 +761,7 @@ void SdlRenderer::drawImage(const Image& image, const Rect& src, const Quad& q, 
     SDL_BlendMode mode = sdlBlend(blend);
     // Nothing shows through an opaque picture: a plain copy looks the same and skips reading
     // and mixing what lies under it.
-    const bool opaque = entry->opaque && tint.a == 255 && blend != BlendMode::Additive;
+    const bool opaque = entry->cover.opaque && tint.a == 255 && blend != BlendMode::Additive;
     if (opaque) mode = SDL_BLENDMODE_NONE;
     const bool white = tint.r == 255 && tint.g == 255 && tint.b == 255;
     bool wantsCopy = false;
@@ -950,19 +835,20 @@ void SdlRenderer::drawImage(const Image& image, const Rect& src, const Quad& q, 
         }
     }
     if (texture == entry->texture) bandsOf = BandRows::Same;
-    if (!entry->bands.empty() && bandsOf != BandRows::None && upright && white && tint.a == 255 &&
-        blend == BlendMode::Alpha &&
+    if (!entry->cover.bands.empty() && bandsOf != BandRows::None && upright && white &&
+        tint.a == 255 && blend == BlendMode::Alpha &&
         drawInBands(*entry, texture, v, image.pixelWidth(), image.pixelHeight(), rowsMirrored,
                     colsMirrored))
         return;
-    if (entry->flat && upright && blend == BlendMode::Alpha && !software_) {
+    if (entry->cover.flat && upright && blend == BlendMode::Alpha && !software_) {
         // A picture of one colour throughout (a dimming backdrop) is that colour: an
         // untextured quad fills the same pixels without reading a texel.
         const auto mul = [](std::uint8_t a, std::uint8_t b) {
             return static_cast<std::uint8_t>((a * b + 127) / 255);
         };
-        const SDL_Color c{mul(entry->flatColor.r, tint.r), mul(entry->flatColor.g, tint.g),
-                          mul(entry->flatColor.b, tint.b), mul(entry->flatColor.a, tint.a)};
+        const SDL_Color c{
+            mul(entry->cover.flatColor.r, tint.r), mul(entry->cover.flatColor.g, tint.g),
+            mul(entry->cover.flatColor.b, tint.b), mul(entry->cover.flatColor.a, tint.a)};
         if (c.a == 0) return;
         for (SDL_Vertex& corner : v) corner.color = c;
         useBatch(nullptr, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -1244,7 +1130,7 @@ bool SdlRenderer::drawInBands(const TextureEntry& entry, SDL_Texture* texture, c
     // The pieces never overlap, so their order is free: the blended ones first, then the
     // opaque ones, two batches however many bands.
     for (const bool opaquePass : {false, true})
-        for (const RowBand& original : entry.bands) {
+        for (const RowBand& original : entry.cover.bands) {
             if (original.kind == RowBand::Kind::Clear) continue;
             RowBand band = original;
             if (rowsMirrored) {

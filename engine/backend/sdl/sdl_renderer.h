@@ -29,6 +29,7 @@
 
 #include "engine/backend/sdl/software_quads.h"
 #include "engine/core/portrait_viewport.h"
+#include "engine/render/pixel_cover.h"
 #include "engine/render/renderer.h"
 
 struct SDL_Renderer;
@@ -68,16 +69,8 @@ public:
     // are then drawn straight into its pixels. Not given: SDL draws them.
     void setSoftwareTarget(SDL_Surface* surface) { quads_.setTarget(surface); }
 
-    // Rows [row0, row1) of a picture, all of one kind (see drawInBands).
-    // A mixed band may have an opaque middle, columns [in0, in1), drawn without blending; what
-    // lies outside columns [col0, col1) is see-through in every row of it.
-    struct RowBand {
-        enum class Kind { Clear, Opaque, Mixed };
-        int row0, row1;
-        Kind kind;
-        int col0 = 0, col1 = 0;  // col1 0: every column
-        int in0 = 0, in1 = 0;
-    };
+    // Rows of a picture all of one kind, as its decode found them (see drawInBands).
+    using RowBand = eng::RowBand;
 
     // Geometry calls made since beginFrame (for tests and benchmarks: shows batching).
     int drawCallsThisFrame() const { return drawCalls_; }
@@ -104,12 +97,9 @@ private:
         std::size_t bytes = 0;
         std::weak_ptr<const Image> picture;  // expired: the picture is gone, so is the texture
         std::uint64_t uploadedFrame = 0;     // when the texture last took the picture's pixels
-        bool opaque = false;                 // every pixel's alpha is 255
         bool pixelsLetGo = false;            // the cache was told the texture holds them
-        bool flat = false;                   // every pixel is flatColor
-        Color4B flatColor{};
-        std::uint64_t plainSince = 0;  // drawn as it is (no copy wanted) since then
-        std::vector<RowBand> bands;    // empty: drawn whole
+        PixelCover cover;                    // of the pixels it took (bands empty: drawn whole)
+        std::uint64_t plainSince = 0;        // drawn as it is (no copy wanted) since then
         // The look (size, opacity, mirroring) it was last drawn at on the software renderer
         // where a copy would serve it better, and when (size 0: several looks that frame).
         std::uint64_t askedFrame = 0;
