@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 namespace assets {
@@ -71,6 +72,9 @@ std::vector<unsigned char> encodeWebp(cairo_surface_t* surface, float quality, i
     config.quality = quality;
     config.method = method;
     config.alpha_quality = 100;  // exact alpha: the gap background's window must stay fully clear
+    // The alpha plane is lossless either way: choosing a filter for it made the same pixels 1 %
+    // smaller at a third of the objects' encoding time.
+    config.alpha_filtering = 0;
     config.exact = 0;
     WebPPicture pic;
     if (!WebPPictureInit(&pic)) return {};
@@ -325,18 +329,64 @@ cairo_surface_t* recoloured(const EmojiBitmap& bmp, int hue) {
     return out;
 }
 
+// An emoji reduced to a size bucket, cut to the pixels that are not fully clear: the square it
+// was reduced into is about half clear margin, which every copy (and its tint) composited again.
+// Cut pixels were clear and bilinear drawing reads clear outside the surface, so the copies look
+// the same (a rounding step apart in a few edge pixels, where the sample positions round anew).
+// `x`, `y`: where the cut lies in the square of `side`.
+struct ScaledEmoji {
+    cairo_surface_t* surface = nullptr;
+    int x = 0, y = 0, side = 0;
+};
+
 // Emoji already reduced to a size bucket: a good (slow) reduction once, then cheap bilinear
 // drawing at about 1:1 for every copy in every picture of this thread.
 struct ScaledCache {
-    std::map<std::pair<std::string, int>, cairo_surface_t*, std::less<>> surfaces;
+    std::map<std::pair<std::string, int>, ScaledEmoji, std::less<>> surfaces;
     ~ScaledCache() {
-        for (auto& [key, s] : surfaces) cairo_surface_destroy(s);
+        for (auto& [key, s] : surfaces) cairo_surface_destroy(s.surface);
     }
 };
 
+ScaledEmoji cutToInk(cairo_surface_t* square) {
+    cairo_surface_flush(square);
+    const int side = cairo_image_surface_get_width(square);
+    const int stride = cairo_image_surface_get_stride(square);
+    const unsigned char* data = cairo_image_surface_get_data(square);
+    int minX = side, minY = side, maxX = -1, maxY = -1;
+    for (int y = 0; y < side; ++y) {
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < side; ++x) {
+            if (row[x] == 0) continue;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+    }
+    if (maxX < 0) {
+        // Nothing to draw: one clear pixel keeps the surface valid.
+        minX = minY = maxX = maxY = 0;
+    }
+    const int w = maxX - minX + 1, h = maxY - minY + 1;
+    cairo_surface_t* cut = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    const int cutStride = cairo_image_surface_get_stride(cut);
+    unsigned char* out = cairo_image_surface_get_data(cut);
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(out + static_cast<std::ptrdiff_t>(y) * cutStride,
+                    data + static_cast<std::ptrdiff_t>(minY + y) * stride +
+                        static_cast<std::ptrdiff_t>(minX) * 4,
+                    static_cast<std::size_t>(w) * 4);
+    }
+    cairo_surface_mark_dirty(cut);
+    cairo_surface_destroy(square);
+    return {cut, minX, minY, side};
+}
+
 constexpr int kBucket = 4;
 
-cairo_surface_t* scaledEmoji(std::string_view glyphs, int size, int hue) {
+const ScaledEmoji& scaledEmoji(std::string_view glyphs, int size, int hue) {
     thread_local ScaledCache cache;
     std::string name(glyphs);
     // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "#" + string.
@@ -350,7 +400,7 @@ cairo_surface_t* scaledEmoji(std::string_view glyphs, int size, int hue) {
     // Levels come theme by theme, so an occasional clean sweep keeps memory small at little cost
     // (a full cache of every thing at every size would take over a gigabyte).
     if (cache.surfaces.size() >= 600) {
-        for (auto& [k, surface] : cache.surfaces) cairo_surface_destroy(surface);
+        for (auto& [k, scaled] : cache.surfaces) cairo_surface_destroy(scaled.surface);
         cache.surfaces.clear();
     }
     const EmojiBitmap& bmp = emoji(glyphs);
@@ -366,8 +416,7 @@ cairo_surface_t* scaledEmoji(std::string_view glyphs, int size, int hue) {
     cairo_paint(cr);
     cairo_destroy(cr);
     if (source != bmp.surface) cairo_surface_destroy(source);
-    cache.surfaces.emplace(std::move(key), s);
-    return s;
+    return cache.surfaces.emplace(std::move(key), cutToInk(s)).first->second;
 }
 
 }  // namespace
@@ -382,20 +431,20 @@ void drawEmoji(cairo_t* cr, std::string_view glyphs, double cx, double cy, doubl
     cairo_user_to_device_distance(cr, &ux, &uy);
     const double pixels = size * std::hypot(ux, uy);
     const int bucket = std::max(kBucket, static_cast<int>(std::lround(pixels / kBucket)) * kBucket);
-    cairo_surface_t* s = scaledEmoji(glyphs, bucket, look.hue);
-    const double side = cairo_image_surface_get_width(s);
+    const ScaledEmoji& s = scaledEmoji(glyphs, bucket, look.hue);
+    const double x = s.x - s.side / 2.0, y = s.y - s.side / 2.0;
     const double scale = size / bucket;
     cairo_save(cr);
     cairo_translate(cr, cx, cy);
     cairo_rotate(cr, rotationDeg * M_PI / 180.0);
     cairo_scale(cr, scale, scale);
-    cairo_set_source_surface(cr, s, -side / 2.0, -side / 2.0);
+    cairo_set_source_surface(cr, s.surface, x, y);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
     cairo_paint_with_alpha(cr, alpha);
     if (look.tintStrength > 0) {
         // The light laid over the thing's own pixels only.
         cairo_set_source_rgba(cr, look.tint.r, look.tint.g, look.tint.b, look.tintStrength * alpha);
-        cairo_mask_surface(cr, s, -side / 2.0, -side / 2.0);
+        cairo_mask_surface(cr, s.surface, x, y);
     }
     cairo_restore(cr);
 }
