@@ -27,8 +27,8 @@ constexpr Color4B kWhite{255, 255, 255, 255}, kBlack{0, 0, 0, 255};
 // A software frame and the engine's renderer on it; `ours`: turned pictures go through our
 // rasteriser, else through SDL's triangles.
 struct Frame {
-    explicit Frame(bool ours, PixelRect area = {}) {
-        surface = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_RGBA32);
+    explicit Frame(bool ours, PixelRect area = {}, Uint32 format = SDL_PIXELFORMAT_RGBA32) {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, format);
         sdl = SDL_CreateSoftwareRenderer(surface);
         renderer = std::make_unique<SdlRenderer>(sdl);
         if (ours) renderer->setSoftwareTarget(surface);
@@ -102,8 +102,8 @@ struct Particle {
     BlendMode blend;
 };
 
-// Turned, tinted, faded, additive, quarter-turned, partly off every edge of the frame; the
-// last ones are drawn inside a clip that cuts them.
+// Turned, tinted, faded, additive, quarter-turned, partly off every edge of the frame, upright;
+// the last ones are drawn inside a clip that cuts them.
 const std::vector<Particle> kParticles = {
     {30, 30, 40, 30, kWhite, BlendMode::Alpha},
     {80, 40, 26, 45, {255, 160, 60, 255}, BlendMode::Alpha},
@@ -117,11 +117,17 @@ const std::vector<Particle> kParticles = {
     {60, -8, 28, 33, kWhite, BlendMode::Alpha},
     {158, 90, 24, 110, {255, 100, 100, 255}, BlendMode::Alpha},
     {3, 150, 60, 5, {100, 100, 255, 180}, BlendMode::Alpha},
+    // Upright and tinted (a particle that does not spin): SDL stretches it as a copy.
+    {50, 132, 30, 0, {255, 120, 200, 255}, BlendMode::Alpha},
+    {125, 62, 23.5f, 0, {100, 200, 255, 160}, BlendMode::Additive},
+    {22, 118, 37, 180, {255, 230, 120, 220}, BlendMode::Alpha},
+    {157, 18, 30, 0, {120, 255, 120, 255}, BlendMode::Alpha},
     {118, 122, 40, 50, kWhite, BlendMode::Alpha},  // clipped from here on
     {92, 140, 30, 140, {255, 255, 255, 200}, BlendMode::Additive},
     {135, 110, 22, 17, kWhite, BlendMode::Alpha},
+    {104, 128, 26, 0, {255, 160, 60, 255}, BlendMode::Alpha},
 };
-constexpr std::size_t kFirstClipped = 12;
+constexpr std::size_t kFirstClipped = 16;
 
 // The backdrop, the particles (the last ones clipped) and an upright picture over some of
 // them, so drawing out of order shows.
@@ -146,10 +152,22 @@ class SoftwareQuadsTest : public RenderDataTest {};
 TEST_F(SoftwareQuadsTest, TurnedTintedClippedParticlesLookAsSdlDrawsThem) {
     const auto back = backdrop();
     const auto tex = sparkle();
-    // The whole surface, and a frame area inside it (a viewport away from the corner).
-    for (const PixelRect area : {PixelRect{}, PixelRect{12, 20, 130, 130}}) {
-        SCOPED_TRACE(area.width);
-        Frame sdl(false, area), ours(true, area), bare(false, area);
+    struct Setup {
+        PixelRect area;  // empty: the whole surface
+        Uint32 format;
+    };
+    // A frame area inside the surface (a viewport away from the corner); surfaces laid out as
+    // the headless one, with the channels the other way round, and without alpha.
+    const Setup setups[] = {{{}, SDL_PIXELFORMAT_RGBA32},
+                            {{12, 20, 130, 130}, SDL_PIXELFORMAT_RGBA32},
+                            {{}, SDL_PIXELFORMAT_ARGB8888},
+                            {{12, 20, 130, 130}, SDL_PIXELFORMAT_RGB888}};
+    for (const Setup& setup : setups) {
+        const PixelRect area = setup.area;
+        SCOPED_TRACE(std::string(SDL_GetPixelFormatName(setup.format)) + " " +
+                     std::to_string(area.width));
+        Frame sdl(false, area, setup.format), ours(true, area, setup.format),
+            bare(false, area, setup.format);
         // Twice: the second frame draws from pixels the first one kept.
         for (int pass = 0; pass < 2; ++pass) {
             drawScene(sdl, *back, *tex, true);

@@ -125,7 +125,7 @@ void SdlRenderer::endFrame() {
     clips_.clear();
     SDL_RenderSetClipRect(sdl_, nullptr);
     trimTextures(textureBudget());
-    quads_.endFrame(frame_);
+    quads_.endFrame();
     // Copies go with their picture, or once no frame has drawn them for a while.
     for (auto it = copies_.begin(); it != copies_.end();) {
         if (it->second.picture.expired() || it->second.lastFrame + kCopyIdleFrames < frame_) {
@@ -331,6 +331,7 @@ SdlRenderer::Deferred& SdlRenderer::defer(Deferred::Kind kind) {
 }
 
 void SdlRenderer::destroyTexture(std::unordered_map<std::uint64_t, TextureEntry>::iterator it) {
+    quads_.forget(it->first);
     SDL_DestroyTexture(it->second.texture);
     textureBytes_ -= it->second.bytes;
     textures_.erase(it);
@@ -855,11 +856,12 @@ void SdlRenderer::drawImage(const Image& image, const Rect& src, const Quad& q, 
         pushQuad(v);
         return;
     }
-    // A turned picture on the software renderer goes straight into the surface where that can
-    // be reached: SDL's triangles cost several times as much (see software_quads.h).
-    if (software_ && !upright && quads_.canDraw(sdl_)) {
+    // A turned picture on the software renderer, or a tinted upright one (a particle that does
+    // not spin), goes straight into the surface where that can be reached: SDL's triangles and
+    // its tinted stretched copies cost several times as much (see software_quads.h).
+    if (software_ && (!upright || !white) && quads_.canDraw(sdl_)) {
         flush();
-        if (quads_.draw(sdl_, image, v, mode, frame_)) {
+        if (quads_.draw(sdl_, image, v, mode, upright, frame_)) {
             static constexpr int kSplit[6] = {3, 2, 1, 3, 1, 0};
             countSent(v, kSplit, 6, mode != SDL_BLENDMODE_NONE);
             return;
