@@ -201,25 +201,47 @@ TEST_F(SoftwareQuadsTest, TurnedTintedClippedParticlesLookAsSdlDrawsThem) {
     }
 }
 
-// Particles in an offscreen picture (a scene fading in) cannot be reached: SDL draws them.
-TEST_F(SoftwareQuadsTest, ParticlesInAnOffscreenPictureAreLeftToSdl) {
+// What is left to SDL comes out exactly as SDL draws it: particles in an offscreen picture (a
+// scene fading in), whose pixels cannot be reached, and tinted text at its own size, which SDL
+// copies onto whole pixels.
+TEST_F(SoftwareQuadsTest, WhatOurRasteriserCannotDoAsWellIsLeftToSdl) {
     const auto tex = sparkle();
-    Frame sdl(false), ours(true);
-    for (Frame* f : {&sdl, &ours}) {
-        f->renderer->beginFrame(kBlack);
-        f->renderer->beginOffscreen();
-        for (const Particle& p : kParticles)
-            f->renderer->drawImage(*tex, {0, 0, 32, 32}, turned(p.x, p.y, p.size, p.degrees),
-                                   p.tint, p.blend);
-        f->renderer->endOffscreen();
-        f->renderer->drawOffscreen(200);
-        f->renderer->endFrame();
-        SDL_RenderFlush(f->sdl);
+    struct Case {
+        const char* what;
+        void (*draw)(SdlRenderer&, const Image&);
+    };
+    const Case cases[] = {
+        {"particles offscreen",
+         [](SdlRenderer& r, const Image& t) {
+             r.beginOffscreen();
+             for (const Particle& p : kParticles)
+                 r.drawImage(t, {0, 0, 32, 32}, turned(p.x, p.y, p.size, p.degrees), p.tint,
+                             p.blend);
+             r.endOffscreen();
+             r.drawOffscreen(200);
+         }},
+        {"tinted at its own size, between pixels",
+         [](SdlRenderer& r, const Image& t) {
+             r.drawImage(t, {0, 0, 32, 32}, box(20.5f, 30.25f, 32, 32), {90, 140, 255, 255},
+                         BlendMode::Alpha);
+             r.drawImage(t, {0, 0, 32, 32}, box(90.5f, 60.5f, 32, 32), {255, 255, 0, 128},
+                         BlendMode::Additive);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Frame sdl(false), ours(true);
+        for (Frame* f : {&sdl, &ours}) {
+            f->renderer->beginFrame(kBlack);
+            c.draw(*f->renderer, *tex);
+            f->renderer->endFrame();
+            SDL_RenderFlush(f->sdl);
+        }
+        int most = 0;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) most = std::max(most, difference(sdl, ours, x, y));
+        EXPECT_EQ(most, 0);
     }
-    int most = 0;
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) most = std::max(most, difference(sdl, ours, x, y));
-    EXPECT_EQ(most, 0);
 }
 
 // Corners a broken effect file could give: nothing is drawn where nothing sensible shows, and

@@ -399,6 +399,17 @@ bool SoftwareQuads::draw(SDL_Renderer* sdl, const Image& image, const SDL_Vertex
     bool known = false;
     const SoftwareBlend blend = blendOf(sdlBlendMode, known);
     if (!known) return false;
+    if (smooth) {
+        // At its own size (tinted text) SDL copies an upright picture texel for texel onto
+        // whole pixels, crisp and cheap: left to it.
+        const float w = std::fabs(corners[1].position.x - corners[0].position.x);
+        const float h = std::fabs(corners[0].position.y - corners[3].position.y);
+        const float tw = std::fabs(corners[1].tex_coord.x - corners[0].tex_coord.x) *
+                         static_cast<float>(image.pixelWidth());
+        const float th = std::fabs(corners[0].tex_coord.y - corners[3].tex_coord.y) *
+                         static_cast<float>(image.pixelHeight());
+        if (std::fabs(w - tw) < 1.0f && std::fabs(h - th) < 1.0f) return false;
+    }
     Held* held = nullptr;
     for (std::size_t i = 0; i < held_.size() && !held; ++i) {
         const std::size_t k = (lastHit_ + i) % held_.size();  // one system's particles in a row

@@ -59,7 +59,8 @@ public:
     // Draws `image` on the corners (bl, br, tr, tl in the viewport's pixels, as given to
     // SDL_RenderGeometry) in an SDL_BlendMode, after SDL's queued draws; `smooth` for an upright
     // picture (see drawSoftwareQuad). False (nothing drawn) when its pixels are not at hand
-    // without a decode or the blend mode is one it has not.
+    // without a decode, the blend mode is one it has not, or the picture is upright at its own
+    // size (SDL's plain copy is as quick and keeps it on whole pixels).
     bool draw(SDL_Renderer* sdl, const Image& image, const SDL_Vertex* corners, int sdlBlendMode,
               bool smooth, std::uint64_t frame);
     // Lets go of pixels of pictures gone.
