@@ -8,6 +8,7 @@
 #include "engine/core/director.h"
 #include "engine/core/event_dispatcher.h"
 #include "engine/core/services.h"
+#include "engine/render/image.h"
 #include "engine/scene/button.h"
 #include "engine/scene/label.h"
 #include "engine/scene/menu.h"
@@ -71,6 +72,17 @@ std::string probe(const hostui::HostOverlay* overlay) {
     // Points in the window design points a finger touches (the layout may be scaled down).
     const eng::Size window = director.windowSize();
     out += ",\"design\":" + point({window.width, window.height});
+    // The pixels the game draws into, and how many of them a point gets (which picks the
+    // pictures' dense copies): they follow the canvas when the page changes its pixel ratio.
+    if (const eng::Surface* surface = director.surface()) {
+        const eng::Size frame = surface->frameSize();
+        out += ",\"frame\":" + point({frame.width, frame.height});
+    }
+    char density[32];
+    std::snprintf(density, sizeof density, "%.3f",
+                  static_cast<double>(eng::ImageCache::get().screenDensity()));
+    out += ",\"density\":";
+    out += density;
     const std::vector<screen_layout::Entry> layout = screen_layout::running();
     if (const auto* play = dynamic_cast<const Spot_Diff*>(layer)) {
         char zoom[32];

@@ -2,6 +2,8 @@
 //   scene    the running screen's class ("Main_Screen", "Spot_Diff", ...)
 //   modal    the title of the host dialog showing ("" when none)
 //   design   [width, height] of the visible area in design points (y up from the bottom)
+//   frame    [width, height] of the pixels the game draws into
+//   density  device pixels per design point (above 1.3 the pictures' dense copies are read)
 //   zoom     the play scene's picture scale (0 elsewhere)
 //   objects  [[x, y], ...] design points of the play scene's objects not found yet
 //   hint     [x, y] of the play scene's hint button (absent elsewhere)
