@@ -239,9 +239,12 @@ def main():
             site["packs"][pack_id] = pack
     for name in ("velmora.js", "velmora.wasm"):
         shutil.copy(os.path.join(a.program, name), a.out)
-    # The page counts the program's bytes in its loading bar.
-    site["program"] = {"url": "velmora.wasm",
-                       "bytes": os.path.getsize(os.path.join(a.out, "velmora.wasm"))}
+    # The page counts the program's bytes in its loading bar, and keeps what it measured of its
+    # frame rate for this program only.
+    with open(os.path.join(a.out, "velmora.wasm"), "rb") as f:
+        program = f.read()
+    site["program"] = {"url": "velmora.wasm", "bytes": len(program),
+                       "hash": hashlib.sha256(program).hexdigest()[:12]}
     with open(os.path.join(a.out, "packs.js"), "w", encoding="utf-8") as f:
         f.write("var VELMORA_SITE = %s;\n" % json.dumps(site, ensure_ascii=False, indent=1))
 

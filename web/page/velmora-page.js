@@ -39,19 +39,91 @@ const VELMORA_LINK_STAND_INS = {
     if (text) statusBar.style.width = Math.round(100 * (fraction || 0)) + "%";
   }
 
-  // --- Dense screens: past twice the CSS pixels a phone's software-drawn canvas loses frames
-  // (a 1170x2532 backing store ran at 19 fps on two cores, 2340 wide at 2x runs at 60) and the
-  // eye sees little more. SDL sizes its canvas by devicePixelRatio, so the page caps it there;
-  // the pictures' dense copies are chosen by the same capped ratio. ?maxdpr=N measures others.
-  const kMaxPixelRatio = Number(query.get("maxdpr")) > 0 ? Number(query.get("maxdpr")) : 2;
+  // --- Dense screens: the canvas's backing store has at most 2 device pixels per CSS pixel, and
+  // 1.5 on a device that cannot draw that many at 50 frames a second. Past 2 the eye sees little
+  // more, and a 1170x2532 backing store ran at 20 fps in software GL on two cores (2 ran at 33-38,
+  // 1.5 at 55-59). A phone with a real GPU keeps 2; the page watches its own frames while the
+  // game animates and steps down once when the typical frame stays slower than 50 fps for two
+  // seconds. The step is kept for this program on this device (a new program, which may draw
+  // faster, is watched again), so a later visit starts where the last one ended. SDL sizes the
+  // canvas by devicePixelRatio, read on every resize, so the cap lives there; the pictures'
+  // dense copies are chosen by the same capped ratio. ?maxdpr=N fixes the cap (for measuring),
+  // ?slowms=N counts frames slower than N ms as slow (for the tests).
+  const kSharpRatio = 2;
+  const kLightRatio = 1.5;
+  const kRatioKey = "velmora-pixel-ratio";
+  const fixedRatio = Number(query.get("maxdpr")) > 0 ? Number(query.get("maxdpr")) : 0;
+  const programId = site.program ? site.program.hash || String(site.program.bytes) : "";
+  function rememberedRatio() {
+    try {
+      const kept = JSON.parse(localStorage.getItem(kRatioKey));
+      return kept && kept.program === programId && kept.ratio > 0 ? kept.ratio : 0;
+    } catch (e) {
+      // No storage, or not ours: watch again.
+      return 0;
+    }
+  }
+  const remembered = fixedRatio ? 0 : rememberedRatio();
+  const ratio = { cap: fixedRatio || remembered || kSharpRatio, remembered: remembered > 0, stepped: null, watching: false };
   const nativeRatio =
     Object.getOwnPropertyDescriptor(window, "devicePixelRatio") ||
     Object.getOwnPropertyDescriptor(Object.getPrototypeOf(window), "devicePixelRatio");
+  const deviceRatio = () => (nativeRatio && nativeRatio.get ? nativeRatio.get.call(window) : 1) || 1;
   if (nativeRatio && nativeRatio.get)
     Object.defineProperty(window, "devicePixelRatio", {
       configurable: true,
-      get: () => Math.min(nativeRatio.get.call(window) || 1, kMaxPixelRatio),
+      get: () => Math.min(deviceRatio(), ratio.cap),
     });
+
+  // The frames are watched in windows of two seconds; a gap of more than a quarter second is the
+  // game loading or the tab hidden, not drawing, and starts the window again. The median frame
+  // decides, so the odd long frame of a screen that opens does not.
+  const kWindowMs = 2000;
+  const kStallMs = 250;
+  const kSlowMs = Number(query.get("slowms")) > 0 ? Number(query.get("slowms")) : 1000 / 50;
+  function watchFrames() {
+    if (fixedRatio || ratio.cap <= kLightRatio || deviceRatio() <= kLightRatio) return;
+    ratio.watching = true;
+    let last = 0;
+    let frames = [];
+    let spanned = 0;
+    const tick = (t) => {
+      const dt = last ? t - last : 0;
+      last = t;
+      if (dt > kStallMs || document.visibilityState !== "visible") {
+        frames = [];
+        spanned = 0;
+      } else if (dt > 0) {
+        frames.push(dt);
+        spanned += dt;
+      }
+      if (spanned >= kWindowMs) {
+        frames.sort((a, b) => a - b);
+        const median = frames[frames.length >> 1];
+        if (median > kSlowMs) {
+          stepDown(median);
+          return;
+        }
+        frames = [];
+        spanned = 0;
+      }
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  }
+  function stepDown(medianMs) {
+    ratio.watching = false;
+    ratio.cap = kLightRatio;
+    ratio.stepped = { atMs: performance.now() - startedAt, medianMs };
+    console.log("velmora: frames of " + medianMs.toFixed(1) + " ms at a pixel ratio of " + kSharpRatio + "; now " + kLightRatio);
+    try {
+      localStorage.setItem(kRatioKey, JSON.stringify({ ratio: kLightRatio, program: programId }));
+    } catch (e) {
+      // Not kept: the next visit watches again.
+    }
+    // SDL reads the ratio again on a resize: the canvas's backing store, then the game's frame.
+    window.dispatchEvent(new Event("resize"));
+  }
 
   // --- Sound: a browser starts an AudioContext suspended until the player touches the page, and
   // only some events count as that touch (touchend, pointerup, click, keydown; not touchstart).
@@ -636,6 +708,7 @@ const VELMORA_LINK_STAND_INS = {
         started = true;
         startedAt = performance.now();
         if (!failed) showStatus("");
+        watchFrames();
         startServiceWorker();
       },
     ],
@@ -692,6 +765,9 @@ const VELMORA_LINK_STAND_INS = {
     packNote: () => (packNote.style.display === "none" ? "" : packNoteText.textContent),
     storageNote: () => (storageNote.style.display === "none" ? "" : storageNote.textContent),
     turnNote: () => turn.style.display !== "none",
+    // The backing store's cap: {cap, remembered, stepped: {atMs, medianMs} or null, watching}.
+    pixelRatio: () => JSON.parse(JSON.stringify(ratio)),
+    dense: () => dense(),
     saveIdle: () => !save.busy && !save.again,
     savesDone: () => save.done,
     packs: () => JSON.parse(JSON.stringify(packState)),
