@@ -131,6 +131,7 @@ async function main() {
   try {
     await run(browser, server, url, site);
     await storage(browser, url);
+    await slowFrames(browser, url);
   } finally {
     await browser.close();
     await server.stop();
@@ -226,7 +227,8 @@ async function run(browser, server, url, siteDir) {
     if (m.method === "Network.responseReceived") responses.set(m.params.requestId, m.params.response);
     if (m.method === "Network.loadingFinished" && counting) wire.set(m.params.requestId, m.params.encodedDataLength);
   });
-  await page.send("Page.navigate", { url });
+  // A fixed cap: on a slow machine the page would step down at a moment of its own choosing.
+  await page.send("Page.navigate", { url: url + "?maxdpr=2" });
   const menuAt = await page.eval(`new Promise((resolve) => {
       const tick = () => {
         if (window.velmora && velmora.started() && velmora.probe().scene === "Main_Screen") resolve(performance.now());
@@ -603,6 +605,68 @@ async function storage(browser, url) {
     } finally {
       await browser.send("Target.disposeBrowserContext", { browserContextId });
     }
+  }
+}
+
+// A device too slow to draw 2 pixels per CSS pixel at 50 fps (?slowms=1: every frame counts as
+// slow): the page steps its canvas down to 1.5 once, and the game's frame, its pictures' choice
+// and its taps follow; the screen stays inside a notch's edges. The next visit starts at 1.5.
+async function slowFrames(browser, url) {
+  const { browserContextId } = await browser.send("Target.createBrowserContext");
+  const page = await newPage(browser, browserContextId);
+  const game = new GamePage(page, (what, detail) => {
+    check(false, "slow frames: " + what, detail);
+    return failShot(page);
+  });
+  const state = () => page.eval(`(() => {
+      const c = document.getElementById("canvas");
+      const r = c.getBoundingClientRect();
+      return { css: [r.left, r.top, r.width, r.height], backing: [c.width, c.height], ratio: velmora.pixelRatio(), dense: velmora.dense(), probe: velmora.probe() };
+    })()`);
+  // The backing store is the CSS size times `ratio`, the game draws into all of it, and the
+  // page fetches the dense pictures exactly when the engine reads them.
+  const fits = (s, ratio) =>
+    Math.abs(s.backing[0] - s.css[2] * ratio) <= 2 && Math.abs(s.backing[1] - s.css[3] * ratio) <= 2 &&
+    Math.abs(s.probe.frame[0] - s.backing[0]) <= 1 && Math.abs(s.probe.frame[1] - s.backing[1]) <= 1 &&
+    s.dense === s.probe.density > 1.3;
+  const told = (s) => `css ${s.css.slice(2).join("x")}, backing ${s.backing.join("x")}, frame ${s.probe.frame}, density ${s.probe.density}, dense ${s.dense}, ${JSON.stringify(s.ratio)}`;
+  try {
+    await page.send("Page.navigate", { url: url + "?slowms=1" });
+    await game.until("the game", "window.velmora && velmora.started()", 30000);
+    const first = await state();
+    check(fits(first, 2) && first.ratio.watching && !first.ratio.stepped, "slow frames: the canvas starts at 2 pixels per CSS pixel", told(first));
+    await game.until("the step down", "velmora.pixelRatio().stepped", 10000);
+    // SDL takes the resize in its next frame.
+    await sleep(300);
+    const stepped = await state();
+    const design = (s) => s.probe.design.join("x");
+    check(fits(stepped, 1.5) && design(stepped) === design(first) && !stepped.ratio.watching,
+      "slow frames: the page steps down to 1.5 once, the game's frame follows", told(stepped));
+    // The taps land where the game drew its button.
+    await game.claimReward();
+    check(true, "slow frames: a tap after the step claims the daily reward");
+    await sleep(1500);
+    const { data } = await page.send("Page.captureScreenshot", { format: "png" });
+    writeFileSync(join(args.out, "web_stepped.png"), Buffer.from(data, "base64"));
+    const NOTCH = { top: 47, right: 0, bottom: 34, left: 0 };
+    await page.send("Emulation.setSafeAreaInsetsOverride", { insets: NOTCH }).catch(() =>
+      page.eval(`document.getElementById("safe").style.padding = "47px 0px 34px 0px"`));
+    await page.eval("window.dispatchEvent(new Event('resize'))");
+    await sleep(500);
+    const notched = await state();
+    const [left, top, width, height] = notched.css;
+    check(fits(notched, 1.5) && top >= NOTCH.top && top + height <= PHONE.height - NOTCH.bottom + 0.5 && left >= 0 && left + width <= PHONE.width + 0.5,
+      "slow frames: with a notch the screen stays inside its edges at 1.5", told(notched) + ` at ${left},${top}`);
+    await page.eval("window.velmoraOldPage = true");
+    await page.send("Page.navigate", { url });
+    await game.until("the next visit", "!window.velmoraOldPage && window.velmora && velmora.started()", 30000);
+    const again = await state();
+    check(fits(again, 1.5) && again.ratio.remembered && !again.ratio.watching,
+      "slow frames: the next visit starts at 1.5", told(again));
+  } catch (e) {
+    check(false, "slow frames", e.message.split("\n")[0]);
+  } finally {
+    await browser.send("Target.disposeBrowserContext", { browserContextId });
   }
 }
 
