@@ -28,10 +28,12 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {  // b > 0
 }
 std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { return -floorDiv(-a, b); }
 
-// Texels in 1/65536, bounded (a pixel inside the quad is within the picture anyway; the sampler
-// clamps what rounding puts a hair outside).
+// Texels in 1/65536, bounded to 2^30 texels either way so that stepping along a row cannot
+// wrap (a pixel inside the quad is within the picture anyway; the sampler clamps what rounding
+// puts a hair outside).
 std::int64_t fixed(double texels) {
-    return static_cast<std::int64_t>(std::clamp(texels * 65536.0, -1073741824.0, 1073741824.0));
+    constexpr double kBound = 70368744177664.0;  // 2^46
+    return static_cast<std::int64_t>(std::clamp(texels * 65536.0, -kBound, kBound));
 }
 
 // Where a 32-bit target pixel keeps its channels.
@@ -289,8 +291,8 @@ void drawTriangle(const Target& t, Corner a, Corner b, Corner c, const Sampler& 
         // they are there when their turn comes.
         if (y + 2 <= bottom) {
             const std::uint8_t* ahead = t.pixels + (y + 2) * t.pitch + lo * 4;
-            for (std::int64_t b = 0; b <= (hi - lo) * 4 + 64; b += 64)
-                __builtin_prefetch(ahead + b, 1);
+            for (std::int64_t at = 0; at <= (hi - lo) * 4 + 64; at += 64)
+                __builtin_prefetch(ahead + at, 1);
         }
 #endif
         fillSpan<kBlend, kSmooth>(
@@ -418,7 +420,8 @@ bool SoftwareQuads::draw(SDL_Renderer* sdl, const Image& image, const SDL_Vertex
             lastHit_ = k;
         }
     }
-    if (!held || !image.isCurrent(held->generation)) {
+    // Checked once a frame (a lock of the picture cache), not for every particle.
+    if (!held || (held->lastFrame != frame && !image.isCurrent(held->generation))) {
         // Never a decode here: pixels let go come back from a worker for a later frame.
         if (!image.isReady()) {
             image.prefetch(0.0f);
