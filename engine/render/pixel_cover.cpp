@@ -85,11 +85,12 @@ std::vector<RowBand> rowBands(const std::vector<std::uint8_t>& rgba, int w, int 
         }
         // A mixed run: its see-through sides left out (neighbouring rows are read too), and its
         // opaque middle, where there is one, apart. The run's first and last rows read the rows
-        // beside it, so they keep the middle only if those rows have it too.
+        // beside it, so they keep the middle only if those rows have it too, the column read
+        // on either side of it included.
         const auto holds = [&](int n) {
             return n < 0 || n >= h ||
-                   (rows[static_cast<std::size_t>(n)].o0 <= o0 + 1 &&
-                    rows[static_cast<std::size_t>(n)].o1 >= o1 - 1);
+                   (rows[static_cast<std::size_t>(n)].o0 <= o0 &&
+                    rows[static_cast<std::size_t>(n)].o1 >= o1);
         };
         for (int n : {y - 1, end}) {
             if (n < 0 || n >= h) continue;

@@ -76,6 +76,15 @@ TEST(PixelCoverTest, FindsOpaqueFlatAndBandedPictures) {
              return x < 6 || x >= 34 ? 128 : 255;
          },
          false, true},
+        // A panel narrowing row by row: each run of rows with about the same opaque middle
+        // is next to rows whose middle is a column narrower.
+        {"taper", 60, 36,
+         [](int x, int y) {
+             if (y < 20 || x < 4 || x >= 56) return 0;
+             const int k = y - 20;
+             return x >= 10 + k && x < 50 - k ? 255 : 128;
+         },
+         false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -85,6 +85,7 @@ void SdlRenderer::beginFrame(Color4B clear) {
     deferred_.clear();
     vertices_.clear();
     indices_.clear();
+    batchCount_ = 0;
     clips_.clear();
     inOffscreen_ = false;
     SDL_SetRenderTarget(sdl_, nullptr);
@@ -538,7 +539,7 @@ bool SdlRenderer::pushQuad(const SDL_Vertex* in) {
 
 void SdlRenderer::useBatch(SDL_Texture* texture, int mode) {
     if (texture == batchTexture_ && mode == batchMode_) return;
-    flush();
+    commitStaged();
     batchTexture_ = texture;
     batchMode_ = mode;
 }
@@ -581,7 +582,7 @@ SDL_Texture* SdlRenderer::copyFor(const Image& image, TextureEntry& entry, int w
     if (pixels->generation != entry.generation || pixels->rgba.empty()) return nullptr;
     CopyEntry& copy = found != copies_.end() ? found->second : copies_[image.id()];
     if (copy.texture) {
-        if (copy.texture == batchTexture_) flush();
+        flush();  // a batch may still refer to the old copy
         SDL_DestroyTexture(copy.texture);
     }
     copy = {};
@@ -683,23 +684,104 @@ void SdlRenderer::countSent(const SDL_Vertex* v, const int* idx, int count, bool
     if (blended) pixelsBlended_ += area;
 }
 
-void SdlRenderer::flush() {
+void SdlRenderer::commitStaged() {
     if (indices_.empty()) return;
-    const auto mode = static_cast<SDL_BlendMode>(batchMode_);
     countSent(vertices_.data(), indices_.data(), static_cast<int>(indices_.size()),
-              mode != SDL_BLENDMODE_NONE);
-    if (batchTexture_) {
-        // Software renderers have no custom blend modes; plain alpha is the nearest look.
-        if (SDL_SetTextureBlendMode(batchTexture_, mode) != 0)
-            SDL_SetTextureBlendMode(batchTexture_, SDL_BLENDMODE_BLEND);
-    } else if (SDL_SetRenderDrawBlendMode(sdl_, mode) != 0) {
-        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+              batchMode_ != SDL_BLENDMODE_NONE);
+    // Each quad is six indices.
+    std::vector<Bounds>& staged = stagedQuads_;
+    staged.clear();
+    Bounds all{1e30f, 1e30f, -1e30f, -1e30f};
+    for (std::size_t i = 0; i + 6 <= indices_.size(); i += 6) {
+        Bounds b{1e30f, 1e30f, -1e30f, -1e30f};
+        for (std::size_t k = i; k < i + 6; ++k) {
+            const SDL_FPoint p = vertices_[static_cast<std::size_t>(indices_[k])].position;
+            b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x),
+                 std::max(b.y1, p.y)};
+        }
+        staged.push_back(b);
+        all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1),
+               std::max(all.y1, b.y1)};
     }
-    SDL_RenderGeometry(sdl_, batchTexture_, vertices_.data(), static_cast<int>(vertices_.size()),
-                       indices_.data(), static_cast<int>(indices_.size()));
-    ++drawCalls_;
+    // A pixel's margin: rasterisers round edges their own way.
+    const auto meet = [](const Bounds& a, const Bounds& b) {
+        return a.x0 < b.x1 + 1 && b.x0 < a.x1 + 1 && a.y0 < b.y1 + 1 && b.y0 < a.y1 + 1;
+    };
+    const bool clipped = !clips_.empty();
+    const ClipPixels clip = clipped ? clips_.back() : ClipPixels{0, 0, 0, 0};
+    const auto sameKind = [&](const Batch& b) {
+        return b.texture == batchTexture_ && b.mode == batchMode_ && b.clipped == clipped &&
+               (!clipped || (b.clip.x == clip.x && b.clip.y == clip.y && b.clip.w == clip.w &&
+                             b.clip.h == clip.h));
+    };
+    // The latest batch of the same kind that nothing since overlaps; a few back at most.
+    constexpr std::size_t kLookBack = 32;
+    Batch* into = nullptr;
+    for (std::size_t k = batchCount_; k-- > 0 && batchCount_ - k <= kLookBack;) {
+        Batch& b = batches_[k];
+        if (sameKind(b)) {
+            into = &b;
+            break;
+        }
+        bool overlaps = false;
+        if (meet(b.bounds, all))
+            for (const Bounds& q : b.quads) {
+                if (!meet(q, all)) continue;
+                for (const Bounds& n : staged)
+                    if (meet(q, n)) {
+                        overlaps = true;
+                        break;
+                    }
+                if (overlaps) break;
+            }
+        if (overlaps) break;
+    }
+    if (!into) {
+        if (batchCount_ == batches_.size()) batches_.emplace_back();
+        into = &batches_[batchCount_++];
+        into->texture = batchTexture_;
+        into->mode = batchMode_;
+        into->clipped = clipped;
+        into->clip = clip;
+        into->vertices.clear();
+        into->indices.clear();
+        into->quads.clear();
+        into->bounds = all;
+    }
+    const int base = static_cast<int>(into->vertices.size());
+    into->vertices.insert(into->vertices.end(), vertices_.begin(), vertices_.end());
+    for (int i : indices_) into->indices.push_back(base + i);
+    into->quads.insert(into->quads.end(), staged.begin(), staged.end());
+    into->bounds = {std::min(into->bounds.x0, all.x0), std::min(into->bounds.y0, all.y0),
+                    std::max(into->bounds.x1, all.x1), std::max(into->bounds.y1, all.y1)};
     vertices_.clear();
     indices_.clear();
+}
+
+void SdlRenderer::flush() {
+    commitStaged();
+    for (std::size_t k = 0; k < batchCount_; ++k) {
+        Batch& b = batches_[k];
+        if (b.clipped) {
+            const SDL_Rect r{b.clip.x, b.clip.y, b.clip.w, b.clip.h};
+            SDL_RenderSetClipRect(sdl_, &r);
+        } else {
+            SDL_RenderSetClipRect(sdl_, nullptr);
+        }
+        const auto mode = static_cast<SDL_BlendMode>(b.mode);
+        if (b.texture) {
+            // Software renderers have no custom blend modes; plain alpha is the nearest look.
+            if (SDL_SetTextureBlendMode(b.texture, mode) != 0)
+                SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_BLEND);
+        } else if (SDL_SetRenderDrawBlendMode(sdl_, mode) != 0) {
+            SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+        }
+        SDL_RenderGeometry(sdl_, b.texture, b.vertices.data(), static_cast<int>(b.vertices.size()),
+                           b.indices.data(), static_cast<int>(b.indices.size()));
+        ++drawCalls_;
+    }
+    batchCount_ = 0;
+    applyClip();  // what is drawn next straight through SDL sees the clip in force
 }
 
 void SdlRenderer::drawImage(const Image& image, const Rect& src, const Quad& q, Color4B tint,
@@ -931,7 +1013,8 @@ void SdlRenderer::pushClip(const Rect& windowRect) {
         d.rect = windowRect;
         return;
     }
-    flush();
+    // Each batch keeps its clip; SDL is given it when the batch is sent.
+    commitStaged();
     ClipPixels c = clipPixels(windowRect);
     if (!clips_.empty()) {
         const ClipPixels& o = clips_.back();
@@ -940,7 +1023,6 @@ void SdlRenderer::pushClip(const Rect& windowRect) {
         c = {ix0, iy0, ix1 - ix0, iy1 - iy0};
     }
     clips_.push_back(c);
-    applyClip();
 }
 
 void SdlRenderer::popClip() {
@@ -949,9 +1031,8 @@ void SdlRenderer::popClip() {
         return;
     }
     if (clips_.empty()) return;
-    flush();
+    commitStaged();
     clips_.pop_back();
-    applyClip();
 }
 
 void SdlRenderer::beginOffscreen() {
@@ -1079,6 +1160,7 @@ void SdlRenderer::drawOffscreenPie(float fraction) {
 void SdlRenderer::graphicsReset(bool deviceLost) {
     vertices_.clear();
     indices_.clear();
+    batchCount_ = 0;
     batchTexture_ = nullptr;
     // The off-screen target's content is gone either way; it is made again by the next wipe.
     if (offscreen_) SDL_DestroyTexture(offscreen_);
@@ -1129,6 +1211,23 @@ bool SdlRenderer::drawInBands(const TextureEntry& entry, SDL_Texture* texture, c
     const float h = br.position.y - tl.position.y;
     const float w = br.position.x - tl.position.x;
     const bool flipX = tl.tex_coord.x > br.tex_coord.x;
+    // A draw call costs an accelerated driver about what blending a twenty-fifth of the frame
+    // does: opaque pieces smaller than that go with the blended ones (an opaque pixel blends
+    // to itself), one call for the picture.
+    bool opaqueApart = true;
+    if (!software_) {
+        double opaqueTexels = 0;
+        for (const RowBand& band : entry.cover.bands) {
+            const int rows = band.row1 - band.row0;
+            if (band.kind == RowBand::Kind::Opaque) opaqueTexels += static_cast<double>(rows) * pw;
+            if (band.kind == RowBand::Kind::Mixed && band.in1 > band.in0 && !flipX)
+                opaqueTexels += static_cast<double>(rows) * (band.in1 - band.in0);
+        }
+        int fw = 0, fh = 0;
+        outputSize(fw, fh);
+        const double pixelsPerTexel = std::fabs(static_cast<double>(w) * h) / (double(pw) * ph);
+        opaqueApart = opaqueTexels * pixelsPerTexel * 25.0 >= static_cast<double>(fw) * fh;
+    }
     // The pieces never overlap, so their order is free: the blended ones first, then the
     // opaque ones, two batches however many bands.
     for (const bool opaquePass : {false, true})
@@ -1163,6 +1262,7 @@ bool SdlRenderer::drawInBands(const TextureEntry& entry, SDL_Texture* texture, c
                                        : tl.position.y + (flipY ? 1.0f - f0 : f1) * h;
             // Columns [c0, c1) of the band, as one piece: the see-through sides left out.
             const auto piece = [&](int c0, int c1, bool opaque) {
+                opaque = opaque && opaqueApart;
                 if (c1 <= c0 || opaque != opaquePass) return;
                 const float g0 = at(c0, pw), g1 = at(c1, pw);
                 const float x0 = software_ ? tl.position.x + static_cast<float>(c0)

@@ -149,7 +149,10 @@ private:
     // The frame's clear, only where no opaque picture of `draws` covers the frame.
     void clearUncovered(const std::vector<Deferred>& draws);
     void drawDeferred();
+    // Everything drawn so far goes to SDL now, batch by batch.
     void flush();
+    // The quads gathered for one texture and blend mode join the frame's batches (see Batch).
+    void commitStaged();
     // Counts triangles (frame pixels) for screensSentThisFrame.
     void countSent(const SDL_Vertex* v, const int* indices, int count, bool blended);
     void applyClip();
@@ -201,11 +204,31 @@ private:
     int drawCalls_ = 0;
     double pixelsSent_ = 0, pixelsBlended_ = 0;
 
-    // The batch being gathered.
+    // The quads being gathered for one texture and blend mode.
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     SDL_Texture* batchTexture_ = nullptr;
     int batchMode_ = 0;  // an SDL_BlendMode
+
+    // One draw call: quads of one texture, blend mode and clip, sent in the order of the
+    // frame's batches. Quads join an earlier batch of their kind when nothing drawn between
+    // overlaps them, which draws every pixel as the original order would.
+    struct Bounds {
+        float x0, y0, x1, y1;
+    };
+    struct Batch {
+        SDL_Texture* texture = nullptr;
+        int mode = 0;
+        bool clipped = false;
+        ClipPixels clip{};
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;
+        std::vector<Bounds> quads;  // each quad's, in frame pixels
+        Bounds bounds{};            // all of them
+    };
+    std::vector<Batch> batches_;  // the first batchCount_ are this frame's; the rest kept for reuse
+    std::size_t batchCount_ = 0;
+    std::vector<Bounds> stagedQuads_;  // commitStaged's scratch
 
     SoftwareQuads quads_;
     std::vector<ClipPixels> clips_;
