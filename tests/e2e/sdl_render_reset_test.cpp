@@ -75,7 +75,8 @@ protected:
         ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     }
     std::string frameBytes(const char* name) {
-        const std::string path = std::string("/tmp/velmora_render_reset_") + name + ".png";
+        const std::string path =
+            std::string(VELMORA_SCREENSHOT_DIR) + "/velmora_render_reset_" + name + ".png";
         std::string error;
         EXPECT_TRUE(backend_->saveFrame(path, &error)) << error;
         std::ifstream in(path, std::ios::binary);

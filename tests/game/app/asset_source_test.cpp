@@ -39,7 +39,8 @@ TEST_P(AssetSourceGameTest, ALevelPlaysWithEveryAssetFound) {
     findObject(1);
     findObject(2);  // a find bursts particles from a plist
     driver.frames(10);
-    const std::string shot = std::string("/tmp/velmora_asset_source_") + GetParam() + ".png";
+    const std::string shot =
+        std::string(VELMORA_SCREENSHOT_DIR) + "/velmora_asset_source_" + GetParam() + ".png";
     ASSERT_TRUE(driver.screenshot(shot));
     const std::string err = ::testing::internal::GetCapturedStderr();
     for (const char* word : {"missing", "cannot", "not found"})

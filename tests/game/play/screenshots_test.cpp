@@ -22,7 +22,8 @@ struct Rgba {
 class PlayPicturesTest : public PlayTest {
 protected:
     void shoot(const std::string& name) {
-        EXPECT_TRUE(driver.screenshot("/tmp/velmora_play_" + name + ".png"));
+        EXPECT_TRUE(driver.screenshot(std::string(VELMORA_SCREENSHOT_DIR) + "/velmora_play_" +
+                                      name + ".png"));
     }
 
     bool grabFrame() { return driver.backend().renderFrame(frame_, frameW_, frameH_); }

@@ -92,7 +92,8 @@ TEST_F(PlayAreaLoadingTest, TheLevelsPicturesAreDecodedOnWorkerThreadsWhileTheBa
     // The play scene then draws those very pixels: nothing decoded again.
     at(7.5);
     ASSERT_NE(screen<Spot_Diff>(), nullptr);
-    EXPECT_TRUE(driver.screenshot("/tmp/velmora_prefetched_level.png"));
+    EXPECT_TRUE(
+        driver.screenshot(std::string(VELMORA_SCREENSHOT_DIR) + "/velmora_prefetched_level.png"));
     for (const auto& [image, generation] : decoded)
         EXPECT_EQ(image->generation(), generation) << image->name();
 }

@@ -57,8 +57,10 @@ protected:
 
     bool inputEnabled() const { return eng::Director::get().eventDispatcher().isEnabled(); }
 
-    // Screenshots go to /tmp; the file name says which screen.
-    void shoot(const std::string& name) { driver.screenshot("/tmp/velmora_" + name + ".png"); }
+    // Screenshots go to the build's own folder; the file name says which screen.
+    void shoot(const std::string& name) {
+        driver.screenshot(std::string(VELMORA_SCREENSHOT_DIR) + "/velmora_" + name + ".png");
+    }
 
     // Launches and runs until the main menu has been built; its clock starts there. Unless
     // `firstVisit`, the menu is treated as seen before, so no daily reward popup covers it.

@@ -14,7 +14,7 @@ class ScreenshotTest : public ScreensTest {
 protected:
     // Saves the frame and returns how many distinct colours a coarse grid of it shows.
     int shootAndCountColours(const std::string& name) {
-        const std::string path = "/tmp/velmora_" + name + ".png";
+        const std::string path = std::string(VELMORA_SCREENSHOT_DIR) + "/velmora_" + name + ".png";
         EXPECT_TRUE(driver.screenshot(path));
         int width = 0, height = 0;
         std::vector<std::uint8_t> rgba;
