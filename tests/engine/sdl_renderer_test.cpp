@@ -165,6 +165,86 @@ TEST_F(SdlRendererTest, DrawsOfOneTextureJoinAcrossOthersOnlyWhereNothingBetween
     }
 }
 
+TEST_F(SdlRendererTest, ADimmingBackdropOverTheFrameDarkensWhatLiesUnderIt) {
+    // A menu under a popup: a backdrop, a see-through sign and an additive glow, then the
+    // dimming picture (black, held at an opacity as the game does) and the popup over it.
+    std::vector<std::uint8_t> px;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            px.insert(px.end(), {static_cast<std::uint8_t>(12 * x),
+                                 static_cast<std::uint8_t>(12 * y), 140, 255});
+    const auto backdrop = std::make_shared<Image>("backdrop", 20, 20, std::move(px));
+    const auto sign = solid({250, 200, 40, 160});
+    const auto glow = solid({90, 40, 200, 255});
+    const auto black = solid({0, 0, 0, 255});
+    const auto white = solid({255, 255, 255, 255});
+    const auto popup = solid({30, 160, 90, 255});
+    struct Case {
+        const char* name;
+        const Image* dim;
+        Quad at;
+        bool clipped, offscreen;
+        bool folds;
+    };
+    const Case cases[] = {
+        {"black over the frame", black.get(), box(0, 0, 100, 100), false, false, true},
+        {"beyond the frame", black.get(), box(-10, -10, 120, 120), false, false, true},
+        {"over half of it", black.get(), box(0, 0, 100, 50), false, false, false},
+        {"under a clip", black.get(), box(0, 0, 100, 100), true, false, false},
+        {"white", white.get(), box(0, 0, 100, 100), false, false, false},
+        {"with an off-screen picture", black.get(), box(0, 0, 100, 100), false, true, false},
+    };
+    const Color4B dimTint{255, 255, 255, 150};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> plain;
+        double plainSent = 0;
+        for (const bool fold : {false, true}) {
+            renderer_->setFoldsDimming(fold);
+            for (int i = 0; i < 2; ++i) {  // the second frame knows every picture
+                renderer_->beginFrame(kBlack);
+                if (c.offscreen) renderer_->beginOffscreen();
+                renderer_->drawImage(*backdrop, {0, 0, 20, 20}, box(0, 0, 100, 100), kWhite,
+                                     BlendMode::Alpha);
+                renderer_->drawImage(*sign, {0, 0, 4, 4}, box(10, 60, 50, 20), kWhite,
+                                     BlendMode::Alpha);
+                renderer_->drawImage(*glow, {0, 0, 4, 4}, box(40, 10, 30, 30),
+                                     Color4B{255, 255, 255, 100}, BlendMode::Additive);
+                if (c.offscreen) {
+                    renderer_->endOffscreen();
+                    renderer_->drawOffscreen(255);
+                }
+                if (c.clipped) renderer_->pushClip({0, 0, 100, 100});
+                renderer_->drawImage(*c.dim, {0, 0, 4, 4}, c.at, dimTint, BlendMode::Alpha);
+                if (c.clipped) renderer_->popClip();
+                renderer_->drawImage(*popup, {0, 0, 4, 4}, box(20, 20, 30, 20), kWhite,
+                                     BlendMode::Alpha);
+                renderer_->endFrame();
+            }
+            const auto* p = static_cast<const std::uint8_t*>(surface_->pixels);
+            if (!fold) {
+                plain.assign(p, p + surface_->pitch * 100);
+                plainSent = renderer_->screensSentThisFrame();
+                continue;
+            }
+            int most = 0;
+            for (std::size_t i = 0; i < plain.size(); ++i)
+                most = std::max(most, std::abs(plain[i] - p[i]));
+            const double saved = plainSent - renderer_->screensSentThisFrame();
+            if (c.folds) {
+                // SDL's software blending drops a fraction at each step; a window's GPU
+                // comes within one level.
+                EXPECT_LE(most, 3);
+                EXPECT_GT(saved, 0.9);  // the backdrop's screen, less what the popup hides
+            } else {
+                EXPECT_EQ(most, 0);
+                EXPECT_NEAR(saved, 0.0, 1e-9);
+            }
+        }
+    }
+    renderer_->setFoldsDimming(false);
+}
+
 TEST_F(SdlRendererTest, TintsBlendsAndMapsTheSourceRectangle) {
     auto marked = ImageCache::get().load("marked.webp");  // 40 x 20, red quarter on the left
     ASSERT_NE(marked, nullptr);

@@ -45,6 +45,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : sdl_(renderer) {
     SDL_RendererInfo info{};
     software_ =
         sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    foldDims_ = !software_;
     int w = 0, h = 0;
     outputSize(w, h);
     frameHeight_ = static_cast<float>(h);
@@ -144,16 +145,25 @@ void SdlRenderer::drawDeferred() {
     // Every missing picture is queued by now; each draw below waits only for its own.
     std::vector<Deferred> draws;
     draws.swap(deferred_);
+    std::uint8_t kept = 255;
+    const std::size_t dim = dimToFold(draws, kept);
+    const auto dimmed = [kept](Color4B c) {
+        const auto mul = [kept](std::uint8_t v) {
+            return static_cast<std::uint8_t>((v * kept + 127) / 255);
+        };
+        return Color4B{mul(c.r), mul(c.g), mul(c.b), c.a};
+    };
+    if (dim < draws.size()) clear_ = dimmed(clear_);
     if (clearPending_) clearUncovered(draws);
     replaying_ = true;
     for (std::size_t i = 0; i < draws.size(); ++i) {
         const Deferred& d = draws[i];
         replayIndex_ = i;
+        if (i == dim) continue;  // folded into what lies under it
+        const Color4B color = i < dim ? dimmed(d.color) : d.color;
         switch (d.kind) {
-            case Deferred::Kind::Image:
-                drawImage(*d.image, d.rect, d.quad, d.color, d.blend);
-                break;
-            case Deferred::Kind::Quad: drawQuad(d.quad, d.color); break;
+            case Deferred::Kind::Image: drawImage(*d.image, d.rect, d.quad, color, d.blend); break;
+            case Deferred::Kind::Quad: drawQuad(d.quad, color); break;
             case Deferred::Kind::PushClip: pushClip(d.rect); break;
             case Deferred::Kind::PopClip: popClip(); break;
             case Deferred::Kind::BeginOff: beginOffscreen(); break;
@@ -166,6 +176,62 @@ void SdlRenderer::drawDeferred() {
     covers_.clear();
     draws.clear();
     deferred_.swap(draws);  // keeps the capacity for the next frame that needs it
+}
+
+std::size_t SdlRenderer::dimToFold(const std::vector<Deferred>& draws, std::uint8_t& kept) {
+    // A see-through black picture over the whole frame (a popup's dimming backdrop) only
+    // darkens what lies under it, by the same factor everywhere, whatever blending drew that:
+    // those draws and the clear are darkened instead, and the backdrop, a whole screen of
+    // blending, is never sent.
+    if (!foldDims_) return draws.size();
+    int w = 0, h = 0;
+    outputSize(w, h);
+    std::size_t found = draws.size();
+    int clipDepth = 0;
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        const Deferred& d = draws[i];
+        switch (d.kind) {
+            case Deferred::Kind::PushClip: ++clipDepth; break;
+            case Deferred::Kind::PopClip: clipDepth = std::max(0, clipDepth - 1); break;
+            case Deferred::Kind::Image: {
+                if (clipDepth > 0 || d.blend != BlendMode::Alpha) break;
+                const TextureEntry* e = entryOf(*d.image);
+                if (!e || !e->cover.flat || !d.image->isCurrent(e->generation)) break;
+                const Color4B c = e->cover.flatColor;
+                const int alpha = (c.a * d.color.a + 127) / 255;
+                if (c.r != 0 || c.g != 0 || c.b != 0 || alpha == 255) break;
+                float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+                bool upright = true;
+                const SDL_Vertex v[4] = {
+                    vertex(d.quad.bl, d.color, 0, 0), vertex(d.quad.br, d.color, 0, 0),
+                    vertex(d.quad.tr, d.color, 0, 0), vertex(d.quad.tl, d.color, 0, 0)};
+                for (const SDL_Vertex& p : v) {
+                    x0 = std::min(x0, p.position.x);
+                    y0 = std::min(y0, p.position.y);
+                    x1 = std::max(x1, p.position.x);
+                    y1 = std::max(y1, p.position.y);
+                }
+                upright = v[0].position.y == v[1].position.y &&
+                          v[3].position.y == v[2].position.y &&
+                          v[0].position.x == v[3].position.x && v[1].position.x == v[2].position.x;
+                if (!upright || x0 > 0 || y0 > 0 || x1 < static_cast<float>(w) ||
+                    y1 < static_cast<float>(h))
+                    break;
+                kept = static_cast<std::uint8_t>(255 - alpha);
+                found = i;
+                break;
+            }
+            case Deferred::Kind::BeginOff:
+            case Deferred::Kind::EndOff:
+            case Deferred::Kind::DrawOff:
+            case Deferred::Kind::DrawPie:
+                // What goes through the off-screen picture is not tinted on its way.
+                found = draws.size();
+                return found;
+            case Deferred::Kind::Quad: break;
+        }
+    }
+    return found;
 }
 
 SdlRenderer::ClipPixels SdlRenderer::clipPixels(const Rect& windowRect) const {
@@ -918,8 +984,10 @@ void SdlRenderer::drawImage(const Image& image, const Rect& src, const Quad& q, 
         }
     }
     if (texture == entry->texture) bandsOf = BandRows::Same;
-    if (!entry->cover.bands.empty() && bandsOf != BandRows::None && upright && white &&
-        tint.a == 255 && blend == BlendMode::Alpha &&
+    // A tint (a folded dimming backdrop's) goes with every piece; only the software renderer's
+    // copies want the picture as it is.
+    if (!entry->cover.bands.empty() && bandsOf != BandRows::None && upright &&
+        (white || !software_) && tint.a == 255 && blend == BlendMode::Alpha &&
         drawInBands(*entry, texture, v, image.pixelWidth(), image.pixelHeight(), rowsMirrored,
                     colsMirrored))
         return;

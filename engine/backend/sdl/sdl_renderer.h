@@ -1,6 +1,7 @@
 // The engine's Renderer over an SDL_Renderer it is given (not owned): a software renderer on a
-// surface for headless frames, or a window's accelerated renderer on the desktop. Consecutive
-// draws with the same texture and blend mode go out as one SDL_RenderGeometry call.
+// surface for headless frames, or a window's accelerated renderer on the desktop. Draws with the
+// same texture, blend mode and clip go out as one SDL_RenderGeometry call, across other draws
+// that do not overlap them.
 //
 // Textures are made on this (the main) thread from an Image's pixels on first draw, kept per
 // Image and remade when its pixels change; a texture that is current is drawn without asking the
@@ -16,7 +17,8 @@
 // past the edges is cut there (not on the software renderer, which cuts its copies itself). An
 // opaque picture is copied without blending, and one with see-through runs of rows is drawn as
 // the rows that show, upright or mirrored. A picture of one colour throughout (a dimming
-// backdrop) is drawn as an untextured quad of that colour on accelerated renderers. On SDL's
+// backdrop) is drawn as an untextured quad of that colour on accelerated renderers, and a black
+// one over the whole frame is not drawn at all there: what lies under it is darkened. On SDL's
 // software renderer a picture held at an opacity, a size other than its own or mirrored is drawn
 // from a copy made that way (far cheaper paths there than SDL's modulation, stretching and
 // flipping), and a mirrored one otherwise as a flipped copy rather than two triangles.
@@ -71,6 +73,12 @@ public:
 
     // Rows of a picture all of one kind, as its decode found them (see drawInBands).
     using RowBand = eng::RowBand;
+
+    // Whether a dimming backdrop over the whole frame is folded into what lies under it
+    // (darkened instead: a screen of blending less, within a level of the same look). By
+    // default on accelerated renderers only: SDL's software blending rounds another way, and
+    // its frames are kept exactly as drawn.
+    void setFoldsDimming(bool on) { foldDims_ = on; }
 
     // Geometry calls made since beginFrame (for tests and benchmarks: shows batching).
     int drawCallsThisFrame() const { return drawCalls_; }
@@ -149,6 +157,9 @@ private:
     // The frame's clear, only where no opaque picture of `draws` covers the frame.
     void clearUncovered(const std::vector<Deferred>& draws);
     void drawDeferred();
+    // The last dimming backdrop of `draws` that can be folded into what lies under it (see the
+    // .cpp), with the share of those draws' colour it keeps; draws.size() when there is none.
+    std::size_t dimToFold(const std::vector<Deferred>& draws, std::uint8_t& kept);
     // Everything drawn so far goes to SDL now, batch by batch.
     void flush();
     // The quads gathered for one texture and blend mode join the frame's batches (see Batch).
@@ -181,6 +192,7 @@ private:
     std::uint64_t texturesMade_ = 0;
     std::vector<Deferred> deferred_;
     bool deferring_ = false;
+    bool foldDims_ = true;
     bool clearPending_ = false;
     // Pixels later draws of the frame fill opaquely (by the index of that draw): what an earlier
     // draw sends there is never seen.
