@@ -1279,6 +1279,12 @@ bool SdlRenderer::drawInBands(const TextureEntry& entry, SDL_Texture* texture, c
     const float h = br.position.y - tl.position.y;
     const float w = br.position.x - tl.position.x;
     const bool flipX = tl.tex_coord.x > br.tex_coord.x;
+    int fw = 0, fh = 0;
+    outputSize(fw, fh);
+    const double frameArea = static_cast<double>(fw) * fh;
+    // An accelerated driver sets up every piece sent: a picture smaller than a twenty-fifth of
+    // the frame saves less fill in pieces than they cost.
+    if (!software_ && std::fabs(static_cast<double>(w) * h) * 25.0 < frameArea) return false;
     // A draw call costs an accelerated driver about what blending a twenty-fifth of the frame
     // does: opaque pieces smaller than that go with the blended ones (an opaque pixel blends
     // to itself), one call for the picture.
@@ -1291,10 +1297,8 @@ bool SdlRenderer::drawInBands(const TextureEntry& entry, SDL_Texture* texture, c
             if (band.kind == RowBand::Kind::Mixed && band.in1 > band.in0 && !flipX)
                 opaqueTexels += static_cast<double>(rows) * (band.in1 - band.in0);
         }
-        int fw = 0, fh = 0;
-        outputSize(fw, fh);
         const double pixelsPerTexel = std::fabs(static_cast<double>(w) * h) / (double(pw) * ph);
-        opaqueApart = opaqueTexels * pixelsPerTexel * 25.0 >= static_cast<double>(fw) * fh;
+        opaqueApart = opaqueTexels * pixelsPerTexel * 25.0 >= frameArea;
     }
     // The pieces never overlap, so their order is free: the blended ones first, then the
     // opaque ones, two batches however many bands.
