@@ -645,7 +645,7 @@ async function slowFrames(browser, url) {
     // The taps land where the game drew its button.
     await game.claimReward();
     check(true, "slow frames: a tap after the step claims the daily reward");
-    await sleep(1500);
+    await sleep(500);
     const { data } = await page.send("Page.captureScreenshot", { format: "png" });
     writeFileSync(join(args.out, "web_stepped.png"), Buffer.from(data, "base64"));
     const NOTCH = { top: 47, right: 0, bottom: 34, left: 0 };
