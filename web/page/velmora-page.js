@@ -88,6 +88,11 @@ const VELMORA_LINK_STAND_INS = {
     let frames = [];
     let spanned = 0;
     const tick = (t) => {
+      // A game that has closed draws nothing to measure.
+      if (quit) {
+        ratio.watching = false;
+        return;
+      }
       const dt = last ? t - last : 0;
       last = t;
       if (dt > kStallMs || document.visibilityState !== "visible") {
