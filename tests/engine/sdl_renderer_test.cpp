@@ -138,29 +138,31 @@ TEST_F(SdlRendererTest, DrawsOfOneTextureJoinAcrossOthersOnlyWhereNothingBetween
     const Color4B r{255, 0, 0, 255}, g{0, 255, 0, 255};
     struct Case {
         const char* name;
-        float greenX;     // the green picture's left edge, between two red ones at 0 and 40
-        bool clipSecond;  // the second red one under a clip of its own
+        float greenX, greenW;  // drawn between two red pictures at 0 and 40, 10 wide
+        bool clipSecond;       // the second red one under a clip of its own
         int calls;
     };
     const Case cases[] = {
-        {"apart", 20, false, 2},
-        // Green under the second red one: joining the first would draw it under green.
-        {"green under the second", 35, false, 3},
-        {"apart, the second clipped", 20, true, 3},
+        {"apart", 20, 10, false, 2},
+        // The second red one joins the first, or the first moves after green.
+        {"green under the second", 35, 10, false, 2},
+        {"green over the first", 5, 10, false, 2},
+        {"green over the first and under the second", 5, 40, false, 3},
+        {"apart, the second clipped", 20, 10, true, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         renderer_->beginFrame(kBlack);
         renderer_->drawImage(*red, {0, 0, 4, 4}, box(0, 0, 10, 10), kWhite, BlendMode::Alpha);
-        renderer_->drawImage(*green, {0, 0, 4, 4}, box(c.greenX, 0, 10, 10), kWhite,
+        renderer_->drawImage(*green, {0, 0, 4, 4}, box(c.greenX, 0, c.greenW, 10), kWhite,
                              BlendMode::Alpha);
         if (c.clipSecond) renderer_->pushClip({0, 0, 100, 50});
         renderer_->drawImage(*red, {0, 0, 4, 4}, box(40, 0, 10, 10), kWhite, BlendMode::Alpha);
         if (c.clipSecond) renderer_->popClip();
         renderer_->endFrame();
         EXPECT_EQ(renderer_->drawCallsThisFrame(), c.calls);
-        EXPECT_EQ(at(5, 5), r);
-        EXPECT_EQ(at(static_cast<int>(c.greenX) + 2, 5), g);
+        EXPECT_EQ(at(2, 5), r);
+        EXPECT_EQ(at(static_cast<int>(c.greenX) + 2, 5), g);  // over the first red one
         EXPECT_EQ(at(42, 5), r);  // the second red one, over green where they overlap
     }
 }

@@ -42,6 +42,15 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : sdl_(renderer) {
     batchMode_ = SDL_BLENDMODE_BLEND;
     vertices_.reserve(4096);
     indices_.reserve(6144);
+    stagedQuads_.reserve(1024);
+    // Batches move between slots as they join: slots for a busy frame, each big enough for a
+    // picture's pieces, so that a steady frame allocates nothing.
+    batches_.resize(128);
+    for (Batch& b : batches_) {
+        b.vertices.reserve(512);
+        b.indices.reserve(768);
+        b.quads.reserve(128);
+    }
     SDL_RendererInfo info{};
     software_ =
         sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -780,27 +789,58 @@ void SdlRenderer::commitStaged() {
                (!clipped || (b.clip.x == clip.x && b.clip.y == clip.y && b.clip.w == clip.w &&
                              b.clip.h == clip.h));
     };
-    // The latest batch of the same kind that nothing since overlaps; a few back at most.
+    // Whether any of the quads `these` (within `box`) overlaps one of batch b's.
+    const auto overlap = [&](const Batch& b, const std::vector<Bounds>& these, const Bounds& box) {
+        if (!meet(b.bounds, box)) return false;
+        for (const Bounds& q : b.quads) {
+            if (!meet(q, box)) continue;
+            for (const Bounds& n : these)
+                if (meet(q, n)) return true;
+        }
+        return false;
+    };
+    // The latest batch of the same kind, a few back at most. The run joins it when nothing
+    // since overlaps the run; otherwise the batch may move to the end, when nothing since
+    // overlaps the batch (the found objects in the picture and the same ones in the tray).
     constexpr std::size_t kLookBack = 32;
     Batch* into = nullptr;
+    bool blocked = false;
     for (std::size_t k = batchCount_; k-- > 0 && batchCount_ - k <= kLookBack;) {
         Batch& b = batches_[k];
         if (sameKind(b)) {
-            into = &b;
+            bool canMove = !blocked;
+            for (std::size_t j = k + 1; j < batchCount_ && !canMove; ++j)
+                if (overlap(batches_[j], b.quads, b.bounds))
+                    break;
+                else if (j + 1 == batchCount_)
+                    canMove = true;
+            if (!canMove) break;
+            if (blocked) {
+                // Copied into a new last batch, its place left empty: each slot keeps the
+                // kind of batch it holds from frame to frame, and with it its capacity.
+                if (batchCount_ == batches_.size()) batches_.emplace_back();
+                Batch& last = batches_[batchCount_++];
+                Batch& moved = batches_[k];
+                last.texture = moved.texture;
+                last.mode = moved.mode;
+                last.clipped = moved.clipped;
+                last.clip = moved.clip;
+                last.vertices.assign(moved.vertices.begin(), moved.vertices.end());
+                last.indices.assign(moved.indices.begin(), moved.indices.end());
+                last.quads.assign(moved.quads.begin(), moved.quads.end());
+                last.bounds = moved.bounds;
+                moved.vertices.clear();
+                moved.indices.clear();
+                moved.quads.clear();
+                moved.bounds = {1e30f, 1e30f, -1e30f, -1e30f};  // overlaps nothing
+                moved.mode = -1;                                // joins nothing
+                into = &last;
+            } else {
+                into = &b;
+            }
             break;
         }
-        bool overlaps = false;
-        if (meet(b.bounds, all))
-            for (const Bounds& q : b.quads) {
-                if (!meet(q, all)) continue;
-                for (const Bounds& n : staged)
-                    if (meet(q, n)) {
-                        overlaps = true;
-                        break;
-                    }
-                if (overlaps) break;
-            }
-        if (overlaps) break;
+        blocked = blocked || overlap(b, staged, all);
     }
     if (!into) {
         if (batchCount_ == batches_.size()) batches_.emplace_back();
@@ -828,6 +868,7 @@ void SdlRenderer::flush() {
     commitStaged();
     for (std::size_t k = 0; k < batchCount_; ++k) {
         Batch& b = batches_[k];
+        if (b.indices.empty()) continue;  // moved on
         if (b.clipped) {
             const SDL_Rect r{b.clip.x, b.clip.y, b.clip.w, b.clip.h};
             SDL_RenderSetClipRect(sdl_, &r);
