@@ -805,7 +805,9 @@ void SdlRenderer::commitStaged() {
     constexpr std::size_t kLookBack = 32;
     Batch* into = nullptr;
     bool blocked = false;
-    for (std::size_t k = batchCount_; k-- > 0 && batchCount_ - k <= kLookBack;) {
+    // Newest first; n is one past the index, so the count never wraps below zero.
+    for (std::size_t n = batchCount_; n > 0 && batchCount_ - n < kLookBack; --n) {
+        const std::size_t k = n - 1;
         Batch& b = batches_[k];
         if (sameKind(b)) {
             bool canMove = !blocked;
