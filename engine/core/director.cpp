@@ -231,10 +231,15 @@ void Director::drawTree(Renderer& renderer, Node& root) {
     const Affine beside = layoutToWindow() * Affine::translation(layout.width / 2, 0) *
                           Affine::scaling(stretch, 1.0f) *
                           Affine::translation(-layout.width / 2, 0);
-    const Rect sides[2] = {{0, 0, area.minX(), window.height},
-                           {area.maxX(), 0, window.width - area.maxX(), window.height}};
+    // Each side reaches one pixel into the layout, which is drawn over it: a rasteriser that
+    // cuts the layout's right edge down to a whole pixel (SDL's software copy) would otherwise
+    // leave a column of bare clear colour between the two.
+    const float pixel = 1.0f / contentScale();
+    const Rect sides[2] = {
+        {0, 0, area.minX() + pixel, window.height},
+        {area.maxX() - pixel, 0, window.width - area.maxX() + pixel, window.height}};
     for (const Rect& side : sides) {
-        if (side.size.width <= 0.0f) continue;
+        if (side.size.width <= pixel) continue;
         renderer.pushClip(side);
         drawFillBeside(renderer, root, Affine::identity(), 255, beside);
         renderer.popClip();

@@ -130,9 +130,10 @@ TEST_F(ScaledFitDrawTest, TheRoomBesideShowsTheMarkedNodesStretchedAndTheLayoutS
     EXPECT_EQ(order, (std::vector<std::string>{"clip", "quad", "unclip", "clip", "quad", "unclip",
                                                "clip", "quad", "quad", "unclip"}));
     ASSERT_EQ(r.ops.size(), 10u);
-    // Left and right of the layout: the background stretched over the whole window.
-    EXPECT_NEAR(r.ops[0].clip.maxX(), left, 1e-3);
-    EXPECT_NEAR(r.ops[3].clip.minX(), 768 - left, 1e-3);
+    // Left and right of the layout: the background stretched over the whole window, one pixel
+    // into the layout (drawn over it) so no column between the two is left bare.
+    EXPECT_NEAR(r.ops[0].clip.maxX(), left + 1, 1e-3);
+    EXPECT_NEAR(r.ops[3].clip.minX(), 768 - left - 1, 1e-3);
     for (int k : {1, 4}) {
         const Rect span = spanOf(r.ops[k].quad);
         EXPECT_NEAR(span.minX(), 0, 1e-2);

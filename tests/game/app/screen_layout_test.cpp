@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/backend/headless/headless_backend.h"
 #include "engine/core/director.h"
 #include "engine/scene/layer.h"
 #include "engine/store/key_value_store.h"
@@ -222,6 +223,26 @@ TEST_P(ScreenLayoutTest, EveryMenuAndPopupButtonIsInsideAndApart) {
     expectLevelPlayable("daily 4");
     driver.advance(1.0);
     expectButtonsApart("daily end panel");
+}
+
+TEST_P(ScreenLayoutTest, NoColumnOfTheFrameIsLeftBare) {
+    // Where the layout meets the room beside it every column must be drawn: one left at the
+    // black clear colour shows as a line down a tablet's screen.
+    driver.advance(4.0);
+    for (const char* screen : {"main menu", "level"}) {
+        if (std::string(screen) == "level") openLevel("Market_", 1);
+        std::vector<std::uint8_t> px;
+        int w = 0, h = 0;
+        ASSERT_TRUE(driver.backend().renderFrame(px, w, h)) << screen;
+        for (int x = 0; x < w; ++x) {
+            bool bare = true;
+            for (int y = 0; y < h && bare; y += 7) {
+                const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 4;
+                bare = px[i] == 0 && px[i + 1] == 0 && px[i + 2] == 0;
+            }
+            EXPECT_FALSE(bare) << screen << ": column " << x << " of " << w;
+        }
+    }
 }
 
 // A 3:4 and a 16:10 tablet, a short phone and a 600 x 1024 tablet.
