@@ -150,6 +150,7 @@ bench_support::Samples windowFrames(benchmark::State& state, eng::TestDriver& dr
         once.frame();
     }
     bench_support::Samples samples, reference;
+    const std::uint64_t inPart = w.renderer->framesDrawnInPart();
     for (auto _ : state) {
         each();
         auto start = bench_support::Clock::now();
@@ -167,6 +168,10 @@ bench_support::Samples windowFrames(benchmark::State& state, eng::TestDriver& dr
     }
     samples.report(state);
     state.counters["visible_once_p50_ms"] = reference.percentile(50) * 1e3;
+    // The share of frames that drew only what changed, over a copy of the frame before.
+    state.counters["drawn_in_part"] =
+        static_cast<double>(w.renderer->framesDrawnInPart() - inPart) /
+        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     medians()[screen] = samples.percentile(50) * 1e3;
     medians()[screen + " (visible once)"] = reference.percentile(50) * 1e3;
     reportSent(state, *w.renderer, screen);

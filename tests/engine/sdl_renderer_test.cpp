@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -245,6 +246,148 @@ TEST_F(SdlRendererTest, ADimmingBackdropOverTheFrameDarkensWhatLiesUnderIt) {
         }
     }
     renderer_->setFoldsDimming(false);
+}
+
+TEST_F(SdlRendererTest, FramesDrawnOnlyWhereTheyChangedLookAsWhenDrawnWhole) {
+    // Every pixel its own: channels name the pixel's place.
+    const auto pattern = [](int w, int h, std::uint8_t alpha) {
+        std::vector<std::uint8_t> px;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                px.insert(px.end(), {static_cast<std::uint8_t>(x * 255 / w),
+                                     static_cast<std::uint8_t>(y * 255 / h),
+                                     static_cast<std::uint8_t>((x * 7 + y * 13) % 256), alpha});
+        return std::make_shared<Image>("pattern", w, h, std::move(px));
+    };
+    const auto backdrop = pattern(100, 100, 255);
+    const auto sprite = pattern(10, 10, 200);
+    const auto sign = solid({250, 200, 40, 120}, 40, 20);
+    std::shared_ptr<Image> swapped = solid({20, 200, 90, 255}, 10, 10);
+    const auto gradient = ImageCache::get().load("gradient.webp");  // 400 x 200
+    ASSERT_NE(gradient, nullptr);
+    const auto rect = [](const Image& i) {
+        return Rect{0, 0, static_cast<float>(i.width()), static_cast<float>(i.height())};
+    };
+    const auto draw = [&](SdlRenderer& r, const Image& i, float x, float y) {
+        r.drawImage(i, rect(i),
+                    box(x, y, static_cast<float>(i.width()), static_cast<float>(i.height())),
+                    kWhite, BlendMode::Alpha);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(SdlRenderer&, int frame)> frame;
+    };
+    const Case cases[] = {
+        {"a sprite moving over the backdrop",
+         [&](SdlRenderer& r, int f) {
+             draw(r, *backdrop, 0, 0);
+             draw(r, *sprite, 10.0f + 3.0f * f, 40);
+         }},
+        {"a sprite moving under a see-through sign",
+         [&](SdlRenderer& r, int f) {
+             draw(r, *backdrop, 0, 0);
+             draw(r, *sprite, 10.0f + 3.0f * f, 45);
+             draw(r, *sign, 20, 40);
+         }},
+        {"two overlapping pictures trade places",
+         [&](SdlRenderer& r, int f) {
+             draw(r, *backdrop, 0, 0);
+             if (f < 6) draw(r, *sprite, 30, 30);
+             draw(r, *sign, 25, 28);
+             if (f >= 6) draw(r, *sprite, 30, 30);
+         }},
+        {"a sprite that goes",
+         [&](SdlRenderer& r, int f) {
+             draw(r, *backdrop, 0, 0);
+             if (f < 6) draw(r, *sprite, 60, 60);
+             draw(r, *sign, 5, 5);
+         }},
+        {"the clear shows and changes colour",
+         [&](SdlRenderer& r, int f) {
+             draw(r, *sign, 10, 10);
+             draw(r, *sprite, 10.0f + 2.0f * f, 60);
+         }},
+        {"a picture replaced by another at the same place",
+         [&](SdlRenderer& r, int f) {
+             draw(r, *backdrop, 0, 0);
+             if (f == 6) swapped = solid({200, 30, 90, 255}, 10, 10);
+             draw(r, *swapped, 50, 50);
+         }},
+        {"a clip that moves",
+         [&](SdlRenderer& r, int f) {
+             draw(r, *backdrop, 0, 0);
+             r.pushClip({static_cast<float>(20 + f), 20, 30, 30});
+             draw(r, *sign, 15, 25);
+             r.popClip();
+         }},
+        {"a turned sprite",
+         [&](SdlRenderer& r, int f) {
+             draw(r, *backdrop, 0, 0);
+             const float a = 0.2f * static_cast<float>(f), c = std::cos(a) * 7, s = std::sin(a) * 7;
+             const Vec2 o{50, 50};
+             r.drawImage(*sprite, rect(*sprite),
+                         {{o.x - c + s, o.y - s - c},
+                          {o.x + c + s, o.y + s - c},
+                          {o.x + c - s, o.y + s + c},
+                          {o.x - c - s, o.y - s + c}},
+                         kWhite, BlendMode::Alpha);
+         }},
+        {"most of the frame moves, then stops",
+         [&](SdlRenderer& r, int f) {
+             draw(r, *backdrop, static_cast<float>(std::min(f, 4) * 6 - 24), 0);
+             draw(r, *sprite, 20, 20);
+         }},
+        {"a picture decoded again at its full size",
+         [&](SdlRenderer& r, int f) {
+             draw(r, *backdrop, 0, 0);
+             if (f == 0) gradient->requestDecodeScale(0.25f);
+             if (f == 6) gradient->requestDecodeScale(1.0f);
+             r.drawImage(*gradient, {0, 0, 400, 200}, box(0, 0, 100, 50), kWhite, BlendMode::Alpha);
+             draw(r, *sprite, 10.0f + 3.0f * f, 60);
+         }},
+        {"an opaque picture turned over a sprite beside it",
+         [&](SdlRenderer& r, int f) {
+             draw(r, *backdrop, 0, 0);
+             // The sprite in a corner of the turned square's bounds, outside the square.
+             draw(r, *sprite, 18.0f + static_cast<float>(f % 2), 18);
+             r.drawImage(*backdrop, {0, 0, 100, 100}, {{50, 15}, {85, 50}, {50, 85}, {15, 50}},
+                         kWhite, BlendMode::Alpha);
+         }},
+        {"the device is lost",
+         [&](SdlRenderer& r, int f) {
+             if (f == 6) r.graphicsReset(true);
+             draw(r, *backdrop, 0, 0);
+             draw(r, *sprite, 10.0f + 3.0f * f, 40);
+         }},
+    };
+    SDL_Surface* plainSurface =
+        SDL_CreateRGBSurfaceWithFormat(0, 100, 100, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* plainSdl = SDL_CreateSoftwareRenderer(plainSurface);
+    ASSERT_NE(plainSdl, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Fresh renderers: what one case left kept is not the next one's.
+        renderer_ = std::make_unique<SdlRenderer>(sdl_);
+        renderer_->setViewport({100, 100});
+        renderer_->setKeepsFrame(true);
+        SdlRenderer plain(plainSdl);
+        plain.setViewport({100, 100});
+        for (int f = 0; f < 12; ++f) {
+            SCOPED_TRACE(f);
+            const Color4B clear = f < 9 ? Color4B{10, 20, 30, 255} : Color4B{60, 10, 10, 255};
+            for (SdlRenderer* r : {renderer_.get(), &plain}) {
+                r->beginFrame(clear);
+                c.frame(*r, f);
+                r->endFrame();
+            }
+            EXPECT_EQ(largestDifference(plainSurface), 0);
+        }
+        // Else the frames above were all drawn whole, and matched trivially.
+        EXPECT_GE(renderer_->framesDrawnInPart(), 4u);
+    }
+    renderer_.reset();
+    SDL_DestroyRenderer(plainSdl);
+    SDL_FreeSurface(plainSurface);
 }
 
 TEST_F(SdlRendererTest, TintsBlendsAndMapsTheSourceRectangle) {

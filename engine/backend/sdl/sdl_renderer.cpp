@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "engine/render/image.h"
 
@@ -55,6 +58,13 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : sdl_(renderer) {
     software_ =
         sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     foldDims_ = !software_;
+    keepsFrame_ = !software_;
+    sent_.reserve(256);
+    lastSent_.reserve(256);
+    sentQuads_.reserve(4096);
+    lastSentQuads_.reserve(4096);
+    matched_.reserve(256);
+    changed_.reserve(64);
     int w = 0, h = 0;
     outputSize(w, h);
     frameHeight_ = static_cast<float>(h);
@@ -65,6 +75,13 @@ SdlRenderer::~SdlRenderer() {
     for (auto& [id, entry] : textures_) SDL_DestroyTexture(entry.texture);
     for (auto& [id, copy] : copies_) SDL_DestroyTexture(copy.texture);
     if (offscreen_) SDL_DestroyTexture(offscreen_);
+    if (kept_) SDL_DestroyTexture(kept_);
+}
+
+void SdlRenderer::destroy(SDL_Texture* texture) {
+    // Another texture may come at the same address: the kept frame no longer holds.
+    SDL_DestroyTexture(texture);
+    ++texturesGone_;
 }
 
 double SdlRenderer::maxTriangleArea(int texels) const {
@@ -89,6 +106,7 @@ void SdlRenderer::setViewport(Size windowPoints) {
 void SdlRenderer::beginFrame(Color4B clear) {
     ++frame_;
     clearPending_ = false;
+    clearQueued_ = false;
     drawCalls_ = 0;
     pixelsSent_ = pixelsBlended_ = 0;
     deferring_ = false;
@@ -140,7 +158,7 @@ void SdlRenderer::endFrame() {
     // Copies go with their picture, or once no frame has drawn them for a while.
     for (auto it = copies_.begin(); it != copies_.end();) {
         if (it->second.picture.expired() || it->second.lastFrame + kCopyIdleFrames < frame_) {
-            SDL_DestroyTexture(it->second.texture);
+            destroy(it->second.texture);
             it = copies_.erase(it);
         } else {
             ++it;
@@ -383,19 +401,27 @@ void SdlRenderer::clearUncovered(const std::vector<Deferred>& draws) {
         open.swap(next);
         if (open.size() > 32) break;  // too ragged: the rest is cleared as it is
     }
+    // Sent with the frame's first batches (see flushOverClear).
+    clearQueued_ = true;
+    fillRects_.clear();
+    clearWhole_ = open.size() == 1 && open[0].x0 == 0 && open[0].y0 == 0 && open[0].x1 == w &&
+                  open[0].y1 == h;
+    if (clearWhole_) return;
+    for (const Box& o : open) fillRects_.push_back({o.x0, o.y0, o.x1 - o.x0, o.y1 - o.y0});
+}
+
+void SdlRenderer::sendClear(bool whole) {
+    int w = 0, h = 0;
+    outputSize(w, h);
+    SDL_RenderSetClipRect(sdl_, nullptr);
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(sdl_, clear_.r, clear_.g, clear_.b, clear_.a);
-    if (open.size() == 1 && open[0].x0 == 0 && open[0].y0 == 0 && open[0].x1 == w &&
-        open[0].y1 == h) {
+    if (whole || clearWhole_) {
         SDL_RenderClear(sdl_);
         pixelsSent_ += static_cast<double>(w) * h;
         return;
     }
-    fillRects_.clear();
-    for (const Box& o : open) {
-        fillRects_.push_back({o.x0, o.y0, o.x1 - o.x0, o.y1 - o.y0});
-        pixelsSent_ += static_cast<double>(o.x1 - o.x0) * (o.y1 - o.y0);
-    }
+    for (const SDL_Rect& r : fillRects_) pixelsSent_ += static_cast<double>(r.w) * r.h;
     if (!fillRects_.empty())
         SDL_RenderFillRects(sdl_, fillRects_.data(), static_cast<int>(fillRects_.size()));
 }
@@ -408,7 +434,7 @@ SdlRenderer::Deferred& SdlRenderer::defer(Deferred::Kind kind) {
 
 void SdlRenderer::destroyTexture(std::unordered_map<std::uint64_t, TextureEntry>::iterator it) {
     quads_.forget(it->first);
-    SDL_DestroyTexture(it->second.texture);
+    destroy(it->second.texture);
     textureBytes_ -= it->second.bytes;
     textures_.erase(it);
 }
@@ -658,7 +684,7 @@ SDL_Texture* SdlRenderer::copyFor(const Image& image, TextureEntry& entry, int w
     CopyEntry& copy = found != copies_.end() ? found->second : copies_[image.id()];
     if (copy.texture) {
         flush();  // a batch may still refer to the old copy
-        SDL_DestroyTexture(copy.texture);
+        destroy(copy.texture);
     }
     copy = {};
     copy.texture =
@@ -667,7 +693,7 @@ SDL_Texture* SdlRenderer::copyFor(const Image& image, TextureEntry& entry, int w
     void* out = nullptr;
     int pitch = 0;
     if (!copy.texture || SDL_LockTexture(copy.texture, nullptr, &out, &pitch) != 0) {
-        if (copy.texture) SDL_DestroyTexture(copy.texture);
+        if (copy.texture) destroy(copy.texture);
         copies_.erase(image.id());
         return nullptr;
     }
@@ -709,7 +735,7 @@ SDL_Texture* SdlRenderer::copyFor(const Image& image, TextureEntry& entry, int w
     }
     SDL_UnlockTexture(copy.texture);
     if (!ok) {
-        SDL_DestroyTexture(copy.texture);
+        destroy(copy.texture);
         copies_.erase(image.id());
         return nullptr;
     }
@@ -747,7 +773,7 @@ double SdlRenderer::screensBlendedThisFrame() const {
     return w > 0 && h > 0 ? pixelsBlended_ / (static_cast<double>(w) * h) : 0.0;
 }
 
-void SdlRenderer::countSent(const SDL_Vertex* v, const int* idx, int count, bool blended) {
+double SdlRenderer::areaOf(const SDL_Vertex* v, const int* idx, int count) {
     double area = 0;
     for (int i = 0; i + 2 < count; i += 3) {
         const SDL_FPoint a = v[idx[i]].position, b = v[idx[i + 1]].position,
@@ -755,14 +781,17 @@ void SdlRenderer::countSent(const SDL_Vertex* v, const int* idx, int count, bool
         area += 0.5 * std::fabs((double(b.x) - a.x) * (double(c.y) - a.y) -
                                 (double(b.y) - a.y) * (double(c.x) - a.x));
     }
+    return area;
+}
+
+void SdlRenderer::countSent(const SDL_Vertex* v, const int* idx, int count, bool blended) {
+    const double area = areaOf(v, idx, count);
     pixelsSent_ += area;
     if (blended) pixelsBlended_ += area;
 }
 
 void SdlRenderer::commitStaged() {
     if (indices_.empty()) return;
-    countSent(vertices_.data(), indices_.data(), static_cast<int>(indices_.size()),
-              batchMode_ != SDL_BLENDMODE_NONE);
     // Each quad is six indices.
     std::vector<Bounds>& staged = stagedQuads_;
     staged.clear();
@@ -866,31 +895,370 @@ void SdlRenderer::commitStaged() {
     indices_.clear();
 }
 
+void SdlRenderer::sendBatch(const Batch& b) {
+    if (b.indices.empty()) return;  // moved on
+    countSent(b.vertices.data(), b.indices.data(), static_cast<int>(b.indices.size()),
+              b.mode != SDL_BLENDMODE_NONE);
+    if (b.clipped) {
+        const SDL_Rect r{b.clip.x, b.clip.y, b.clip.w, b.clip.h};
+        SDL_RenderSetClipRect(sdl_, &r);
+    } else {
+        SDL_RenderSetClipRect(sdl_, nullptr);
+    }
+    const auto mode = static_cast<SDL_BlendMode>(b.mode);
+    if (b.texture) {
+        // Software renderers have no custom blend modes; plain alpha is the nearest look.
+        if (SDL_SetTextureBlendMode(b.texture, mode) != 0)
+            SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_BLEND);
+    } else if (SDL_SetRenderDrawBlendMode(sdl_, mode) != 0) {
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    }
+    SDL_RenderGeometry(sdl_, b.texture, b.vertices.data(), static_cast<int>(b.vertices.size()),
+                       b.indices.data(), static_cast<int>(b.indices.size()));
+    ++drawCalls_;
+}
+
 void SdlRenderer::flush() {
     commitStaged();
-    for (std::size_t k = 0; k < batchCount_; ++k) {
-        Batch& b = batches_[k];
-        if (b.indices.empty()) continue;  // moved on
-        if (b.clipped) {
-            const SDL_Rect r{b.clip.x, b.clip.y, b.clip.w, b.clip.h};
-            SDL_RenderSetClipRect(sdl_, &r);
-        } else {
-            SDL_RenderSetClipRect(sdl_, nullptr);
-        }
-        const auto mode = static_cast<SDL_BlendMode>(b.mode);
-        if (b.texture) {
-            // Software renderers have no custom blend modes; plain alpha is the nearest look.
-            if (SDL_SetTextureBlendMode(b.texture, mode) != 0)
-                SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_BLEND);
-        } else if (SDL_SetRenderDrawBlendMode(sdl_, mode) != 0) {
-            SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
-        }
-        SDL_RenderGeometry(sdl_, b.texture, b.vertices.data(), static_cast<int>(b.vertices.size()),
-                           b.indices.data(), static_cast<int>(b.indices.size()));
-        ++drawCalls_;
+    if (clearQueued_) {
+        flushOverClear();
+    } else {
+        for (std::size_t k = 0; k < batchCount_; ++k) sendBatch(batches_[k]);
     }
     batchCount_ = 0;
     applyClip();  // what is drawn next straight through SDL sees the clip in force
+}
+namespace {
+
+// A 64-bit mix of a word into a running key (splitmix64's finaliser): the kept frame trusts
+// equal keys to mean equal batches, so a key must not collide in any real frame's lifetime.
+std::uint64_t mixed(std::uint64_t key, std::uint64_t word) {
+    std::uint64_t z = key ^ (word + 0x9e3779b97f4a7c15ull + (key << 6) + (key >> 2));
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+std::uint64_t mixedBytes(std::uint64_t key, const void* data, std::size_t bytes) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p + i, 8);
+        key = mixed(key, word);
+    }
+    std::uint64_t rest = 0;
+    std::memcpy(&rest, p + i, bytes - i);
+    return mixed(key, rest ^ (static_cast<std::uint64_t>(bytes) << 56));
+}
+
+}  // namespace
+
+std::uint64_t SdlRenderer::keyOf(const Batch& b) const {
+    std::uint64_t key = mixed(0, reinterpret_cast<std::uintptr_t>(b.texture));
+    key = mixed(key, static_cast<std::uint64_t>(static_cast<std::uint32_t>(b.mode)));
+    if (b.clipped) {
+        const std::int32_t clip[4] = {b.clip.x, b.clip.y, b.clip.w, b.clip.h};
+        key = mixedBytes(key, clip, sizeof clip);
+    }
+    key = mixedBytes(key, b.vertices.data(), b.vertices.size() * sizeof(SDL_Vertex));
+    key = mixedBytes(key, b.indices.data(), b.indices.size() * sizeof(int));
+    return key | 1;  // never 0, which stands for no batch
+}
+
+std::uint64_t SdlRenderer::keyOfClear() const {
+    const std::uint8_t colour[4] = {clear_.r, clear_.g, clear_.b, clear_.a};
+    std::uint64_t key = mixedBytes(clearWhole_ ? 1 : 2, colour, sizeof colour);
+    if (!clearWhole_)
+        key = mixedBytes(key, fillRects_.data(), fillRects_.size() * sizeof(SDL_Rect));
+    return key | 1;
+}
+
+void SdlRenderer::setKeepsFrame(bool on) {
+    keepsFrame_ = on;
+    if (!on) dropKeptFrame();
+}
+
+void SdlRenderer::dropKeptFrame() {
+    keptHolds_ = false;
+    if (kept_) SDL_DestroyTexture(kept_);
+    kept_ = nullptr;
+    keptW_ = keptH_ = 0;
+}
+
+namespace {
+
+// Rectangles in frame pixels (SDL_Rect or the renderer's own).
+template <typename R>
+R meet(const R& a, const R& b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+template <typename R>
+R around(const R& a, const R& b) {
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+template <typename R>
+double areaOfRect(const R& r) {
+    return static_cast<double>(r.w) * r.h;
+}
+
+}  // namespace
+
+bool SdlRenderer::findChanges(int w, int h) {
+    changed_.clear();
+    const ClipPixels frame{0, 0, w, h};
+    const auto meets = [](const ClipPixels& a, const ClipPixels& b) {
+        const ClipPixels m = meet(a, b);
+        return m.w > 0 && m.h > 0;
+    };
+    // The two whose union grows least become one.
+    const auto joinClosest = [&] {
+        std::size_t bi = 0, bj = 1;
+        double least = 1e300;
+        for (std::size_t i = 0; i < changed_.size(); ++i)
+            for (std::size_t j = i + 1; j < changed_.size(); ++j) {
+                const double growth = areaOfRect(around(changed_[i], changed_[j])) -
+                                      areaOfRect(changed_[i]) - areaOfRect(changed_[j]);
+                if (growth < least) {
+                    least = growth;
+                    bi = i;
+                    bj = j;
+                }
+            }
+        changed_[bi] = around(changed_[bi], changed_[bj]);
+        changed_[bj] = changed_.back();
+        changed_.pop_back();
+    };
+    // Quad by quad, so that effects apart stay apart.
+    constexpr std::size_t kGathering = 16;
+    const auto change = [&](const std::vector<ClipPixels>& quads, const SentBatch& batch) {
+        for (std::size_t q = batch.firstQuad; q < batch.firstQuad + batch.quads; ++q) {
+            const ClipPixels r = meet(quads[q], frame);
+            if (r.w <= 0 || r.h <= 0) continue;
+            bool into = false;
+            for (ClipPixels& c : changed_)
+                if (meets(c, r)) {
+                    c = around(c, r);
+                    into = true;
+                    break;
+                }
+            if (into) continue;
+            changed_.push_back(r);
+            if (changed_.size() > kGathering) joinClosest();
+        }
+    };
+    // The last frame's batches matched in order: a pixel that only matched batches reach was
+    // drawn by the same batches in the same order, so it is as it was.
+    matched_.assign(lastSent_.size(), 0);
+    std::size_t from = 0;
+    for (const SentBatch& now : sent_) {
+        if (now.key == 0) continue;
+        std::size_t j = from;
+        while (j < lastSent_.size() && lastSent_[j].key != now.key) ++j;
+        if (j < lastSent_.size()) {
+            matched_[j] = 1;
+            from = j + 1;
+        } else {
+            change(sentQuads_, now);
+        }
+    }
+    for (std::size_t j = 0; j < lastSent_.size(); ++j)
+        if (!matched_[j] && lastSent_[j].key != 0) change(lastSentQuads_, lastSent_[j]);
+    // No two overlap (each is cleared and drawn again on its own), and a few at most are
+    // kept, each costing a pass over the batches.
+    constexpr std::size_t kMostRects = 6;
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::size_t i = 0; i < changed_.size() && !joined; ++i)
+            for (std::size_t j = i + 1; j < changed_.size() && !joined; ++j)
+                if (meets(changed_[i], changed_[j])) {
+                    changed_[i] = around(changed_[i], changed_[j]);
+                    changed_[j] = changed_.back();
+                    changed_.pop_back();
+                    joined = true;
+                }
+        if (!joined && changed_.size() > kMostRects) {
+            joinClosest();
+            joined = true;
+        }
+    }
+    double area = 0;
+    for (const ClipPixels& r : changed_) area += areaOfRect(r);
+    // Past this, drawing what changed again (every picture under and over it) and copying the
+    // whole frame costs about what drawing the frame does.
+    return area <= 0.4 * static_cast<double>(w) * h;
+}
+
+void SdlRenderer::flushOverClear() {
+    clearQueued_ = false;
+    int w = 0, h = 0;
+    outputSize(w, h);
+    sent_.clear();
+    sentQuads_.clear();
+    for (std::size_t k = 0; k < batchCount_; ++k) {
+        const Batch& b = batches_[k];
+        // A pixel around its corners: rasterisers round edges their own way.
+        const auto reach = [&b](const Bounds& box) {
+            const int x0 = static_cast<int>(std::floor(box.x0)) - 1;
+            const int y0 = static_cast<int>(std::floor(box.y0)) - 1;
+            const int x1 = static_cast<int>(std::ceil(box.x1)) + 1;
+            const int y1 = static_cast<int>(std::ceil(box.y1)) + 1;
+            const ClipPixels r{x0, y0, x1 - x0, y1 - y0};
+            return b.clipped ? meet(r, b.clip) : r;
+        };
+        SentBatch s;
+        if (!b.indices.empty()) {
+            s.key = keyOf(b);
+            s.reach = reach(b.bounds);
+            s.firstQuad = sentQuads_.size();
+            s.quads = b.quads.size();
+            for (const Bounds& q : b.quads) sentQuads_.push_back(reach(q));
+        }
+        sent_.push_back(s);
+    }
+    const std::uint64_t clearKey = keyOfClear();
+    const bool like =
+        keepsFrame_ && w > 0 && h > 0 && clearKey == lastClearKey_ && findChanges(w, h);
+    const bool holds = like && keptHolds_ && kept_ && keptW_ == w && keptH_ == h &&
+                       keptTexturesGone_ == texturesGone_;
+    sent_.swap(lastSent_);  // this frame's now, for the next to compare with
+    sentQuads_.swap(lastSentQuads_);
+    lastClearKey_ = clearKey;
+    // A frame much like the last goes through the kept frame: in part when it holds the last
+    // frame, whole to begin keeping it. Any other is drawn straight, as it always changes.
+    if (!like || !useKeptFrame(w, h)) {
+        keptHolds_ = false;
+        sendClear(false);
+        for (std::size_t k = 0; k < batchCount_; ++k) sendBatch(batches_[k]);
+        return;
+    }
+    if (holds) {
+        ++framesInPart_;
+        // This frame's batches and their quads' reach (swapped into the last frame's above).
+        const std::vector<SentBatch>& now = lastSent_;
+        const std::vector<ClipPixels>& nowQuads = lastSentQuads_;
+        const auto reaches = [&](std::size_t k, const ClipPixels& c) {
+            const ClipPixels m = meet(now[k].reach, c);
+            if (now[k].key == 0 || m.w <= 0 || m.h <= 0) return false;
+            for (std::size_t q = now[k].firstQuad; q < now[k].firstQuad + now[k].quads; ++q) {
+                const ClipPixels p = meet(nowQuads[q], c);
+                if (p.w > 0 && p.h > 0) return true;
+            }
+            return false;
+        };
+        // The last batch with an opaque upright quad over the whole rectangle: nothing before
+        // it shows there, the clear included.
+        const auto coveredFrom = [&](const ClipPixels& c) {
+            for (std::size_t k = batchCount_; k > 0; --k) {
+                const Batch& b = batches_[k - 1];
+                if (b.mode != SDL_BLENDMODE_NONE || b.indices.empty()) continue;
+                if (b.clipped &&
+                    (c.x < b.clip.x || c.y < b.clip.y || c.x + c.w > b.clip.x + b.clip.w ||
+                     c.y + c.h > b.clip.y + b.clip.h))
+                    continue;
+                for (std::size_t q = 0; q < b.quads.size() && (q + 1) * 6 <= b.indices.size();
+                     ++q) {
+                    const Bounds& box = b.quads[q];
+                    if (box.x0 > c.x || box.y0 > c.y || box.x1 < c.x + c.w || box.y1 < c.y + c.h)
+                        continue;
+                    bool upright = true;
+                    for (std::size_t i = q * 6; i < q * 6 + 6 && upright; ++i) {
+                        const SDL_FPoint p =
+                            b.vertices[static_cast<std::size_t>(b.indices[i])].position;
+                        upright =
+                            (p.x == box.x0 || p.x == box.x1) && (p.y == box.y0 || p.y == box.y1);
+                    }
+                    if (upright) return k - 1;
+                }
+            }
+            return batchCount_;  // none: cleared first
+        };
+        fillRects_.clear();
+        for (const ClipPixels& c : changed_)
+            if (coveredFrom(c) == batchCount_) {
+                fillRects_.push_back({c.x, c.y, c.w, c.h});
+                pixelsSent_ += areaOfRect(c);
+            }
+        if (!fillRects_.empty()) {
+            SDL_RenderSetClipRect(sdl_, nullptr);
+            SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(sdl_, clear_.r, clear_.g, clear_.b, clear_.a);
+            SDL_RenderFillRects(sdl_, fillRects_.data(), static_cast<int>(fillRects_.size()));
+        }
+        for (const ClipPixels& c : changed_) {
+            const std::size_t from = coveredFrom(c);
+            for (std::size_t k = from == batchCount_ ? 0 : from; k < batchCount_; ++k)
+                if (reaches(k, c)) sendBatchWithin(batches_[k], c);
+        }
+    } else {
+        // Cleared whole: no pixel of the kept frame's last use is left under a batch.
+        sendClear(true);
+        for (std::size_t k = 0; k < batchCount_; ++k) sendBatch(batches_[k]);
+    }
+    SDL_SetRenderTarget(sdl_, nullptr);
+    if (area_.width > 0 && area_.height > 0) {
+        const SDL_Rect r{area_.x, area_.y, area_.width, area_.height};
+        SDL_RenderSetViewport(sdl_, &r);
+    }
+    keptHolds_ = true;
+    keptTexturesGone_ = texturesGone_;
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    SDL_SetTextureBlendMode(kept_, SDL_BLENDMODE_NONE);
+    const SDL_Rect whole{0, 0, w, h};
+    SDL_RenderCopy(sdl_, kept_, nullptr, &whole);
+    pixelsSent_ += areaOfRect(whole);
+    ++drawCalls_;
+}
+
+bool SdlRenderer::useKeptFrame(int w, int h) {
+    if (!kept_ || keptW_ != w || keptH_ != h) {
+        dropKeptFrame();
+        kept_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!kept_) return false;
+        SDL_SetTextureScaleMode(kept_, SDL_ScaleModeNearest);  // copied pixel for pixel
+        keptW_ = w;
+        keptH_ = h;
+    }
+    return SDL_SetRenderTarget(sdl_, kept_) == 0;
+}
+
+void SdlRenderer::sendBatchWithin(const Batch& b, const ClipPixels& within) {
+    const ClipPixels clip = b.clipped ? meet(b.clip, within) : within;
+    if (b.indices.empty() || clip.w <= 0 || clip.h <= 0) return;
+    // What is filled: each quad's part inside the rectangle.
+    const bool blended = b.mode != SDL_BLENDMODE_NONE;
+    for (std::size_t q = 0; q < b.quads.size() && (q + 1) * 6 <= b.indices.size(); ++q) {
+        const Bounds& box = b.quads[q];
+        const double boxArea = static_cast<double>(box.x1 - box.x0) * (box.y1 - box.y0);
+        if (boxArea <= 0) continue;
+        const double x0 = std::max<double>(box.x0, clip.x),
+                     x1 = std::min<double>(box.x1, clip.x + clip.w);
+        const double y0 = std::max<double>(box.y0, clip.y),
+                     y1 = std::min<double>(box.y1, clip.y + clip.h);
+        if (x1 <= x0 || y1 <= y0) continue;
+        const double part = areaOf(b.vertices.data(), b.indices.data() + q * 6, 6) *
+                            ((x1 - x0) * (y1 - y0) / boxArea);
+        pixelsSent_ += part;
+        if (blended) pixelsBlended_ += part;
+    }
+    const SDL_Rect r{clip.x, clip.y, clip.w, clip.h};
+    SDL_RenderSetClipRect(sdl_, &r);
+    const auto mode = static_cast<SDL_BlendMode>(b.mode);
+    if (b.texture) {
+        if (SDL_SetTextureBlendMode(b.texture, mode) != 0)
+            SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_BLEND);
+    } else if (SDL_SetRenderDrawBlendMode(sdl_, mode) != 0) {
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    }
+    SDL_RenderGeometry(sdl_, b.texture, b.vertices.data(), static_cast<int>(b.vertices.size()),
+                       b.indices.data(), static_cast<int>(b.indices.size()));
+    ++drawCalls_;
 }
 
 void SdlRenderer::drawImage(const Image& image, const Rect& src, const Quad& q, Color4B tint,
@@ -1277,23 +1645,25 @@ void SdlRenderer::graphicsReset(bool deviceLost) {
     if (offscreen_) SDL_DestroyTexture(offscreen_);
     offscreen_ = nullptr;
     offscreenW_ = offscreenH_ = 0;
+    dropKeptFrame();
     if (!deviceLost) return;
     // The handles are dead; destroying them only frees SDL's bookkeeping. The next draw makes
     // each texture again from its picture (decoded again from its file if the cache let it go).
-    for (auto& [id, entry] : textures_) SDL_DestroyTexture(entry.texture);
+    for (auto& [id, entry] : textures_) destroy(entry.texture);
     textures_.clear();
     textureBytes_ = 0;
-    for (auto& [id, copy] : copies_) SDL_DestroyTexture(copy.texture);
+    for (auto& [id, copy] : copies_) destroy(copy.texture);
     copies_.clear();
 }
 
 void SdlRenderer::releaseMemory() {
+    dropKeptFrame();  // a screen of pixels, made again by the next frame
     trimTextures(0);  // all but what the last frame drew
     quads_.release(frame_);
     for (auto it = copies_.begin(); it != copies_.end();) {
         auto here = it++;
         if (here->second.lastFrame < frame_) {
-            SDL_DestroyTexture(here->second.texture);
+            destroy(here->second.texture);
             copies_.erase(here);
         }
     }

@@ -22,6 +22,13 @@
 // software renderer a picture held at an opacity, a size other than its own or mirrored is drawn
 // from a copy made that way (far cheaper paths there than SDL's modulation, stretching and
 // flipping), and a mirrored one otherwise as a flipped copy rather than two triangles.
+//
+// Most frames are the one before with a little moving: a level under its effects, a screen
+// under its popup. The frame is drawn into a frame-sized picture kept from frame to frame (the
+// kept frame) and copied from it. Where a frame's batches are those of the frame before, in
+// the same order, its pixels are too: only the rectangles where a batch came, went or changed
+// are cleared and drawn again in the kept frame, so a frame costs a screen of opaque copy and
+// what changed, where drawing it all costs every picture's fill.
 #pragma once
 
 #include <cstdint>
@@ -79,6 +86,13 @@ public:
     // default on accelerated renderers only: SDL's software blending rounds another way, and
     // its frames are kept exactly as drawn.
     void setFoldsDimming(bool on) { foldDims_ = on; }
+
+    // Whether frames go through the kept frame (see above). By default on accelerated
+    // renderers, where fill is the frame's cost; the software renderer's frames are mostly its
+    // CPU's work, and its own copies already spare it the costly paths.
+    void setKeepsFrame(bool on);
+    // Frames since construction that drew only what changed into the kept frame.
+    std::uint64_t framesDrawnInPart() const { return framesInPart_; }
 
     // Geometry calls made since beginFrame (for tests and benchmarks: shows batching).
     int drawCallsThisFrame() const { return drawCalls_; }
@@ -162,6 +176,25 @@ private:
     std::size_t dimToFold(const std::vector<Deferred>& draws, std::uint8_t& kept);
     // Everything drawn so far goes to SDL now, batch by batch.
     void flush();
+    struct Batch;
+    void sendBatch(const Batch& b);
+    // The frame's clear as clearUncovered found it, or (`whole`) over the whole frame.
+    void sendClear(bool whole);
+    // The frame's first batches over its clear: straight to the frame, or through the kept
+    // frame, whole or where they changed.
+    void flushOverClear();
+    // The batch drawn only inside `within` (frame pixels).
+    void sendBatchWithin(const Batch& b, const ClipPixels& within);
+    // Where the frame's first batches differ from the last frame's (into changed_); false when
+    // that is too much of the frame to be worth drawing in part.
+    bool findChanges(int w, int h);
+    bool useKeptFrame(int w, int h);
+    void dropKeptFrame();
+    std::uint64_t keyOf(const Batch& b) const;
+    std::uint64_t keyOfClear() const;
+    // Triangles' area in frame pixels.
+    static double areaOf(const SDL_Vertex* v, const int* indices, int count);
+    void destroy(SDL_Texture* texture);
     // The quads gathered for one texture and blend mode join the frame's batches (see Batch).
     void commitStaged();
     // Counts triangles (frame pixels) for screensSentThisFrame.
@@ -241,6 +274,30 @@ private:
     std::vector<Batch> batches_;  // the first batchCount_ are this frame's; the rest kept for reuse
     std::size_t batchCount_ = 0;
     std::vector<Bounds> stagedQuads_;  // commitStaged's scratch
+
+    // The kept frame: holds the last frame's clear and first batches (`holds`) while no texture
+    // has gone since (another may come at the same address).
+    SDL_Texture* kept_ = nullptr;
+    int keptW_ = 0, keptH_ = 0;
+    bool keptHolds_ = false;
+    std::uint64_t keptTexturesGone_ = 0;
+    bool keepsFrame_ = false;
+    bool clearQueued_ = false;  // the clear waits for the frame's first flush
+    bool clearWhole_ = false;   // and covers the whole frame (else fillRects_)
+    std::uint64_t texturesGone_ = 0;
+    std::uint64_t framesInPart_ = 0;
+    // A first flush's batch as the next frame compares it: its key (0: an empty batch) and the
+    // pixels it can reach.
+    struct SentBatch {
+        std::uint64_t key = 0;
+        ClipPixels reach{};
+        std::size_t firstQuad = 0, quads = 0;  // each quad's reach, in sentQuads_
+    };
+    std::vector<SentBatch> sent_, lastSent_;  // this frame's, the last frame's
+    std::vector<ClipPixels> sentQuads_, lastSentQuads_;
+    std::uint64_t lastClearKey_ = 0;
+    std::vector<char> matched_;        // findChanges' scratch, per batch of the last frame
+    std::vector<ClipPixels> changed_;  // where this frame differs from the last
 
     SoftwareQuads quads_;
     std::vector<ClipPixels> clips_;
