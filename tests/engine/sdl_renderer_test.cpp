@@ -249,14 +249,14 @@ TEST_F(SdlRendererTest, ADimmingBackdropOverTheFrameDarkensWhatLiesUnderIt) {
 }
 
 TEST_F(SdlRendererTest, FramesDrawnOnlyWhereTheyChangedLookAsWhenDrawnWhole) {
-    // Every pixel its own: channels name the pixel's place.
+    // Every pixel its own: channels name the pixel's place, a few levels from its neighbours'.
     const auto pattern = [](int w, int h, std::uint8_t alpha) {
         std::vector<std::uint8_t> px;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 px.insert(px.end(), {static_cast<std::uint8_t>(x * 255 / w),
                                      static_cast<std::uint8_t>(y * 255 / h),
-                                     static_cast<std::uint8_t>((x * 7 + y * 13) % 256), alpha});
+                                     static_cast<std::uint8_t>((x + y) * 255 / (w + h)), alpha});
         return std::make_shared<Image>("pattern", w, h, std::move(px));
     };
     const auto backdrop = pattern(100, 100, 255);
@@ -364,27 +364,33 @@ TEST_F(SdlRendererTest, FramesDrawnOnlyWhereTheyChangedLookAsWhenDrawnWhole) {
         SDL_CreateRGBSurfaceWithFormat(0, 100, 100, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_Renderer* plainSdl = SDL_CreateSoftwareRenderer(plainSurface);
     ASSERT_NE(plainSdl, nullptr);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        // Fresh renderers: what one case left kept is not the next one's.
-        renderer_ = std::make_unique<SdlRenderer>(sdl_);
-        renderer_->setViewport({100, 100});
-        renderer_->setKeepsFrame(true);
-        SdlRenderer plain(plainSdl);
-        plain.setViewport({100, 100});
-        for (int f = 0; f < 12; ++f) {
-            SCOPED_TRACE(f);
-            const Color4B clear = f < 9 ? Color4B{10, 20, 30, 255} : Color4B{60, 10, 10, 255};
-            for (SdlRenderer* r : {renderer_.get(), &plain}) {
-                r->beginFrame(clear);
-                c.frame(*r, f);
-                r->endFrame();
+    for (const bool cut : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(cut ? "pieces cut" : "under clips");
+            // Fresh renderers: what one case left kept is not the next one's.
+            renderer_ = std::make_unique<SdlRenderer>(sdl_);
+            renderer_->setViewport({100, 100});
+            renderer_->setKeepsFrame(true);
+            renderer_->setCutsChangedPieces(cut);
+            SdlRenderer plain(plainSdl);
+            plain.setViewport({100, 100});
+            for (int f = 0; f < 12; ++f) {
+                SCOPED_TRACE(f);
+                const Color4B clear = f < 9 ? Color4B{10, 20, 30, 255} : Color4B{60, 10, 10, 255};
+                for (SdlRenderer* r : {renderer_.get(), &plain}) {
+                    r->beginFrame(clear);
+                    c.frame(*r, f);
+                    r->endFrame();
+                }
+                // SDL's software renderer copies a cut piece from a source rectangle it rounds
+                // itself, a texel aside at times: the backdrop's neighbours are 3 levels apart,
+                // and anything stale or missing shows far more.
+                EXPECT_LE(largestDifference(plainSurface), cut ? 3 : 0);
             }
-            EXPECT_EQ(largestDifference(plainSurface), 0);
+            // Else the frames above were all drawn whole, and matched trivially.
+            EXPECT_GE(renderer_->framesDrawnInPart(), 4u);
         }
-        // Else the frames above were all drawn whole, and matched trivially.
-        EXPECT_GE(renderer_->framesDrawnInPart(), 4u);
-    }
     renderer_.reset();
     SDL_DestroyRenderer(plainSdl);
     SDL_FreeSurface(plainSurface);

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
+#include "engine/base/hash64.h"
 #include "engine/render/image.h"
 
 namespace eng {
@@ -59,6 +59,11 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : sdl_(renderer) {
         sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     foldDims_ = !software_;
     keepsFrame_ = !software_;
+    cutsPieces_ = !software_;
+    pieceVertices_.reserve(4096);
+    pieceIndices_.reserve(6144);
+    rectsOf_.reserve(64);
+    rectStarts_.reserve(64);
     sent_.reserve(256);
     lastSent_.reserve(256);
     sentQuads_.reserve(4096);
@@ -928,49 +933,24 @@ void SdlRenderer::flush() {
     batchCount_ = 0;
     applyClip();  // what is drawn next straight through SDL sees the clip in force
 }
-namespace {
-
-// A 64-bit mix of a word into a running key (splitmix64's finaliser): the kept frame trusts
-// equal keys to mean equal batches, so a key must not collide in any real frame's lifetime.
-std::uint64_t mixed(std::uint64_t key, std::uint64_t word) {
-    std::uint64_t z = key ^ (word + 0x9e3779b97f4a7c15ull + (key << 6) + (key >> 2));
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return z ^ (z >> 31);
-}
-
-std::uint64_t mixedBytes(std::uint64_t key, const void* data, std::size_t bytes) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    std::size_t i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, p + i, 8);
-        key = mixed(key, word);
-    }
-    std::uint64_t rest = 0;
-    std::memcpy(&rest, p + i, bytes - i);
-    return mixed(key, rest ^ (static_cast<std::uint64_t>(bytes) << 56));
-}
-
-}  // namespace
 
 std::uint64_t SdlRenderer::keyOf(const Batch& b) const {
-    std::uint64_t key = mixed(0, reinterpret_cast<std::uintptr_t>(b.texture));
-    key = mixed(key, static_cast<std::uint64_t>(static_cast<std::uint32_t>(b.mode)));
+    std::uint64_t key = mixKey(0, reinterpret_cast<std::uintptr_t>(b.texture));
+    key = mixKey(key, static_cast<std::uint64_t>(static_cast<std::uint32_t>(b.mode)));
     if (b.clipped) {
         const std::int32_t clip[4] = {b.clip.x, b.clip.y, b.clip.w, b.clip.h};
-        key = mixedBytes(key, clip, sizeof clip);
+        key = mixKeyBytes(key, clip, sizeof clip);
     }
-    key = mixedBytes(key, b.vertices.data(), b.vertices.size() * sizeof(SDL_Vertex));
-    key = mixedBytes(key, b.indices.data(), b.indices.size() * sizeof(int));
+    key = mixKeyBytes(key, b.vertices.data(), b.vertices.size() * sizeof(SDL_Vertex));
+    key = mixKeyBytes(key, b.indices.data(), b.indices.size() * sizeof(int));
     return key | 1;  // never 0, which stands for no batch
 }
 
 std::uint64_t SdlRenderer::keyOfClear() const {
     const std::uint8_t colour[4] = {clear_.r, clear_.g, clear_.b, clear_.a};
-    std::uint64_t key = mixedBytes(clearWhole_ ? 1 : 2, colour, sizeof colour);
+    std::uint64_t key = mixKeyBytes(clearWhole_ ? 1 : 2, colour, sizeof colour);
     if (!clearWhole_)
-        key = mixedBytes(key, fillRects_.data(), fillRects_.size() * sizeof(SDL_Rect));
+        key = mixKeyBytes(key, fillRects_.data(), fillRects_.size() * sizeof(SDL_Rect));
     return key | 1;
 }
 
@@ -1099,6 +1079,12 @@ void SdlRenderer::flushOverClear() {
     clearQueued_ = false;
     int w = 0, h = 0;
     outputSize(w, h);
+    if (!keepsFrame_ || w <= 0 || h <= 0) {
+        lastSent_.clear();
+        sendClear(false);
+        for (std::size_t k = 0; k < batchCount_; ++k) sendBatch(batches_[k]);
+        return;
+    }
     sent_.clear();
     sentQuads_.clear();
     for (std::size_t k = 0; k < batchCount_; ++k) {
@@ -1191,10 +1177,22 @@ void SdlRenderer::flushOverClear() {
             SDL_SetRenderDrawColor(sdl_, clear_.r, clear_.g, clear_.b, clear_.a);
             SDL_RenderFillRects(sdl_, fillRects_.data(), static_cast<int>(fillRects_.size()));
         }
+        // Where each rectangle starts (its covering quad's batch, or the first).
+        std::vector<std::size_t>& starts = rectStarts_;
+        starts.clear();
         for (const ClipPixels& c : changed_) {
             const std::size_t from = coveredFrom(c);
-            for (std::size_t k = from == batchCount_ ? 0 : from; k < batchCount_; ++k)
-                if (reaches(k, c)) sendBatchWithin(batches_[k], c);
+            starts.push_back(from == batchCount_ ? 0 : from);
+        }
+        for (std::size_t k = 0; k < batchCount_; ++k) {
+            rectsOf_.assign(changed_.size(), 0);
+            bool any = false;
+            for (std::size_t i = 0; i < changed_.size(); ++i)
+                if (k >= starts[i] && reaches(k, changed_[i])) rectsOf_[i] = any = 1;
+            if (!any) continue;
+            if (cutsPieces_ && sendPiecesWithin(batches_[k], rectsOf_)) continue;
+            for (std::size_t i = 0; i < changed_.size(); ++i)
+                if (rectsOf_[i]) sendBatchWithin(batches_[k], changed_[i]);
         }
     } else {
         // Cleared whole: no pixel of the kept frame's last use is left under a batch.
@@ -1226,6 +1224,99 @@ bool SdlRenderer::useKeptFrame(int w, int h) {
         keptH_ = h;
     }
     return SDL_SetRenderTarget(sdl_, kept_) == 0;
+}
+
+bool SdlRenderer::sendPiecesWithin(const Batch& b, const std::vector<char>& inside) {
+    pieceVertices_.clear();
+    pieceIndices_.clear();
+    const auto whole = [](const Bounds& box, const ClipPixels& c) {
+        return box.x0 >= c.x && box.y0 >= c.y && box.x1 <= c.x + c.w && box.y1 <= c.y + c.h;
+    };
+    for (std::size_t q = 0; q < b.quads.size() && (q + 1) * 6 <= b.indices.size(); ++q) {
+        const Bounds& box = b.quads[q];
+        const int* idx = b.indices.data() + q * 6;
+        for (std::size_t i = 0; i < changed_.size(); ++i) {
+            if (!inside[i]) continue;
+            const ClipPixels& c = changed_[i];
+            if (box.x1 <= c.x || box.x0 >= c.x + c.w || box.y1 <= c.y || box.y0 >= c.y + c.h)
+                continue;
+            if (whole(box, c)) {
+                // All its pixels are inside: as it is, its corners shared as they were (SDL's
+                // software renderer copies two triangles on shared corners as a rectangle).
+                const int base = static_cast<int>(pieceVertices_.size());
+                int seen[6];
+                int count = 0;
+                for (int k = 0; k < 6; ++k) {
+                    int at = 0;
+                    while (at < count && seen[at] != idx[k]) ++at;
+                    if (at == count) {
+                        seen[count++] = idx[k];
+                        pieceVertices_.push_back(b.vertices[static_cast<std::size_t>(idx[k])]);
+                    }
+                    pieceIndices_.push_back(base + at);
+                }
+                continue;
+            }
+            // Upright, its texture running along its sides, one colour: cut at the edges.
+            const SDL_Vertex* corner[4] = {nullptr, nullptr, nullptr, nullptr};  // tl tr bl br
+            bool upright = true;
+            for (int k = 0; k < 6 && upright; ++k) {
+                const SDL_Vertex& v = b.vertices[static_cast<std::size_t>(idx[k])];
+                const bool left = v.position.x == box.x0, top = v.position.y == box.y0;
+                upright = (left || v.position.x == box.x1) && (top || v.position.y == box.y1);
+                if (upright) corner[(top ? 0 : 2) + (left ? 0 : 1)] = &v;
+            }
+            for (const SDL_Vertex* v : corner) upright = upright && v != nullptr;
+            if (!upright) return false;
+            const SDL_Vertex &tl = *corner[0], &tr = *corner[1], &bl = *corner[2], &br = *corner[3];
+            const auto same = [](const SDL_Color& a, const SDL_Color& b) {
+                return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+            };
+            if (tl.tex_coord.x != bl.tex_coord.x || tr.tex_coord.x != br.tex_coord.x ||
+                tl.tex_coord.y != tr.tex_coord.y || bl.tex_coord.y != br.tex_coord.y ||
+                !same(tl.color, tr.color) || !same(tl.color, bl.color) ||
+                !same(tl.color, br.color) || box.x1 <= box.x0 || box.y1 <= box.y0)
+                return false;
+            const float x0 = std::max(box.x0, static_cast<float>(c.x));
+            const float x1 = std::min(box.x1, static_cast<float>(c.x + c.w));
+            const float y0 = std::max(box.y0, static_cast<float>(c.y));
+            const float y1 = std::min(box.y1, static_cast<float>(c.y + c.h));
+            const auto u = [&](float x) {
+                return tl.tex_coord.x +
+                       (tr.tex_coord.x - tl.tex_coord.x) * (x - box.x0) / (box.x1 - box.x0);
+            };
+            const auto v = [&](float y) {
+                return tl.tex_coord.y +
+                       (bl.tex_coord.y - tl.tex_coord.y) * (y - box.y0) / (box.y1 - box.y0);
+            };
+            const int base = static_cast<int>(pieceVertices_.size());
+            for (const auto& [px, py] : {std::pair{x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}})
+                pieceVertices_.push_back({{px, py}, tl.color, {u(px), v(py)}});
+            for (int k : {3, 2, 1, 3, 1, 0}) pieceIndices_.push_back(base + k);
+        }
+    }
+    if (pieceIndices_.empty()) return true;
+    const bool blended = b.mode != SDL_BLENDMODE_NONE;
+    countSent(pieceVertices_.data(), pieceIndices_.data(), static_cast<int>(pieceIndices_.size()),
+              blended);
+    if (b.clipped) {
+        const SDL_Rect r{b.clip.x, b.clip.y, b.clip.w, b.clip.h};
+        SDL_RenderSetClipRect(sdl_, &r);
+    } else {
+        SDL_RenderSetClipRect(sdl_, nullptr);
+    }
+    const auto mode = static_cast<SDL_BlendMode>(b.mode);
+    if (b.texture) {
+        if (SDL_SetTextureBlendMode(b.texture, mode) != 0)
+            SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_BLEND);
+    } else if (SDL_SetRenderDrawBlendMode(sdl_, mode) != 0) {
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    }
+    SDL_RenderGeometry(sdl_, b.texture, pieceVertices_.data(),
+                       static_cast<int>(pieceVertices_.size()), pieceIndices_.data(),
+                       static_cast<int>(pieceIndices_.size()));
+    ++drawCalls_;
+    return true;
 }
 
 void SdlRenderer::sendBatchWithin(const Batch& b, const ClipPixels& within) {

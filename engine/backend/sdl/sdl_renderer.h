@@ -91,6 +91,11 @@ public:
     // renderers, where fill is the frame's cost; the software renderer's frames are mostly its
     // CPU's work, and its own copies already spare it the costly paths.
     void setKeepsFrame(bool on);
+    // Whether what is drawn again where a frame changed goes as the upright quads' pieces
+    // inside those rectangles, one call a batch, rather than as whole batches under a clip
+    // for each rectangle. By default on accelerated renderers only: SDL's software renderer
+    // copies a cut piece of a stretched picture from rows rounded another way.
+    void setCutsChangedPieces(bool on) { cutsPieces_ = on; }
     // Frames since construction that drew only what changed into the kept frame.
     std::uint64_t framesDrawnInPart() const { return framesInPart_; }
 
@@ -185,6 +190,9 @@ private:
     void flushOverClear();
     // The batch drawn only inside `within` (frame pixels).
     void sendBatchWithin(const Batch& b, const ClipPixels& within);
+    // The batch's quads inside the rectangles `inside` marks (their pieces when upright) as one
+    // call; false, sending nothing, when a turned quad crosses a rectangle's edge.
+    bool sendPiecesWithin(const Batch& b, const std::vector<char>& inside);
     // Where the frame's first batches differ from the last frame's (into changed_); false when
     // that is too much of the frame to be worth drawing in part.
     bool findChanges(int w, int h);
@@ -282,8 +290,13 @@ private:
     bool keptHolds_ = false;
     std::uint64_t keptTexturesGone_ = 0;
     bool keepsFrame_ = false;
-    bool clearQueued_ = false;  // the clear waits for the frame's first flush
-    bool clearWhole_ = false;   // and covers the whole frame (else fillRects_)
+    bool cutsPieces_ = false;
+    std::vector<SDL_Vertex> pieceVertices_;  // sendPiecesWithin's
+    std::vector<int> pieceIndices_;
+    std::vector<char> rectsOf_;            // per changed rectangle: whether a batch is drawn there
+    std::vector<std::size_t> rectStarts_;  // per changed rectangle: the first batch drawn there
+    bool clearQueued_ = false;             // the clear waits for the frame's first flush
+    bool clearWhole_ = false;              // and covers the whole frame (else fillRects_)
     std::uint64_t texturesGone_ = 0;
     std::uint64_t framesInPart_ = 0;
     // A first flush's batch as the next frame compares it: its key (0: an empty batch) and the
