@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "engine/base/hash64.h"
 #include "engine/render/image.h"
@@ -1109,8 +1107,7 @@ void SdlRenderer::flushOverClear() {
         sent_.push_back(s);
     }
     const std::uint64_t clearKey = keyOfClear();
-    const bool like =
-        keepsFrame_ && w > 0 && h > 0 && clearKey == lastClearKey_ && findChanges(w, h);
+    const bool like = clearKey == lastClearKey_ && findChanges(w, h);
     const bool holds = like && keptHolds_ && kept_ && keptW_ == w && keptH_ == h &&
                        keptTexturesGone_ == texturesGone_;
     sent_.swap(lastSent_);  // this frame's now, for the next to compare with
@@ -1165,24 +1162,22 @@ void SdlRenderer::flushOverClear() {
             }
             return batchCount_;  // none: cleared first
         };
+        // Where each rectangle starts: its covering quad's batch, or the clear and the first.
+        std::vector<std::size_t>& starts = rectStarts_;
+        starts.clear();
         fillRects_.clear();
-        for (const ClipPixels& c : changed_)
-            if (coveredFrom(c) == batchCount_) {
-                fillRects_.push_back({c.x, c.y, c.w, c.h});
-                pixelsSent_ += areaOfRect(c);
-            }
+        for (const ClipPixels& c : changed_) {
+            const std::size_t from = coveredFrom(c);
+            starts.push_back(from == batchCount_ ? 0 : from);
+            if (from < batchCount_) continue;
+            fillRects_.push_back({c.x, c.y, c.w, c.h});
+            pixelsSent_ += areaOfRect(c);
+        }
         if (!fillRects_.empty()) {
             SDL_RenderSetClipRect(sdl_, nullptr);
             SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(sdl_, clear_.r, clear_.g, clear_.b, clear_.a);
             SDL_RenderFillRects(sdl_, fillRects_.data(), static_cast<int>(fillRects_.size()));
-        }
-        // Where each rectangle starts (its covering quad's batch, or the first).
-        std::vector<std::size_t>& starts = rectStarts_;
-        starts.clear();
-        for (const ClipPixels& c : changed_) {
-            const std::size_t from = coveredFrom(c);
-            starts.push_back(from == batchCount_ ? 0 : from);
         }
         for (std::size_t k = 0; k < batchCount_; ++k) {
             rectsOf_.assign(changed_.size(), 0);
