@@ -261,6 +261,7 @@ TEST_F(SdlRendererTest, FramesDrawnOnlyWhereTheyChangedLookAsWhenDrawnWhole) {
     };
     const auto backdrop = pattern(100, 100, 255);
     const auto sprite = pattern(10, 10, 200);
+    const auto half = pattern(48, 100, 255);
     const auto sign = solid({250, 200, 40, 120}, 40, 20);
     std::shared_ptr<Image> swapped = solid({20, 200, 90, 255}, 10, 10);
     const auto gradient = ImageCache::get().load("gradient.webp");  // 400 x 200
@@ -352,6 +353,13 @@ TEST_F(SdlRendererTest, FramesDrawnOnlyWhereTheyChangedLookAsWhenDrawnWhole) {
              draw(r, *sprite, 18.0f + static_cast<float>(f % 2), 18);
              r.drawImage(*backdrop, {0, 0, 100, 100}, {{50, 15}, {85, 50}, {50, 85}, {15, 50}},
                          kWhite, BlendMode::Alpha);
+         }},
+        {"a sprite across two opaque halves with a gap between",
+         [&](SdlRenderer& r, int f) {
+             // One batch of two quads; the clear shows in the gap.
+             draw(r, *half, 0, 0);
+             draw(r, *half, 52, 0);
+             draw(r, *sprite, 40.0f + 2.0f * f, 30);
          }},
         {"the device is lost",
          [&](SdlRenderer& r, int f) {

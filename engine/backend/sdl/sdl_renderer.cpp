@@ -1135,8 +1135,8 @@ void SdlRenderer::flushOverClear() {
             }
             return false;
         };
-        // The last batch with an opaque upright quad over the whole rectangle: nothing before
-        // it shows there, the clear included.
+        // The last batch whose opaque upright quads together cover the whole rectangle: nothing
+        // before it shows there, the clear included.
         const auto coveredFrom = [&](const ClipPixels& c) {
             for (std::size_t k = batchCount_; k > 0; --k) {
                 const Batch& b = batches_[k - 1];
@@ -1145,11 +1145,14 @@ void SdlRenderer::flushOverClear() {
                     (c.x < b.clip.x || c.y < b.clip.y || c.x + c.w > b.clip.x + b.clip.w ||
                      c.y + c.h > b.clip.y + b.clip.h))
                     continue;
-                for (std::size_t q = 0; q < b.quads.size() && (q + 1) * 6 <= b.indices.size();
+                // What is left of the rectangle as each quad is taken out of it.
+                std::vector<Part>& left = parts_;
+                left.assign(1, {static_cast<float>(c.x), static_cast<float>(c.y),
+                                static_cast<float>(c.x + c.w), static_cast<float>(c.y + c.h)});
+                for (std::size_t q = 0; q < b.quads.size() && (q + 1) * 6 <= b.indices.size() &&
+                                        !left.empty() && left.size() <= 32;
                      ++q) {
                     const Bounds& box = b.quads[q];
-                    if (box.x0 > c.x || box.y0 > c.y || box.x1 < c.x + c.w || box.y1 < c.y + c.h)
-                        continue;
                     bool upright = true;
                     for (std::size_t i = q * 6; i < q * 6 + 6 && upright; ++i) {
                         const SDL_FPoint p =
@@ -1157,8 +1160,21 @@ void SdlRenderer::flushOverClear() {
                         upright =
                             (p.x == box.x0 || p.x == box.x1) && (p.y == box.y0 || p.y == box.y1);
                     }
-                    if (upright) return k - 1;
+                    if (!upright) continue;
+                    for (std::size_t i = left.size(); i > 0; --i) {
+                        const Part p = left[i - 1];
+                        if (box.x1 <= p.x0 || box.x0 >= p.x1 || box.y1 <= p.y0 || box.y0 >= p.y1)
+                            continue;
+                        left[i - 1] = left.back();
+                        left.pop_back();
+                        if (box.y0 > p.y0) left.push_back({p.x0, p.y0, p.x1, box.y0});
+                        if (box.y1 < p.y1) left.push_back({p.x0, box.y1, p.x1, p.y1});
+                        const float y0 = std::max(p.y0, box.y0), y1 = std::min(p.y1, box.y1);
+                        if (box.x0 > p.x0) left.push_back({p.x0, y0, box.x0, y1});
+                        if (box.x1 < p.x1) left.push_back({box.x1, y0, p.x1, y1});
+                    }
                 }
+                if (left.empty()) return k - 1;
             }
             return batchCount_;  // none: cleared first
         };
