@@ -1,7 +1,9 @@
-// Counts heap allocations while armed: C++ operator new (the engine's and the game's own code,
-// and the standard library on their behalf) and SDL's allocations (SDL_malloc and friends,
-// through SDL_SetMemoryFunctions), kept apart. Include it in exactly one file of a benchmark
-// program: it replaces the global operator new and delete for that program.
+// Counts heap allocations while armed, on the thread that armed it (the frame's: the store's
+// and the decoders' own threads work beside the frame, when their work comes): C++ operator new
+// (the engine's and the game's own code, and the standard library on their behalf) and SDL's
+// allocations (SDL_malloc and friends, through SDL_SetMemoryFunctions), kept apart. Include it
+// in exactly one file of a benchmark program: it replaces the global operator new and delete
+// for that program.
 #pragma once
 
 #include <SDL.h>
@@ -13,7 +15,7 @@
 
 namespace bench_alloc {
 
-inline std::atomic<bool> armed{false};
+inline thread_local bool armed = false;
 inline std::atomic<long> cppAllocations{0};
 inline std::atomic<long> sdlAllocations{0};
 inline std::atomic<long long> sdlBytes{0};
@@ -24,7 +26,7 @@ inline SDL_realloc_func realRealloc = nullptr;
 inline SDL_free_func realFree = nullptr;
 
 inline void countSdl(std::size_t bytes) {
-    if (!armed.load(std::memory_order_relaxed)) return;
+    if (!armed) return;
     sdlAllocations.fetch_add(1);
     sdlBytes.fetch_add(static_cast<long long>(bytes));
 }
@@ -75,13 +77,13 @@ private:
 };
 
 inline void* allocate(std::size_t n) {
-    if (armed.load(std::memory_order_relaxed)) cppAllocations.fetch_add(1);
+    if (armed) cppAllocations.fetch_add(1);
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
 
 inline void* allocateAligned(std::size_t n, std::align_val_t al) {
-    if (armed.load(std::memory_order_relaxed)) cppAllocations.fetch_add(1);
+    if (armed) cppAllocations.fetch_add(1);
     const auto a = static_cast<std::size_t>(al);
     if (void* p = std::aligned_alloc(a, (n + a - 1) / a * a)) return p;
     throw std::bad_alloc();

@@ -44,6 +44,10 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : sdl_(renderer) {
     vertices_.reserve(4096);
     indices_.reserve(6144);
     stagedQuads_.reserve(1024);
+    // Every draw of a frame waits in deferred_ until its end: room for a busy one (four
+    // celebrations are some 500 draws), so that a frame with more draws than any before does
+    // not grow it.
+    deferred_.reserve(1024);
     // Batches move between slots as they join: slots for a busy frame, each big enough for a
     // picture's pieces, so that a steady frame allocates nothing.
     batches_.resize(128);
