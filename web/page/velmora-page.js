@@ -576,6 +576,23 @@ const VELMORA_LINK_STAND_INS = {
   });
   window.addEventListener("pagehide", pageHidden);
 
+  // --- A lost WebGL context (a GPU reset, or a phone taking memory back from a page behind
+  // others) leaves SDL drawing into nothing: the game plays on behind a black screen for good.
+  // The save is copied out at once; the browser gives a context back only when the loss is
+  // prevented, and then the page reloads into the saved game.
+  let contextLost = false;
+  canvas.addEventListener("webglcontextlost", (e) => {
+    e.preventDefault();
+    if (contextLost) return;
+    contextLost = true;
+    console.warn("velmora: the WebGL context was lost; the game reloads when it comes back");
+    pageHidden();
+  });
+  canvas.addEventListener("webglcontextrestored", () => {
+    const reload = () => (save.busy || save.again ? setTimeout(reload, 50) : location.reload());
+    reload();
+  });
+
   // --- Offline: the service worker keeps the page, the program and the packs (a browser allows
   // one only on https:// or this computer's own address). Packs fetched before it took over
   // are named to it.

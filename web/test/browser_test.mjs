@@ -5,8 +5,9 @@
 // the rewarded video's Skip, reloads that keep the saved game, a damaged pack refused and
 // fetched again while its screen waits and left alone once the player goes back, the offline
 // note, the service worker's offline reload and a site update, the back button as the phone's
-// back key, landscape (the turn-your-phone note), a notch, and storage that is missing or
-// failing. Screens are compared with the headless desktop build's pictures of the same scenes.
+// back key, landscape (the turn-your-phone note), a notch, storage that is missing or failing,
+// and a lost WebGL context. Screens are compared with the headless desktop build's pictures of
+// the same scenes.
 //
 //   node web/test/browser_test.mjs --site DIR --program build/desktop/velmora --assets DIR --out DIR
 //
@@ -132,6 +133,7 @@ async function main() {
     await run(browser, server, url, site);
     await storage(browser, url);
     await slowFrames(browser, url);
+    await lostContext(browser, url);
   } finally {
     await browser.close();
     await server.stop();
@@ -665,6 +667,54 @@ async function slowFrames(browser, url) {
       "slow frames: the next visit starts at 1.5", told(again));
   } catch (e) {
     check(false, "slow frames", e.message.split("\n")[0]);
+  } finally {
+    await browser.send("Target.disposeBrowserContext", { browserContextId });
+  }
+}
+
+// A lost WebGL context draws nothing again: the save is copied out at once and the page
+// reloads into it when the browser gives the context back; the reloaded page draws.
+async function lostContext(browser, url) {
+  const { browserContextId } = await browser.send("Target.createBrowserContext");
+  const page = await newPage(browser, browserContextId);
+  const game = new GamePage(page, (what, detail) => {
+    check(false, "lost context: " + what, detail);
+    return failShot(page);
+  });
+  // The share of the screen that is not black, from a screenshot the page decodes.
+  const lit = async () => {
+    const { data } = await page.send("Page.captureScreenshot", { format: "png" });
+    return page.eval(`(async () => {
+        const img = await createImageBitmap(await (await fetch("data:image/png;base64,${data}")).blob());
+        const g = new OffscreenCanvas(img.width, img.height).getContext("2d");
+        g.drawImage(img, 0, 0);
+        const d = g.getImageData(0, 0, img.width, img.height).data;
+        let n = 0;
+        for (let i = 0; i < d.length; i += 4) if (d[i] + d[i + 1] + d[i + 2] > 30) n++;
+        return n / (img.width * img.height);
+      })()`);
+  };
+  try {
+    await page.send("Page.navigate", { url: url + "?maxdpr=2" });
+    const claimed = (await game.claimReward()).store["no_of_hint"];
+    await page.eval(`(() => {
+        const c = document.getElementById("canvas");
+        window.velmoraLose = (c.getContext("webgl2") || c.getContext("webgl")).getExtension("WEBGL_lose_context");
+        window.velmoraOldPage = true;
+        velmoraLose.loseContext();
+      })()`);
+    await game.until("the save copied after the loss", "velmora.saveIdle() && velmora.savesDone() > 0", 5000);
+    const dark = await lit();
+    await page.eval("velmoraLose.restoreContext()");
+    await game.until("the reloaded page", "!window.velmoraOldPage && window.velmora && velmora.started()", 30000);
+    const p = await game.waitFor("the menu after the reload", (p) => p.scene === "Main_Screen", 20000);
+    await sleep(1500);
+    const shown = await lit();
+    check(dark < 0.05 && shown > 0.5 && p.store["no_of_hint"] === claimed,
+      "lost context: the page reloads into the saved game when the context returns, and draws",
+      `lit ${(100 * dark).toFixed(1)}% while lost, ${(100 * shown).toFixed(1)}% after; hints ${claimed} -> ${p.store["no_of_hint"]}`);
+  } catch (e) {
+    check(false, "lost context", e.message.split("\n")[0]);
   } finally {
     await browser.send("Target.disposeBrowserContext", { browserContextId });
   }
