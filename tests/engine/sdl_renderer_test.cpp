@@ -262,6 +262,7 @@ TEST_F(SdlRendererTest, FramesDrawnOnlyWhereTheyChangedLookAsWhenDrawnWhole) {
     const auto backdrop = pattern(100, 100, 255);
     const auto sprite = pattern(10, 10, 200);
     const auto half = pattern(48, 100, 255);
+    const auto tall = pattern(20, 24, 255);
     const auto sign = solid({250, 200, 40, 120}, 40, 20);
     std::shared_ptr<Image> swapped = solid({20, 200, 90, 255}, 10, 10);
     const auto gradient = ImageCache::get().load("gradient.webp");  // 400 x 200
@@ -361,6 +362,14 @@ TEST_F(SdlRendererTest, FramesDrawnOnlyWhereTheyChangedLookAsWhenDrawnWhole) {
              draw(r, *half, 52, 0);
              draw(r, *sprite, 40.0f + 2.0f * f, 30);
          }},
+        {"a picture cut where its texture ends",
+         [&](SdlRenderer& r, int f) {
+             draw(r, *backdrop, 0, 0);
+             // From its third row, at the top: a piece cut at its bottom edge works out a
+             // texture coordinate that lands a hair past 1 in floats.
+             r.drawImage(*tall, {0, 2, 20, 22}, box(40, 78, 20, 22), kWhite, BlendMode::Alpha);
+             draw(r, *sprite, 38.0f + 2.0f * f, 72);
+         }},
         {"the device is lost",
          [&](SdlRenderer& r, int f) {
              if (f == 6) r.graphicsReset(true);
@@ -386,11 +395,15 @@ TEST_F(SdlRendererTest, FramesDrawnOnlyWhereTheyChangedLookAsWhenDrawnWhole) {
             for (int f = 0; f < 12; ++f) {
                 SCOPED_TRACE(f);
                 const Color4B clear = f < 9 ? Color4B{10, 20, 30, 255} : Color4B{60, 10, 10, 255};
-                for (SdlRenderer* r : {renderer_.get(), &plain}) {
-                    r->beginFrame(clear);
-                    c.frame(*r, f);
-                    r->endFrame();
-                }
+                // SDL refuses a whole draw over one texture coordinate past [0, 1], and says so.
+                const std::string said = stderrOf([&] {
+                    for (SdlRenderer* r : {renderer_.get(), &plain}) {
+                        r->beginFrame(clear);
+                        c.frame(*r, f);
+                        r->endFrame();
+                    }
+                });
+                EXPECT_EQ(said, "");
                 // SDL's software renderer copies a cut piece from a source rectangle it rounds
                 // itself, a texel aside at times: the backdrop's neighbours are 3 levels apart,
                 // and anything stale or missing shows far more.

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/base/hash64.h"
+#include "engine/base/log.h"
 #include "engine/render/image.h"
 
 namespace eng {
@@ -24,6 +26,19 @@ constexpr std::uint64_t kCopyIdleFrames = 60;
 // On the software renderer a picture's pixels go once it has been drawn as its texture is (no
 // copy wanted) this many frames in a row.
 constexpr std::uint64_t kPlainFramesBeforeLettingGo = 30;
+
+// A texture coordinate worked out along a cut edge. SDL refuses a whole geometry call (and
+// draws nothing of it) when one coordinate is a hair outside [0, 1], which a float sum that
+// should land on 1 can be (0.000754 + 0.999246).
+float inTexture(float t) { return std::clamp(t, 0.0f, 1.0f); }
+
+// SDL_RenderGeometry, whose refusal would otherwise leave a batch undrawn without a word.
+void sendGeometry(SDL_Renderer* sdl, SDL_Texture* texture, const SDL_Vertex* vertices,
+                  int vertexCount, const int* indices, int indexCount) {
+    if (SDL_RenderGeometry(sdl, texture, vertices, vertexCount, indices, indexCount) == 0) return;
+    warnOnce(LogCategory::General, "render-geometry",
+             std::string("renderer: SDL refused a draw, which is left out: ") + SDL_GetError());
+}
 
 SDL_BlendMode sdlBlend(BlendMode blend) {
     switch (blend) {
@@ -559,7 +574,7 @@ bool SdlRenderer::pushQuad(const SDL_Vertex* in) {
         (minX < fx0 || maxX > fx1 || minY < fy0 || maxY > fy1)) {
         const float x0 = std::max(minX, fx0), x1 = std::min(maxX, fx1);
         const float y0 = std::max(minY, fy0), y1 = std::min(maxY, fy1);
-        const auto along = [](float a, float b, float t) { return a + (b - a) * t; };
+        const auto along = [](float a, float b, float t) { return inTexture(a + (b - a) * t); };
         const float sx0 = (x0 - minX) / (maxX - minX), sx1 = (x1 - minX) / (maxX - minX);
         const float sy0 = (y0 - minY) / (maxY - minY), sy1 = (y1 - minY) / (maxY - minY);
         // Texture coordinates at the left and right (from bl to br) and top and bottom (tl to
@@ -616,10 +631,10 @@ bool SdlRenderer::pushQuad(const SDL_Vertex* in) {
             const float uL = v[0].tex_coord.x, uR = v[1].tex_coord.x;
             const float vT = v[3].tex_coord.y, vB = v[0].tex_coord.y;
             for (const Part& p : parts) {
-                const float u0 = uL + (uR - uL) * (p.x0 - qx0) / (qx1 - qx0);
-                const float u1 = uL + (uR - uL) * (p.x1 - qx0) / (qx1 - qx0);
-                const float t0 = vT + (vB - vT) * (p.y0 - qy0) / (qy1 - qy0);
-                const float t1 = vT + (vB - vT) * (p.y1 - qy0) / (qy1 - qy0);
+                const float u0 = inTexture(uL + (uR - uL) * (p.x0 - qx0) / (qx1 - qx0));
+                const float u1 = inTexture(uL + (uR - uL) * (p.x1 - qx0) / (qx1 - qx0));
+                const float t0 = inTexture(vT + (vB - vT) * (p.y0 - qy0) / (qy1 - qy0));
+                const float t1 = inTexture(vT + (vB - vT) * (p.y1 - qy0) / (qy1 - qy0));
                 SDL_Vertex q[4] = {v[0], v[1], v[2], v[3]};
                 q[0].position = {p.x0, p.y1};
                 q[1].position = {p.x1, p.y1};
@@ -920,8 +935,8 @@ void SdlRenderer::sendBatch(const Batch& b) {
     } else if (SDL_SetRenderDrawBlendMode(sdl_, mode) != 0) {
         SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
     }
-    SDL_RenderGeometry(sdl_, b.texture, b.vertices.data(), static_cast<int>(b.vertices.size()),
-                       b.indices.data(), static_cast<int>(b.indices.size()));
+    sendGeometry(sdl_, b.texture, b.vertices.data(), static_cast<int>(b.vertices.size()),
+                 b.indices.data(), static_cast<int>(b.indices.size()));
     ++drawCalls_;
 }
 
@@ -1297,12 +1312,12 @@ bool SdlRenderer::sendPiecesWithin(const Batch& b, const std::vector<char>& insi
             const float y0 = std::max(box.y0, static_cast<float>(c.y));
             const float y1 = std::min(box.y1, static_cast<float>(c.y + c.h));
             const auto u = [&](float x) {
-                return tl.tex_coord.x +
-                       (tr.tex_coord.x - tl.tex_coord.x) * (x - box.x0) / (box.x1 - box.x0);
+                return inTexture(tl.tex_coord.x + (tr.tex_coord.x - tl.tex_coord.x) * (x - box.x0) /
+                                                      (box.x1 - box.x0));
             };
             const auto v = [&](float y) {
-                return tl.tex_coord.y +
-                       (bl.tex_coord.y - tl.tex_coord.y) * (y - box.y0) / (box.y1 - box.y0);
+                return inTexture(tl.tex_coord.y + (bl.tex_coord.y - tl.tex_coord.y) * (y - box.y0) /
+                                                      (box.y1 - box.y0));
             };
             const int base = static_cast<int>(pieceVertices_.size());
             for (const auto& [px, py] : {std::pair{x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}})
@@ -1327,9 +1342,8 @@ bool SdlRenderer::sendPiecesWithin(const Batch& b, const std::vector<char>& insi
     } else if (SDL_SetRenderDrawBlendMode(sdl_, mode) != 0) {
         SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
     }
-    SDL_RenderGeometry(sdl_, b.texture, pieceVertices_.data(),
-                       static_cast<int>(pieceVertices_.size()), pieceIndices_.data(),
-                       static_cast<int>(pieceIndices_.size()));
+    sendGeometry(sdl_, b.texture, pieceVertices_.data(), static_cast<int>(pieceVertices_.size()),
+                 pieceIndices_.data(), static_cast<int>(pieceIndices_.size()));
     ++drawCalls_;
     return true;
 }
@@ -1362,8 +1376,8 @@ void SdlRenderer::sendBatchWithin(const Batch& b, const ClipPixels& within) {
     } else if (SDL_SetRenderDrawBlendMode(sdl_, mode) != 0) {
         SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
     }
-    SDL_RenderGeometry(sdl_, b.texture, b.vertices.data(), static_cast<int>(b.vertices.size()),
-                       b.indices.data(), static_cast<int>(b.indices.size()));
+    sendGeometry(sdl_, b.texture, b.vertices.data(), static_cast<int>(b.vertices.size()),
+                 b.indices.data(), static_cast<int>(b.indices.size()));
     ++drawCalls_;
 }
 
@@ -1676,7 +1690,7 @@ void SdlRenderer::drawOffscreen(std::uint8_t opacity) {
     const int idx[6] = {0, 1, 2, 0, 2, 3};
     SDL_SetTextureBlendMode(offscreen_, SDL_BLENDMODE_BLEND);
     countSent(v, idx, 6, true);
-    SDL_RenderGeometry(sdl_, offscreen_, v, 4, idx, 6);
+    sendGeometry(sdl_, offscreen_, v, 4, idx, 6);
     ++drawCalls_;
 }
 
@@ -1737,8 +1751,8 @@ void SdlRenderer::drawOffscreenPie(float fraction) {
     }
     SDL_SetTextureBlendMode(offscreen_, SDL_BLENDMODE_NONE);
     countSent(v.data(), idx.data(), static_cast<int>(idx.size()), false);
-    SDL_RenderGeometry(sdl_, offscreen_, v.data(), static_cast<int>(v.size()), idx.data(),
-                       static_cast<int>(idx.size()));
+    sendGeometry(sdl_, offscreen_, v.data(), static_cast<int>(v.size()), idx.data(),
+                 static_cast<int>(idx.size()));
     ++drawCalls_;
 }
 
