@@ -85,6 +85,8 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : sdl_(renderer) {
     lastSent_.reserve(256);
     sentQuads_.reserve(4096);
     lastSentQuads_.reserve(4096);
+    keptSent_.reserve(256);
+    keptSentQuads_.reserve(4096);
     matched_.reserve(256);
     changed_.reserve(64);
     int w = 0, h = 0;
@@ -1007,7 +1009,8 @@ double areaOfRect(const R& r) {
 
 }  // namespace
 
-bool SdlRenderer::findChanges(int w, int h) {
+bool SdlRenderer::findChanges(int w, int h, const std::vector<SentBatch>& before,
+                              const std::vector<ClipPixels>& beforeQuads) {
     changed_.clear();
     const ClipPixels frame{0, 0, w, h};
     const auto meets = [](const ClipPixels& a, const ClipPixels& b) {
@@ -1050,23 +1053,23 @@ bool SdlRenderer::findChanges(int w, int h) {
             if (changed_.size() > kGathering) joinClosest();
         }
     };
-    // The last frame's batches matched in order: a pixel that only matched batches reach was
-    // drawn by the same batches in the same order, so it is as it was.
-    matched_.assign(lastSent_.size(), 0);
+    // The batches `before` matched in order: a pixel that only matched batches reach is drawn
+    // by the same batches in the same order, so it is as it was then.
+    matched_.assign(before.size(), 0);
     std::size_t from = 0;
     for (const SentBatch& now : sent_) {
         if (now.key == 0) continue;
         std::size_t j = from;
-        while (j < lastSent_.size() && lastSent_[j].key != now.key) ++j;
-        if (j < lastSent_.size()) {
+        while (j < before.size() && before[j].key != now.key) ++j;
+        if (j < before.size()) {
             matched_[j] = 1;
             from = j + 1;
         } else {
             change(sentQuads_, now);
         }
     }
-    for (std::size_t j = 0; j < lastSent_.size(); ++j)
-        if (!matched_[j] && lastSent_[j].key != 0) change(lastSentQuads_, lastSent_[j]);
+    for (std::size_t j = 0; j < before.size(); ++j)
+        if (!matched_[j] && before[j].key != 0) change(beforeQuads, before[j]);
     // No two overlap (each is cleared and drawn again on its own), and a few at most are
     // kept, each costing a pass over the batches.
     constexpr std::size_t kMostRects = 6;
@@ -1126,25 +1129,34 @@ void SdlRenderer::flushOverClear() {
         sent_.push_back(s);
     }
     const std::uint64_t clearKey = keyOfClear();
-    const bool like = clearKey == lastClearKey_ && findChanges(w, h);
-    const bool holds = like && keptHolds_ && kept_ && keptW_ == w && keptH_ == h &&
-                       keptTexturesGone_ == texturesGone_;
-    sent_.swap(lastSent_);  // this frame's now, for the next to compare with
-    sentQuads_.swap(lastSentQuads_);
-    lastClearKey_ = clearKey;
-    // A frame much like the last goes through the kept frame: in part when it holds the last
-    // frame, whole to begin keeping it. Any other is drawn straight, as it always changes.
-    if (!like || !useKeptFrame(w, h)) {
-        keptHolds_ = false;
-        sendClear(false);
-        for (std::size_t k = 0; k < batchCount_; ++k) sendBatch(batches_[k]);
-        return;
-    }
+    // A frame much like the one the kept frame holds is that picture, copied, with what differs
+    // drawn over it on the screen: one pass, and the kept frame stays as it is. Else a frame
+    // much like the last is drawn whole into the kept frame, which then holds it. Any other is
+    // drawn straight, as it always changes.
+    // What differs from the kept frame may only grow (a found object now in the tray): it is
+    // drawn again whole every two seconds or so, a frame of two passes.
+    constexpr std::uint64_t kKeptFrames = 120;
+    const bool holds = kept_ && keptHolds_ && keptW_ == w && keptH_ == h &&
+                       keptTexturesGone_ == texturesGone_ && clearKey == keptClearKey_ &&
+                       keptAge_ < kKeptFrames && findChanges(w, h, keptSent_, keptSentQuads_);
+    const bool like =
+        !holds && clearKey == lastClearKey_ && findChanges(w, h, lastSent_, lastSentQuads_);
+    const auto remember = [&] {  // this frame, for the next to compare with
+        sent_.swap(lastSent_);
+        sentQuads_.swap(lastSentQuads_);
+        lastClearKey_ = clearKey;
+    };
     if (holds) {
         ++framesInPart_;
-        // This frame's batches and their quads' reach (swapped into the last frame's above).
-        const std::vector<SentBatch>& now = lastSent_;
-        const std::vector<ClipPixels>& nowQuads = lastSentQuads_;
+        SDL_RenderSetClipRect(sdl_, nullptr);
+        SDL_SetTextureBlendMode(kept_, SDL_BLENDMODE_NONE);
+        const SDL_Rect whole{0, 0, w, h};
+        SDL_RenderCopy(sdl_, kept_, nullptr, &whole);
+        pixelsSent_ += areaOfRect(whole);
+        ++drawCalls_;
+        ++keptAge_;
+        const std::vector<SentBatch>& now = sent_;
+        const std::vector<ClipPixels>& nowQuads = sentQuads_;
         const auto reaches = [&](std::size_t k, const ClipPixels& c) {
             const ClipPixels m = meet(now[k].reach, c);
             if (now[k].key == 0 || m.w <= 0 || m.h <= 0) return false;
@@ -1224,11 +1236,19 @@ void SdlRenderer::flushOverClear() {
             for (std::size_t i = 0; i < changed_.size(); ++i)
                 if (rectsOf_[i]) sendBatchWithin(batches_[k], changed_[i]);
         }
-    } else {
-        // Cleared whole: no pixel of the kept frame's last use is left under a batch.
-        sendClear(true);
-        for (std::size_t k = 0; k < batchCount_; ++k) sendBatch(batches_[k]);
+        remember();
+        return;
     }
+    if (!like || !useKeptFrame(w, h)) {
+        keptHolds_ = false;
+        sendClear(false);
+        for (std::size_t k = 0; k < batchCount_; ++k) sendBatch(batches_[k]);
+        remember();
+        return;
+    }
+    // Cleared whole: no pixel of the kept frame's last use is left under a batch.
+    sendClear(true);
+    for (std::size_t k = 0; k < batchCount_; ++k) sendBatch(batches_[k]);
     SDL_SetRenderTarget(sdl_, nullptr);
     if (area_.width > 0 && area_.height > 0) {
         const SDL_Rect r{area_.x, area_.y, area_.width, area_.height};
@@ -1236,6 +1256,11 @@ void SdlRenderer::flushOverClear() {
     }
     keptHolds_ = true;
     keptTexturesGone_ = texturesGone_;
+    keptClearKey_ = clearKey;
+    keptAge_ = 0;
+    keptSent_.assign(sent_.begin(), sent_.end());
+    keptSentQuads_.assign(sentQuads_.begin(), sentQuads_.end());
+    remember();
     SDL_RenderSetClipRect(sdl_, nullptr);
     SDL_SetTextureBlendMode(kept_, SDL_BLENDMODE_NONE);
     const SDL_Rect whole{0, 0, w, h};

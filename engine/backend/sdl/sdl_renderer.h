@@ -24,11 +24,13 @@
 // flipping), and a mirrored one otherwise as a flipped copy rather than two triangles.
 //
 // Most frames are the one before with a little moving: a level under its effects, a screen
-// under its popup. The frame is drawn into a frame-sized picture kept from frame to frame (the
-// kept frame) and copied from it. Where a frame's batches are those of the frame before, in
-// the same order, its pixels are too: only the rectangles where a batch came, went or changed
-// are cleared and drawn again in the kept frame, so a frame costs a screen of opaque copy and
-// what changed, where drawing it all costs every picture's fill.
+// under its popup. A frame much like the last is drawn whole into a frame-sized picture (the
+// kept frame) and copied from it; the frames after are the kept frame copied, with only the
+// rectangles where their batches differ from those it was drawn from (a batch that came, went
+// or changed) cleared and drawn again over it: where the batches are the same, in the same
+// order, so are the pixels. A frame then costs a screen of opaque copy and what changed, where
+// drawing it all costs every picture's fill. The kept frame is drawn again every two seconds
+// or so, and when what differs from it grows past a share of the frame.
 #pragma once
 
 #include <cstdint>
@@ -96,7 +98,7 @@ public:
     // for each rectangle. By default on accelerated renderers only: SDL's software renderer
     // copies a cut piece of a stretched picture from rows rounded another way.
     void setCutsChangedPieces(bool on) { cutsPieces_ = on; }
-    // Frames since construction that drew only what changed into the kept frame.
+    // Frames since construction that were the kept frame with only what changed drawn again.
     std::uint64_t framesDrawnInPart() const { return framesInPart_; }
 
     // Geometry calls made since beginFrame (for tests and benchmarks: shows batching).
@@ -195,7 +197,9 @@ private:
     bool sendPiecesWithin(const Batch& b, const std::vector<char>& inside);
     // Where the frame's first batches differ from the last frame's (into changed_); false when
     // that is too much of the frame to be worth drawing in part.
-    bool findChanges(int w, int h);
+    struct SentBatch;
+    bool findChanges(int w, int h, const std::vector<SentBatch>& before,
+                     const std::vector<ClipPixels>& beforeQuads);
     bool useKeptFrame(int w, int h);
     void dropKeptFrame();
     std::uint64_t keyOf(const Batch& b) const;
@@ -309,6 +313,11 @@ private:
     std::vector<SentBatch> sent_, lastSent_;  // this frame's, the last frame's
     std::vector<ClipPixels> sentQuads_, lastSentQuads_;
     std::uint64_t lastClearKey_ = 0;
+    // What the kept frame holds: the batches and clear it was drawn from, frames since.
+    std::vector<SentBatch> keptSent_;
+    std::vector<ClipPixels> keptSentQuads_;
+    std::uint64_t keptClearKey_ = 0;
+    std::uint64_t keptAge_ = 0;
     std::vector<char> matched_;        // findChanges' scratch, per batch of the last frame
     std::vector<ClipPixels> changed_;  // where this frame differs from the last
 
