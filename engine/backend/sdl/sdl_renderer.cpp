@@ -923,8 +923,14 @@ void SdlRenderer::sendBatch(const Batch& b) {
     if (b.indices.empty()) return;  // moved on
     countSent(b.vertices.data(), b.indices.data(), static_cast<int>(b.indices.size()),
               b.mode != SDL_BLENDMODE_NONE);
-    if (b.clipped) {
-        const SDL_Rect r{b.clip.x, b.clip.y, b.clip.w, b.clip.h};
+    sendAs(b, b.clipped ? &b.clip : nullptr, b.vertices.data(), b.vertices.size(), b.indices.data(),
+           b.indices.size());
+}
+
+void SdlRenderer::sendAs(const Batch& b, const ClipPixels* clip, const SDL_Vertex* vertices,
+                         std::size_t vertexCount, const int* indices, std::size_t indexCount) {
+    if (clip) {
+        const SDL_Rect r{clip->x, clip->y, clip->w, clip->h};
         SDL_RenderSetClipRect(sdl_, &r);
     } else {
         SDL_RenderSetClipRect(sdl_, nullptr);
@@ -937,8 +943,8 @@ void SdlRenderer::sendBatch(const Batch& b) {
     } else if (SDL_SetRenderDrawBlendMode(sdl_, mode) != 0) {
         SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
     }
-    sendGeometry(sdl_, b.texture, b.vertices.data(), static_cast<int>(b.vertices.size()),
-                 b.indices.data(), static_cast<int>(b.indices.size()));
+    sendGeometry(sdl_, b.texture, vertices, static_cast<int>(vertexCount), indices,
+                 static_cast<int>(indexCount));
     ++drawCalls_;
 }
 
@@ -1354,22 +1360,8 @@ bool SdlRenderer::sendPiecesWithin(const Batch& b, const std::vector<char>& insi
     const bool blended = b.mode != SDL_BLENDMODE_NONE;
     countSent(pieceVertices_.data(), pieceIndices_.data(), static_cast<int>(pieceIndices_.size()),
               blended);
-    if (b.clipped) {
-        const SDL_Rect r{b.clip.x, b.clip.y, b.clip.w, b.clip.h};
-        SDL_RenderSetClipRect(sdl_, &r);
-    } else {
-        SDL_RenderSetClipRect(sdl_, nullptr);
-    }
-    const auto mode = static_cast<SDL_BlendMode>(b.mode);
-    if (b.texture) {
-        if (SDL_SetTextureBlendMode(b.texture, mode) != 0)
-            SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_BLEND);
-    } else if (SDL_SetRenderDrawBlendMode(sdl_, mode) != 0) {
-        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
-    }
-    sendGeometry(sdl_, b.texture, pieceVertices_.data(), static_cast<int>(pieceVertices_.size()),
-                 pieceIndices_.data(), static_cast<int>(pieceIndices_.size()));
-    ++drawCalls_;
+    sendAs(b, b.clipped ? &b.clip : nullptr, pieceVertices_.data(), pieceVertices_.size(),
+           pieceIndices_.data(), pieceIndices_.size());
     return true;
 }
 
@@ -1392,18 +1384,7 @@ void SdlRenderer::sendBatchWithin(const Batch& b, const ClipPixels& within) {
         pixelsSent_ += part;
         if (blended) pixelsBlended_ += part;
     }
-    const SDL_Rect r{clip.x, clip.y, clip.w, clip.h};
-    SDL_RenderSetClipRect(sdl_, &r);
-    const auto mode = static_cast<SDL_BlendMode>(b.mode);
-    if (b.texture) {
-        if (SDL_SetTextureBlendMode(b.texture, mode) != 0)
-            SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_BLEND);
-    } else if (SDL_SetRenderDrawBlendMode(sdl_, mode) != 0) {
-        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
-    }
-    sendGeometry(sdl_, b.texture, b.vertices.data(), static_cast<int>(b.vertices.size()),
-                 b.indices.data(), static_cast<int>(b.indices.size()));
-    ++drawCalls_;
+    sendAs(b, &clip, b.vertices.data(), b.vertices.size(), b.indices.data(), b.indices.size());
 }
 
 void SdlRenderer::drawImage(const Image& image, const Rect& src, const Quad& q, Color4B tint,

@@ -185,6 +185,9 @@ private:
     void flush();
     struct Batch;
     void sendBatch(const Batch& b);
+    // Geometry of batch b's texture and blend mode under `clip` (nullptr: none), one call.
+    void sendAs(const Batch& b, const ClipPixels* clip, const SDL_Vertex* vertices,
+                std::size_t vertexCount, const int* indices, std::size_t indexCount);
     // The frame's clear as clearUncovered found it, or (`whole`) over the whole frame.
     void sendClear(bool whole);
     // The frame's first batches over its clear: straight to the frame, or through the kept
