@@ -617,8 +617,10 @@ bool SdlRenderer::pushQuad(const SDL_Vertex* in) {
                     continue;
                 }
                 cut = true;
+                // Out of the parts still to be checked; pieces pushed since stay.
                 parts[i] = parts[--n];
-                parts.resize(parts.size() - 1);
+                parts[n] = parts.back();
+                parts.pop_back();
                 if (cy0 > p.y0) parts.push_back({p.x0, p.y0, p.x1, cy0});
                 if (cy1 < p.y1) parts.push_back({p.x0, cy1, p.x1, p.y1});
                 const float y0 = std::max(p.y0, cy0), y1 = std::min(p.y1, cy1);
