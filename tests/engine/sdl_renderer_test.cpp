@@ -263,6 +263,7 @@ TEST_F(SdlRendererTest, FramesDrawnOnlyWhereTheyChangedLookAsWhenDrawnWhole) {
     const auto sprite = pattern(10, 10, 200);
     const auto half = pattern(48, 100, 255);
     const auto tall = pattern(20, 24, 255);
+    const auto glass = pattern(30, 30, 160);
     const auto sign = solid({250, 200, 40, 120}, 40, 20);
     std::shared_ptr<Image> swapped = solid({20, 200, 90, 255}, 10, 10);
     const auto gradient = ImageCache::get().load("gradient.webp");  // 400 x 200
@@ -333,6 +334,15 @@ TEST_F(SdlRendererTest, FramesDrawnOnlyWhereTheyChangedLookAsWhenDrawnWhole) {
                           {o.x + c - s, o.y + s + c},
                           {o.x - c - s, o.y - s + c}},
                          kWhite, BlendMode::Alpha);
+         }},
+        {"a sprite moving under a still turned picture",
+         [&](SdlRenderer& r, int f) {
+             // Drawn again where the sprite changed, the turned picture is cut across its
+             // triangles.
+             draw(r, *backdrop, 0, 0);
+             draw(r, *sprite, 22.0f + 4.0f * f, 44);
+             r.drawImage(*glass, rect(*glass), {{50, 22}, {78, 38}, {62, 66}, {34, 50}}, kWhite,
+                         BlendMode::Alpha);
          }},
         {"most of the frame moves, then stops",
          [&](SdlRenderer& r, int f) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/backend/sdl/triangle_clip.h"
 #include "engine/base/hash64.h"
 #include "engine/base/log.h"
 #include "engine/render/image.h"
@@ -1021,44 +1022,22 @@ bool SdlRenderer::findChanges(int w, int h, const std::vector<SentBatch>& before
                               const std::vector<ClipPixels>& beforeQuads) {
     changed_.clear();
     const ClipPixels frame{0, 0, w, h};
-    const auto meets = [](const ClipPixels& a, const ClipPixels& b) {
-        const ClipPixels m = meet(a, b);
-        return m.w > 0 && m.h > 0;
-    };
-    // The two whose union grows least become one.
-    const auto joinClosest = [&] {
-        std::size_t bi = 0, bj = 1;
-        double least = 1e300;
-        for (std::size_t i = 0; i < changed_.size(); ++i)
-            for (std::size_t j = i + 1; j < changed_.size(); ++j) {
-                const double growth = areaOfRect(around(changed_[i], changed_[j])) -
-                                      areaOfRect(changed_[i]) - areaOfRect(changed_[j]);
-                if (growth < least) {
-                    least = growth;
-                    bi = i;
-                    bj = j;
-                }
-            }
-        changed_[bi] = around(changed_[bi], changed_[bj]);
-        changed_[bj] = changed_.back();
-        changed_.pop_back();
-    };
-    // Quad by quad, so that effects apart stay apart.
-    constexpr std::size_t kGathering = 16;
+    // What changed is gathered on a grid of tiles, each keeping the box of what changed in it,
+    // so that a burst of particles spread over the frame draws again about what it touches and
+    // not the box around all of it.
+    const int tile = std::max(16, std::min(w, h) / 16);
+    const int cols = (w + tile - 1) / tile, rows = (h + tile - 1) / tile;
+    tiles_.assign(static_cast<std::size_t>(cols) * rows, ClipPixels{0, 0, 0, 0});
     const auto change = [&](const std::vector<ClipPixels>& quads, const SentBatch& batch) {
         for (std::size_t q = batch.firstQuad; q < batch.firstQuad + batch.quads; ++q) {
             const ClipPixels r = meet(quads[q], frame);
             if (r.w <= 0 || r.h <= 0) continue;
-            bool into = false;
-            for (ClipPixels& c : changed_)
-                if (meets(c, r)) {
-                    c = around(c, r);
-                    into = true;
-                    break;
+            for (int ty = r.y / tile; ty <= (r.y + r.h - 1) / tile; ++ty)
+                for (int tx = r.x / tile; tx <= (r.x + r.w - 1) / tile; ++tx) {
+                    ClipPixels& t = tiles_[static_cast<std::size_t>(ty) * cols + tx];
+                    const ClipPixels in = meet(r, ClipPixels{tx * tile, ty * tile, tile, tile});
+                    t = t.w > 0 ? around(t, in) : in;
                 }
-            if (into) continue;
-            changed_.push_back(r);
-            if (changed_.size() > kGathering) joinClosest();
         }
     };
     // The batches `before` matched in order: a pixel that only matched batches reach is drawn
@@ -1078,29 +1057,40 @@ bool SdlRenderer::findChanges(int w, int h, const std::vector<SentBatch>& before
     }
     for (std::size_t j = 0; j < before.size(); ++j)
         if (!matched_[j] && before[j].key != 0) change(beforeQuads, before[j]);
-    // No two overlap (each is cleared and drawn again on its own), and a few at most are
-    // kept, each costing a pass over the batches.
-    constexpr std::size_t kMostRects = 6;
-    for (bool joined = true; joined;) {
-        joined = false;
-        for (std::size_t i = 0; i < changed_.size() && !joined; ++i)
-            for (std::size_t j = i + 1; j < changed_.size() && !joined; ++j)
-                if (meets(changed_[i], changed_[j])) {
-                    changed_[i] = around(changed_[i], changed_[j]);
-                    changed_[j] = changed_.back();
-                    changed_.pop_back();
-                    joined = true;
-                }
-        if (!joined && changed_.size() > kMostRects) {
-            joinClosest();
-            joined = true;
+    // Runs of changed tiles along each row, a run joining the one above it when they span the
+    // same columns; each rectangle is then the box of what changed in its tiles. No two
+    // overlap: each is cleared and drawn again on its own.
+    runs_.clear();
+    std::size_t above = 0;  // the row above's runs start here
+    for (int ty = 0; ty < rows; ++ty) {
+        const std::size_t here = runs_.size();
+        for (int tx = 0; tx < cols;) {
+            if (tiles_[static_cast<std::size_t>(ty) * cols + tx].w <= 0) {
+                ++tx;
+                continue;
+            }
+            const int first = tx;
+            ClipPixels box = tiles_[static_cast<std::size_t>(ty) * cols + tx];
+            while (++tx < cols && tiles_[static_cast<std::size_t>(ty) * cols + tx].w > 0)
+                box = around(box, tiles_[static_cast<std::size_t>(ty) * cols + tx]);
+            std::size_t rect = changed_.size();
+            for (std::size_t k = above; k < here; ++k)
+                if (runs_[k].first == first && runs_[k].last == tx) rect = runs_[k].rect;
+            if (rect == changed_.size())
+                changed_.push_back(box);
+            else
+                changed_[rect] = around(changed_[rect], box);
+            runs_.push_back({first, tx, rect});
         }
+        above = here;
     }
     double area = 0;
     for (const ClipPixels& r : changed_) area += areaOfRect(r);
     // Past this, drawing what changed again (every picture under and over it) and copying the
-    // whole frame costs about what drawing the frame does.
-    return area <= 0.4 * static_cast<double>(w) * h;
+    // whole frame costs about what drawing the frame does; and each rectangle costs a little of
+    // every batch's time.
+    constexpr std::size_t kMostRects = 96;
+    return changed_.size() <= kMostRects && area <= 0.4 * static_cast<double>(w) * h;
 }
 
 void SdlRenderer::flushOverClear() {
@@ -1330,16 +1320,39 @@ bool SdlRenderer::sendPiecesWithin(const Batch& b, const std::vector<char>& insi
                 if (upright) corner[(top ? 0 : 2) + (left ? 0 : 1)] = &v;
             }
             for (const SDL_Vertex* v : corner) upright = upright && v != nullptr;
-            if (!upright) return false;
-            const SDL_Vertex &tl = *corner[0], &tr = *corner[1], &bl = *corner[2], &br = *corner[3];
             const auto same = [](const SDL_Color& a, const SDL_Color& b) {
                 return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
             };
-            if (tl.tex_coord.x != bl.tex_coord.x || tr.tex_coord.x != br.tex_coord.x ||
-                tl.tex_coord.y != tr.tex_coord.y || bl.tex_coord.y != br.tex_coord.y ||
-                !same(tl.color, tr.color) || !same(tl.color, bl.color) ||
-                !same(tl.color, br.color) || box.x1 <= box.x0 || box.y1 <= box.y0)
-                return false;
+            upright = upright && corner[0]->tex_coord.x == corner[2]->tex_coord.x &&
+                      corner[1]->tex_coord.x == corner[3]->tex_coord.x &&
+                      corner[0]->tex_coord.y == corner[1]->tex_coord.y &&
+                      corner[2]->tex_coord.y == corner[3]->tex_coord.y &&
+                      same(corner[0]->color, corner[1]->color) &&
+                      same(corner[0]->color, corner[2]->color) &&
+                      same(corner[0]->color, corner[3]->color) && box.x1 > box.x0 &&
+                      box.y1 > box.y0;
+            if (!upright) {
+                // Turned (a particle, a spinning sprite): its two triangles cut to the
+                // rectangle. SDL's software renderer maps a triangle's texture through whole
+                // texels at its corners, so there a cut one would show other texels: it keeps
+                // the clip instead.
+                if (software_) return false;
+                for (int t = 0; t < 6; t += 3) {
+                    const SDL_Vertex tri[3] = {b.vertices[static_cast<std::size_t>(idx[t])],
+                                               b.vertices[static_cast<std::size_t>(idx[t + 1])],
+                                               b.vertices[static_cast<std::size_t>(idx[t + 2])]};
+                    SDL_Vertex polygon[kMostClippedCorners];
+                    const int n = clipTriangleToRect(
+                        tri, static_cast<float>(c.x), static_cast<float>(c.y),
+                        static_cast<float>(c.x + c.w), static_cast<float>(c.y + c.h), polygon);
+                    const int base = static_cast<int>(pieceVertices_.size());
+                    for (int k = 0; k < n; ++k) pieceVertices_.push_back(polygon[k]);
+                    for (int k = 1; k + 1 < n; ++k)
+                        for (int corner : {0, k, k + 1}) pieceIndices_.push_back(base + corner);
+                }
+                continue;
+            }
+            const SDL_Vertex &tl = *corner[0], &tr = *corner[1], &bl = *corner[2];
             const float x0 = std::max(box.x0, static_cast<float>(c.x));
             const float x1 = std::min(box.x1, static_cast<float>(c.x + c.w));
             const float y0 = std::max(box.y0, static_cast<float>(c.y));

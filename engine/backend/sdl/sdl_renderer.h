@@ -195,8 +195,9 @@ private:
     void flushOverClear();
     // The batch drawn only inside `within` (frame pixels).
     void sendBatchWithin(const Batch& b, const ClipPixels& within);
-    // The batch's quads inside the rectangles `inside` marks (their pieces when upright) as one
-    // call; false, sending nothing, when a turned quad crosses a rectangle's edge.
+    // The batch's quads inside the rectangles `inside` marks, those across an edge cut there, as
+    // one call; false, sending nothing, when the renderer cannot cut one of them (a turned quad
+    // on the software renderer).
     bool sendPiecesWithin(const Batch& b, const std::vector<char>& inside);
     // Where the frame's first batches differ from the last frame's (into changed_); false when
     // that is too much of the frame to be worth drawing in part.
@@ -323,6 +324,13 @@ private:
     std::uint64_t keptAge_ = 0;
     std::vector<char> matched_;        // findChanges' scratch, per batch of the last frame
     std::vector<ClipPixels> changed_;  // where this frame differs from the last
+    // findChanges' scratch: the box of what changed in each tile, and runs of changed tiles.
+    std::vector<ClipPixels> tiles_;
+    struct TileRun {
+        int first, last;  // columns, last excluded
+        std::size_t rect;  // in changed_
+    };
+    std::vector<TileRun> runs_;
 
     SoftwareQuads quads_;
     std::vector<ClipPixels> clips_;
