@@ -299,6 +299,12 @@ TEST_F(SdlRendererTest, FramesDrawnOnlyWhereTheyChangedLookAsWhenDrawnWhole) {
              draw(r, *sign, 25, 28);
              if (f >= 6) draw(r, *sprite, 30, 30);
          }},
+        {"a sprite that moves, then stays",
+         [&](SdlRenderer& r, int f) {
+             // Moving when the frame is kept, then still where it was then.
+             draw(r, *backdrop, 0, 0);
+             draw(r, *sprite, 30.0f + 5.0f * static_cast<float>(std::min(f, 2)), 40);
+         }},
         {"a sprite that goes",
          [&](SdlRenderer& r, int f) {
              draw(r, *backdrop, 0, 0);

@@ -1043,13 +1043,15 @@ bool SdlRenderer::findChanges(int w, int h, const std::vector<SentBatch>& before
     // The batches `before` matched in order: a pixel that only matched batches reach is drawn
     // by the same batches in the same order, so it is as it was then.
     matched_.assign(before.size(), 0);
+    nowMatched_.assign(sent_.size(), 0);
     std::size_t from = 0;
-    for (const SentBatch& now : sent_) {
+    for (std::size_t k = 0; k < sent_.size(); ++k) {
+        const SentBatch& now = sent_[k];
         if (now.key == 0) continue;
         std::size_t j = from;
         while (j < before.size() && before[j].key != now.key) ++j;
         if (j < before.size()) {
-            matched_[j] = 1;
+            matched_[j] = nowMatched_[k] = 1;
             from = j + 1;
         } else {
             change(sentQuads_, now);
@@ -1146,94 +1148,9 @@ void SdlRenderer::flushOverClear() {
     };
     if (holds) {
         ++framesInPart_;
-        SDL_RenderSetClipRect(sdl_, nullptr);
-        SDL_SetTextureBlendMode(kept_, SDL_BLENDMODE_NONE);
-        const SDL_Rect whole{0, 0, w, h};
-        SDL_RenderCopy(sdl_, kept_, nullptr, &whole);
-        pixelsSent_ += areaOfRect(whole);
-        ++drawCalls_;
         ++keptAge_;
-        const std::vector<SentBatch>& now = sent_;
-        const std::vector<ClipPixels>& nowQuads = sentQuads_;
-        const auto reaches = [&](std::size_t k, const ClipPixels& c) {
-            const ClipPixels m = meet(now[k].reach, c);
-            if (now[k].key == 0 || m.w <= 0 || m.h <= 0) return false;
-            for (std::size_t q = now[k].firstQuad; q < now[k].firstQuad + now[k].quads; ++q) {
-                const ClipPixels p = meet(nowQuads[q], c);
-                if (p.w > 0 && p.h > 0) return true;
-            }
-            return false;
-        };
-        // The last batch whose opaque upright quads together cover the whole rectangle: nothing
-        // before it shows there, the clear included.
-        const auto coveredFrom = [&](const ClipPixels& c) {
-            for (std::size_t k = batchCount_; k > 0; --k) {
-                const Batch& b = batches_[k - 1];
-                if (b.mode != SDL_BLENDMODE_NONE || b.indices.empty()) continue;
-                if (b.clipped &&
-                    (c.x < b.clip.x || c.y < b.clip.y || c.x + c.w > b.clip.x + b.clip.w ||
-                     c.y + c.h > b.clip.y + b.clip.h))
-                    continue;
-                // What is left of the rectangle as each quad is taken out of it.
-                std::vector<Part>& left = parts_;
-                left.assign(1, {static_cast<float>(c.x), static_cast<float>(c.y),
-                                static_cast<float>(c.x + c.w), static_cast<float>(c.y + c.h)});
-                for (std::size_t q = 0; q < b.quads.size() && (q + 1) * 6 <= b.indices.size() &&
-                                        !left.empty() && left.size() <= 32;
-                     ++q) {
-                    const Bounds& box = b.quads[q];
-                    bool upright = true;
-                    for (std::size_t i = q * 6; i < q * 6 + 6 && upright; ++i) {
-                        const SDL_FPoint p =
-                            b.vertices[static_cast<std::size_t>(b.indices[i])].position;
-                        upright =
-                            (p.x == box.x0 || p.x == box.x1) && (p.y == box.y0 || p.y == box.y1);
-                    }
-                    if (!upright) continue;
-                    for (std::size_t i = left.size(); i > 0; --i) {
-                        const Part p = left[i - 1];
-                        if (box.x1 <= p.x0 || box.x0 >= p.x1 || box.y1 <= p.y0 || box.y0 >= p.y1)
-                            continue;
-                        left[i - 1] = left.back();
-                        left.pop_back();
-                        if (box.y0 > p.y0) left.push_back({p.x0, p.y0, p.x1, box.y0});
-                        if (box.y1 < p.y1) left.push_back({p.x0, box.y1, p.x1, p.y1});
-                        const float y0 = std::max(p.y0, box.y0), y1 = std::min(p.y1, box.y1);
-                        if (box.x0 > p.x0) left.push_back({p.x0, y0, box.x0, y1});
-                        if (box.x1 < p.x1) left.push_back({box.x1, y0, p.x1, y1});
-                    }
-                }
-                if (left.empty()) return k - 1;
-            }
-            return batchCount_;  // none: cleared first
-        };
-        // Where each rectangle starts: its covering quad's batch, or the clear and the first.
-        std::vector<std::size_t>& starts = rectStarts_;
-        starts.clear();
-        fillRects_.clear();
-        for (const ClipPixels& c : changed_) {
-            const std::size_t from = coveredFrom(c);
-            starts.push_back(from == batchCount_ ? 0 : from);
-            if (from < batchCount_) continue;
-            fillRects_.push_back({c.x, c.y, c.w, c.h});
-            pixelsSent_ += areaOfRect(c);
-        }
-        if (!fillRects_.empty()) {
-            SDL_RenderSetClipRect(sdl_, nullptr);
-            SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
-            SDL_SetRenderDrawColor(sdl_, clear_.r, clear_.g, clear_.b, clear_.a);
-            SDL_RenderFillRects(sdl_, fillRects_.data(), static_cast<int>(fillRects_.size()));
-        }
-        for (std::size_t k = 0; k < batchCount_; ++k) {
-            rectsOf_.assign(changed_.size(), 0);
-            bool any = false;
-            for (std::size_t i = 0; i < changed_.size(); ++i)
-                if (k >= starts[i] && reaches(k, changed_[i])) rectsOf_[i] = any = 1;
-            if (!any) continue;
-            if (cutsPieces_ && sendPiecesWithin(batches_[k], rectsOf_)) continue;
-            for (std::size_t i = 0; i < changed_.size(); ++i)
-                if (rectsOf_[i]) sendBatchWithin(batches_[k], changed_[i]);
-        }
+        copyKeptFrame(w, h);
+        drawChangesOverCopy();
         remember();
         return;
     }
@@ -1244,9 +1161,20 @@ void SdlRenderer::flushOverClear() {
         remember();
         return;
     }
+    // The kept frame leaves out the batches that changed since the last frame (a burst of
+    // particles, a pulsing button): the frames after then draw them again where they are, not
+    // also where they were when it was kept. They are drawn over its copy, as changes are; unless
+    // that is more than changes may be, when it holds them too.
+    keptSent_.assign(sent_.begin(), sent_.end());
+    for (std::size_t k = 0; k < keptSent_.size(); ++k)
+        if (!nowMatched_[k]) keptSent_[k].key = 0;
+    keptSentQuads_.assign(sentQuads_.begin(), sentQuads_.end());
+    const bool leavesOut = findChanges(w, h, keptSent_, keptSentQuads_);
+    if (!leavesOut) keptSent_.assign(sent_.begin(), sent_.end());
     // Cleared whole: no pixel of the kept frame's last use is left under a batch.
     sendClear(true);
-    for (std::size_t k = 0; k < batchCount_; ++k) sendBatch(batches_[k]);
+    for (std::size_t k = 0; k < batchCount_; ++k)
+        if (keptSent_[k].key != 0) sendBatch(batches_[k]);
     SDL_SetRenderTarget(sdl_, nullptr);
     if (area_.width > 0 && area_.height > 0) {
         const SDL_Rect r{area_.x, area_.y, area_.width, area_.height};
@@ -1256,15 +1184,102 @@ void SdlRenderer::flushOverClear() {
     keptTexturesGone_ = texturesGone_;
     keptClearKey_ = clearKey;
     keptAge_ = 0;
-    keptSent_.assign(sent_.begin(), sent_.end());
-    keptSentQuads_.assign(sentQuads_.begin(), sentQuads_.end());
+    copyKeptFrame(w, h);
+    if (leavesOut) drawChangesOverCopy();
     remember();
+}
+
+void SdlRenderer::copyKeptFrame(int w, int h) {
     SDL_RenderSetClipRect(sdl_, nullptr);
     SDL_SetTextureBlendMode(kept_, SDL_BLENDMODE_NONE);
     const SDL_Rect whole{0, 0, w, h};
     SDL_RenderCopy(sdl_, kept_, nullptr, &whole);
     pixelsSent_ += areaOfRect(whole);
     ++drawCalls_;
+}
+
+void SdlRenderer::drawChangesOverCopy() {
+    const std::vector<SentBatch>& now = sent_;
+    const std::vector<ClipPixels>& nowQuads = sentQuads_;
+    const auto reaches = [&](std::size_t k, const ClipPixels& c) {
+        const ClipPixels m = meet(now[k].reach, c);
+        if (now[k].key == 0 || m.w <= 0 || m.h <= 0) return false;
+        for (std::size_t q = now[k].firstQuad; q < now[k].firstQuad + now[k].quads; ++q) {
+            const ClipPixels p = meet(nowQuads[q], c);
+            if (p.w > 0 && p.h > 0) return true;
+        }
+        return false;
+    };
+    // The last batch whose opaque upright quads together cover the whole rectangle: nothing
+    // before it shows there, the clear included.
+    const auto coveredFrom = [&](const ClipPixels& c) {
+        for (std::size_t k = batchCount_; k > 0; --k) {
+            const Batch& b = batches_[k - 1];
+            if (b.mode != SDL_BLENDMODE_NONE || b.indices.empty()) continue;
+            if (b.clipped &&
+                (c.x < b.clip.x || c.y < b.clip.y || c.x + c.w > b.clip.x + b.clip.w ||
+                 c.y + c.h > b.clip.y + b.clip.h))
+                continue;
+            // What is left of the rectangle as each quad is taken out of it.
+            std::vector<Part>& left = parts_;
+            left.assign(1, {static_cast<float>(c.x), static_cast<float>(c.y),
+                            static_cast<float>(c.x + c.w), static_cast<float>(c.y + c.h)});
+            for (std::size_t q = 0; q < b.quads.size() && (q + 1) * 6 <= b.indices.size() &&
+                                    !left.empty() && left.size() <= 32;
+                 ++q) {
+                const Bounds& box = b.quads[q];
+                bool upright = true;
+                for (std::size_t i = q * 6; i < q * 6 + 6 && upright; ++i) {
+                    const SDL_FPoint p =
+                        b.vertices[static_cast<std::size_t>(b.indices[i])].position;
+                    upright =
+                        (p.x == box.x0 || p.x == box.x1) && (p.y == box.y0 || p.y == box.y1);
+                }
+                if (!upright) continue;
+                for (std::size_t i = left.size(); i > 0; --i) {
+                    const Part p = left[i - 1];
+                    if (box.x1 <= p.x0 || box.x0 >= p.x1 || box.y1 <= p.y0 || box.y0 >= p.y1)
+                        continue;
+                    left[i - 1] = left.back();
+                    left.pop_back();
+                    if (box.y0 > p.y0) left.push_back({p.x0, p.y0, p.x1, box.y0});
+                    if (box.y1 < p.y1) left.push_back({p.x0, box.y1, p.x1, p.y1});
+                    const float y0 = std::max(p.y0, box.y0), y1 = std::min(p.y1, box.y1);
+                    if (box.x0 > p.x0) left.push_back({p.x0, y0, box.x0, y1});
+                    if (box.x1 < p.x1) left.push_back({box.x1, y0, p.x1, y1});
+                }
+            }
+            if (left.empty()) return k - 1;
+        }
+        return batchCount_;  // none: cleared first
+    };
+    // Where each rectangle starts: its covering quad's batch, or the clear and the first.
+    std::vector<std::size_t>& starts = rectStarts_;
+    starts.clear();
+    fillRects_.clear();
+    for (const ClipPixels& c : changed_) {
+        const std::size_t from = coveredFrom(c);
+        starts.push_back(from == batchCount_ ? 0 : from);
+        if (from < batchCount_) continue;
+        fillRects_.push_back({c.x, c.y, c.w, c.h});
+        pixelsSent_ += areaOfRect(c);
+    }
+    if (!fillRects_.empty()) {
+        SDL_RenderSetClipRect(sdl_, nullptr);
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(sdl_, clear_.r, clear_.g, clear_.b, clear_.a);
+        SDL_RenderFillRects(sdl_, fillRects_.data(), static_cast<int>(fillRects_.size()));
+    }
+    for (std::size_t k = 0; k < batchCount_; ++k) {
+        rectsOf_.assign(changed_.size(), 0);
+        bool any = false;
+        for (std::size_t i = 0; i < changed_.size(); ++i)
+            if (k >= starts[i] && reaches(k, changed_[i])) rectsOf_[i] = any = 1;
+        if (!any) continue;
+        if (cutsPieces_ && sendPiecesWithin(batches_[k], rectsOf_)) continue;
+        for (std::size_t i = 0; i < changed_.size(); ++i)
+            if (rectsOf_[i]) sendBatchWithin(batches_[k], changed_[i]);
+    }
 }
 
 bool SdlRenderer::useKeptFrame(int w, int h) {

@@ -205,6 +205,10 @@ private:
     bool findChanges(int w, int h, const std::vector<SentBatch>& before,
                      const std::vector<ClipPixels>& beforeQuads);
     bool useKeptFrame(int w, int h);
+    // The kept frame copied to the whole frame, pixel for pixel.
+    void copyKeptFrame(int w, int h);
+    // This frame's batches drawn again inside changed_, over the kept frame's copy.
+    void drawChangesOverCopy();
     void dropKeptFrame();
     std::uint64_t keyOf(const Batch& b) const;
     std::uint64_t keyOfClear() const;
@@ -323,6 +327,7 @@ private:
     std::uint64_t keptClearKey_ = 0;
     std::uint64_t keptAge_ = 0;
     std::vector<char> matched_;        // findChanges' scratch, per batch of the last frame
+    std::vector<char> nowMatched_;     // and per batch of this frame
     std::vector<ClipPixels> changed_;  // where this frame differs from the last
     // findChanges' scratch: the box of what changed in each tile, and runs of changed tiles.
     std::vector<ClipPixels> tiles_;
