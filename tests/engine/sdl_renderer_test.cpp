@@ -412,6 +412,9 @@ TEST_F(SdlRendererTest, FramesDrawnOnlyWhereTheyChangedLookAsWhenDrawnWhole) {
                 SCOPED_TRACE(f);
                 const Color4B clear = f < 9 ? Color4B{10, 20, 30, 255} : Color4B{60, 10, 10, 255};
                 // SDL refuses a whole draw over one texture coordinate past [0, 1], and says so.
+                // After a swap the screen holds no picture to build on: what a frame leaves
+                // undrawn shows this.
+                SDL_FillRect(surface_, nullptr, SDL_MapRGBA(surface_->format, 255, 0, 255, 255));
                 const std::string said = stderrOf([&] {
                     for (SdlRenderer* r : {renderer_.get(), &plain}) {
                         r->beginFrame(clear);
