@@ -47,43 +47,56 @@ TEST(TriangleClipTest, PiecesCoverTheTrianglesPartInsideWithItsOwnCoordinates) {
     struct Case {
         const char* name;
         std::array<SDL_Vertex, 3> tri;
-        float x0, y0, x1, y1;
+        struct {
+            float x0, y0, x1, y1;
+        } rect;
         int corners;  // expected, -1: any
     };
     const Case cases[] = {
         {"wholly inside",
          {corner(12, 12, 0, 0, 255), corner(30, 14, 1, 0, 255), corner(20, 28, 0, 1, 255)},
-         10, 10, 40, 40, 3},
-        {"wholly outside", {corner(50, 50, 0, 0, 255), corner(60, 50, 1, 0, 255), corner(55, 60, 0, 1, 255)},
-         10, 10, 40, 40, 0},
+         {10, 10, 40, 40},
+         3},
+        {"wholly outside",
+         {corner(50, 50, 0, 0, 255), corner(60, 50, 1, 0, 255), corner(55, 60, 0, 1, 255)},
+         {10, 10, 40, 40},
+         0},
         {"across one side",
          {corner(5, 20, 0, 0.5f, 255), corner(30, 10, 1, 0, 128), corner(30, 30, 1, 1, 0)},
-         10, 0, 40, 40, 4},
+         {10, 0, 40, 40},
+         4},
         {"across a corner, turned",
          {corner(30, 2, 0.2f, 0, 255), corner(50, 22, 1, 0.3f, 40), corner(30, 42, 0.8f, 1, 200)},
-         10, 10, 40, 30, -1},
+         {10, 10, 40, 30},
+         -1},
         {"the rectangle inside the triangle",
          {corner(0, 0, 0, 0, 255), corner(100, 0, 1, 0, 0), corner(0, 100, 0, 1, 100)},
-         10, 10, 30, 30, 4},
-        {"touching a side only", {corner(40, 10, 0, 0, 255), corner(60, 10, 1, 0, 255), corner(50, 30, 0, 1, 255)},
-         10, 10, 40, 40, -1},
+         {10, 10, 30, 30},
+         4},
+        {"touching a side only",
+         {corner(40, 10, 0, 0, 255), corner(60, 10, 1, 0, 255), corner(50, 30, 0, 1, 255)},
+         {10, 10, 40, 40},
+         -1},
         {"cut near where the texture ends",
-         {corner(0, 0, 0.000754f, 0.02f, 255), corner(47, 0, 1, 0.02f, 255), corner(0, 47, 0.000754f, 1, 255)},
-         0, 23.5f, 47, 47, -1},
+         {corner(0, 0, 0.000754f, 0.02f, 255), corner(47, 0, 1, 0.02f, 255),
+          corner(0, 47, 0.000754f, 1, 255)},
+         {0, 23.5f, 47, 47},
+         -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SDL_Vertex out[kMostClippedCorners];
-        const int n = clipTriangleToRect(c.tri.data(), c.x0, c.y0, c.x1, c.y1, out);
+        const int n =
+            clipTriangleToRect(c.tri.data(), c.rect.x0, c.rect.y0, c.rect.x1, c.rect.y1, out);
         if (c.corners >= 0) {
             EXPECT_EQ(n, c.corners);
         }
         ASSERT_LE(n, kMostClippedCorners);
         for (int i = 0; i < n; ++i) {
-            EXPECT_GE(out[i].position.x, c.x0 - 1e-4f);
-            EXPECT_LE(out[i].position.x, c.x1 + 1e-4f);
-            EXPECT_GE(out[i].position.y, c.y0 - 1e-4f);
-            EXPECT_LE(out[i].position.y, c.y1 + 1e-4f);
+            EXPECT_GE(out[i].position.x, c.rect.x0 - 1e-4f);
+            EXPECT_LE(out[i].position.x, c.rect.x1 + 1e-4f);
+            EXPECT_GE(out[i].position.y, c.rect.y0 - 1e-4f);
+            EXPECT_LE(out[i].position.y, c.rect.y1 + 1e-4f);
             for (float t : {out[i].tex_coord.x, out[i].tex_coord.y}) {
                 EXPECT_GE(t, 0.0f);
                 EXPECT_LE(t, 1.0f);
@@ -97,10 +110,10 @@ TEST(TriangleClipTest, PiecesCoverTheTrianglesPartInsideWithItsOwnCoordinates) {
                 const SDL_FPoint p{x, y};
                 const float m = 0.02f;
                 const auto whole = sampleOf(c.tri[0], c.tri[1], c.tri[2], p, m);
-                const bool inRect = x > c.x0 + 0.05f && x < c.x1 - 0.05f && y > c.y0 + 0.05f &&
-                                    y < c.y1 - 0.05f;
-                const bool nearRect = x > c.x0 - 0.05f && x < c.x1 + 0.05f &&
-                                      y > c.y0 - 0.05f && y < c.y1 + 0.05f;
+                const bool inRect = x > c.rect.x0 + 0.05f && x < c.rect.x1 - 0.05f &&
+                                    y > c.rect.y0 + 0.05f && y < c.rect.y1 - 0.05f;
+                const bool nearRect = x > c.rect.x0 - 0.05f && x < c.rect.x1 + 0.05f &&
+                                      y > c.rect.y0 - 0.05f && y < c.rect.y1 + 0.05f;
                 const bool nearTriangle = sampleOf(c.tri[0], c.tri[1], c.tri[2], p, -m).has_value();
                 int pieces = 0;
                 for (int k = 1; k + 1 < n; ++k) {

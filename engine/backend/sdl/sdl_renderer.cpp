@@ -1216,9 +1216,8 @@ void SdlRenderer::drawChangesOverCopy() {
         for (std::size_t k = batchCount_; k > 0; --k) {
             const Batch& b = batches_[k - 1];
             if (b.mode != SDL_BLENDMODE_NONE || b.indices.empty()) continue;
-            if (b.clipped &&
-                (c.x < b.clip.x || c.y < b.clip.y || c.x + c.w > b.clip.x + b.clip.w ||
-                 c.y + c.h > b.clip.y + b.clip.h))
+            if (b.clipped && (c.x < b.clip.x || c.y < b.clip.y || c.x + c.w > b.clip.x + b.clip.w ||
+                              c.y + c.h > b.clip.y + b.clip.h))
                 continue;
             // What is left of the rectangle as each quad is taken out of it.
             std::vector<Part>& left = parts_;
@@ -1232,8 +1231,7 @@ void SdlRenderer::drawChangesOverCopy() {
                 for (std::size_t i = q * 6; i < q * 6 + 6 && upright; ++i) {
                     const SDL_FPoint p =
                         b.vertices[static_cast<std::size_t>(b.indices[i])].position;
-                    upright =
-                        (p.x == box.x0 || p.x == box.x1) && (p.y == box.y0 || p.y == box.y1);
+                    upright = (p.x == box.x0 || p.x == box.x1) && (p.y == box.y0 || p.y == box.y1);
                 }
                 if (!upright) continue;
                 for (std::size_t i = left.size(); i > 0; --i) {

@@ -25,12 +25,15 @@
 //
 // Most frames are the one before with a little moving: a level under its effects, a screen
 // under its popup. A frame much like the last is drawn whole into a frame-sized picture (the
-// kept frame) and copied from it; the frames after are the kept frame copied, with only the
-// rectangles where their batches differ from those it was drawn from (a batch that came, went
-// or changed) cleared and drawn again over it: where the batches are the same, in the same
-// order, so are the pixels. A frame then costs a screen of opaque copy and what changed, where
-// drawing it all costs every picture's fill. The kept frame is drawn again every two seconds
-// or so, and when what differs from it grows past a share of the frame.
+// kept frame) and copied from it, but for the batches that changed since the frame before (a
+// burst of particles), which are drawn over the copy; the frames after are the kept frame
+// copied, with only the rectangles where their batches differ from those it was drawn from (a
+// batch that came, went or changed) cleared and drawn again over it: where the batches are the
+// same, in the same order, so are the pixels. What differs is gathered on tiles, so that
+// particles spread over the frame draw again about what they touch. A frame then costs a
+// screen of opaque copy and what changed, where drawing it all costs every picture's fill. The
+// kept frame is drawn again every two seconds or so, and when what differs from it grows past
+// a share of the frame.
 #pragma once
 
 #include <cstdint>
@@ -295,8 +298,9 @@ private:
     std::size_t batchCount_ = 0;
     std::vector<Bounds> stagedQuads_;  // commitStaged's scratch
 
-    // The kept frame: holds the last frame's clear and first batches (`holds`) while no texture
-    // has gone since (another may come at the same address).
+    // The kept frame: holds a recent frame's clear and first batches but those that were
+    // changing then (`holds`) while no texture has gone since (another may come at the same
+    // address).
     SDL_Texture* kept_ = nullptr;
     int keptW_ = 0, keptH_ = 0;
     bool keptHolds_ = false;
@@ -332,7 +336,7 @@ private:
     // findChanges' scratch: the box of what changed in each tile, and runs of changed tiles.
     std::vector<ClipPixels> tiles_;
     struct TileRun {
-        int first, last;  // columns, last excluded
+        int first, last;   // columns, last excluded
         std::size_t rect;  // in changed_
     };
     std::vector<TileRun> runs_;

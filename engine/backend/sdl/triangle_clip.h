@@ -22,7 +22,8 @@ inline int clipTriangleToRect(const SDL_Vertex tri[3], float x0, float y0, float
                               SDL_Vertex out[kMostClippedCorners]) {
     const auto lerp = [](const SDL_Vertex& p, const SDL_Vertex& q, float t) {
         const auto mix = [t](Uint8 a, Uint8 b) {
-            return static_cast<Uint8>(std::lround(static_cast<float>(a) + (static_cast<float>(b) - a) * t));
+            return static_cast<Uint8>(
+                std::lround(static_cast<float>(a) + (static_cast<float>(b) - a) * t));
         };
         const auto along = [t](float a, float b) { return a + (b - a) * t; };
         SDL_Vertex v;
