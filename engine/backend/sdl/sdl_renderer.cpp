@@ -28,11 +28,6 @@ constexpr std::uint64_t kCopyIdleFrames = 60;
 // copy wanted) this many frames in a row.
 constexpr std::uint64_t kPlainFramesBeforeLettingGo = 30;
 
-// A texture coordinate worked out along a cut edge. SDL refuses a whole geometry call (and
-// draws nothing of it) when one coordinate is a hair outside [0, 1], which a float sum that
-// should land on 1 can be (0.000754 + 0.999246).
-float inTexture(float t) { return std::clamp(t, 0.0f, 1.0f); }
-
 // SDL_RenderGeometry, whose refusal would otherwise leave a batch undrawn without a word.
 void sendGeometry(SDL_Renderer* sdl, SDL_Texture* texture, const SDL_Vertex* vertices,
                   int vertexCount, const int* indices, int indexCount) {
@@ -1028,13 +1023,16 @@ bool SdlRenderer::findChanges(int w, int h, const std::vector<SentBatch>& before
     const int tile = std::max(16, std::min(w, h) / 16);
     const int cols = (w + tile - 1) / tile, rows = (h + tile - 1) / tile;
     tiles_.assign(static_cast<std::size_t>(cols) * rows, ClipPixels{0, 0, 0, 0});
+    const auto tileAt = [&](int tx, int ty) -> ClipPixels& {
+        return tiles_[static_cast<std::size_t>(ty) * cols + tx];
+    };
     const auto change = [&](const std::vector<ClipPixels>& quads, const SentBatch& batch) {
         for (std::size_t q = batch.firstQuad; q < batch.firstQuad + batch.quads; ++q) {
             const ClipPixels r = meet(quads[q], frame);
             if (r.w <= 0 || r.h <= 0) continue;
             for (int ty = r.y / tile; ty <= (r.y + r.h - 1) / tile; ++ty)
                 for (int tx = r.x / tile; tx <= (r.x + r.w - 1) / tile; ++tx) {
-                    ClipPixels& t = tiles_[static_cast<std::size_t>(ty) * cols + tx];
+                    ClipPixels& t = tileAt(tx, ty);
                     const ClipPixels in = meet(r, ClipPixels{tx * tile, ty * tile, tile, tile});
                     t = t.w > 0 ? around(t, in) : in;
                 }
@@ -1067,14 +1065,13 @@ bool SdlRenderer::findChanges(int w, int h, const std::vector<SentBatch>& before
     for (int ty = 0; ty < rows; ++ty) {
         const std::size_t here = runs_.size();
         for (int tx = 0; tx < cols;) {
-            if (tiles_[static_cast<std::size_t>(ty) * cols + tx].w <= 0) {
+            if (tileAt(tx, ty).w <= 0) {
                 ++tx;
                 continue;
             }
             const int first = tx;
-            ClipPixels box = tiles_[static_cast<std::size_t>(ty) * cols + tx];
-            while (++tx < cols && tiles_[static_cast<std::size_t>(ty) * cols + tx].w > 0)
-                box = around(box, tiles_[static_cast<std::size_t>(ty) * cols + tx]);
+            ClipPixels box = tileAt(tx, ty);
+            while (++tx < cols && tileAt(tx, ty).w > 0) box = around(box, tileAt(tx, ty));
             std::size_t rect = changed_.size();
             for (std::size_t k = above; k < here; ++k)
                 if (runs_[k].first == first && runs_[k].last == tx) rect = runs_[k].rect;
@@ -1131,8 +1128,8 @@ void SdlRenderer::flushOverClear() {
     const std::uint64_t clearKey = keyOfClear();
     // A frame much like the one the kept frame holds is that picture, copied, with what differs
     // drawn over it on the screen: one pass, and the kept frame stays as it is. Else a frame
-    // much like the last is drawn whole into the kept frame, which then holds it. Any other is
-    // drawn straight, as it always changes.
+    // much like the last is drawn into the kept frame (but for what is changing, see below),
+    // which then holds it. Any other is drawn straight, as it always changes.
     // What differs from the kept frame may only grow (a found object now in the tray): it is
     // drawn again whole every two seconds or so, a frame of two passes.
     constexpr std::uint64_t kKeptFrames = 120;
@@ -1227,13 +1224,8 @@ void SdlRenderer::drawChangesOverCopy() {
                                     !left.empty() && left.size() <= 32;
                  ++q) {
                 const Bounds& box = b.quads[q];
-                bool upright = true;
-                for (std::size_t i = q * 6; i < q * 6 + 6 && upright; ++i) {
-                    const SDL_FPoint p =
-                        b.vertices[static_cast<std::size_t>(b.indices[i])].position;
-                    upright = (p.x == box.x0 || p.x == box.x1) && (p.y == box.y0 || p.y == box.y1);
-                }
-                if (!upright) continue;
+                const SDL_Vertex* corner[4];
+                if (!uprightCorners(b, q, corner)) continue;
                 for (std::size_t i = left.size(); i > 0; --i) {
                     const Part p = left[i - 1];
                     if (box.x1 <= p.x0 || box.x0 >= p.x1 || box.y1 <= p.y0 || box.y0 >= p.y1)
@@ -1292,6 +1284,18 @@ bool SdlRenderer::useKeptFrame(int w, int h) {
     return SDL_SetRenderTarget(sdl_, kept_) == 0;
 }
 
+bool SdlRenderer::uprightCorners(const Batch& b, std::size_t q, const SDL_Vertex* corner[4]) {
+    std::fill(corner, corner + 4, nullptr);
+    const Bounds& box = b.quads[q];
+    for (std::size_t i = q * 6; i < q * 6 + 6; ++i) {
+        const SDL_Vertex& v = b.vertices[static_cast<std::size_t>(b.indices[i])];
+        const bool left = v.position.x == box.x0, top = v.position.y == box.y0;
+        if (!(left || v.position.x == box.x1) || !(top || v.position.y == box.y1)) return false;
+        corner[(top ? 0 : 2) + (left ? 0 : 1)] = &v;
+    }
+    return std::all_of(corner, corner + 4, [](const SDL_Vertex* v) { return v != nullptr; });
+}
+
 bool SdlRenderer::sendPiecesWithin(const Batch& b, const std::vector<char>& inside) {
     pieceVertices_.clear();
     pieceIndices_.clear();
@@ -1324,15 +1328,8 @@ bool SdlRenderer::sendPiecesWithin(const Batch& b, const std::vector<char>& insi
                 continue;
             }
             // Upright, its texture running along its sides, one colour: cut at the edges.
-            const SDL_Vertex* corner[4] = {nullptr, nullptr, nullptr, nullptr};  // tl tr bl br
-            bool upright = true;
-            for (int k = 0; k < 6 && upright; ++k) {
-                const SDL_Vertex& v = b.vertices[static_cast<std::size_t>(idx[k])];
-                const bool left = v.position.x == box.x0, top = v.position.y == box.y0;
-                upright = (left || v.position.x == box.x1) && (top || v.position.y == box.y1);
-                if (upright) corner[(top ? 0 : 2) + (left ? 0 : 1)] = &v;
-            }
-            for (const SDL_Vertex* v : corner) upright = upright && v != nullptr;
+            const SDL_Vertex* corner[4];
+            bool upright = uprightCorners(b, q, corner);
             const auto same = [](const SDL_Color& a, const SDL_Color& b) {
                 return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
             };

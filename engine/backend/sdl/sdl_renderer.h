@@ -96,8 +96,8 @@ public:
     // renderers, where fill is the frame's cost; the software renderer's frames are mostly its
     // CPU's work, and its own copies already spare it the costly paths.
     void setKeepsFrame(bool on);
-    // Whether what is drawn again where a frame changed goes as the upright quads' pieces
-    // inside those rectangles, one call a batch, rather than as whole batches under a clip
+    // Whether what is drawn again where a frame changed goes as the quads' pieces inside those
+    // rectangles, one call a batch, rather than as whole batches under a clip
     // for each rectangle. By default on accelerated renderers only: SDL's software renderer
     // copies a cut piece of a stretched picture from rows rounded another way.
     void setCutsChangedPieces(bool on) { cutsPieces_ = on; }
@@ -202,6 +202,9 @@ private:
     // one call; false, sending nothing, when the renderer cannot cut one of them (a turned quad
     // on the software renderer).
     bool sendPiecesWithin(const Batch& b, const std::vector<char>& inside);
+    // The corners (tl, tr, bl, br) of batch b's quad q when each of its six vertices is a corner
+    // of its box: an upright quad.
+    static bool uprightCorners(const Batch& b, std::size_t q, const SDL_Vertex* corner[4]);
     // Where the frame's first batches differ from the last frame's (into changed_); false when
     // that is too much of the frame to be worth drawing in part.
     struct SentBatch;

@@ -11,13 +11,17 @@
 
 namespace eng {
 
+// A texture coordinate worked out along a cut edge. SDL refuses a whole geometry call (and
+// draws nothing of it) when one coordinate is a hair outside [0, 1], which a float sum that
+// should land on 1 can be (0.000754 + 0.999246).
+inline float inTexture(float t) { return std::clamp(t, 0.0f, 1.0f); }
+
 // A triangle cut by a rectangle's four sides has at most seven corners.
 constexpr int kMostClippedCorners = 7;
 
 // The part of `tri` inside [x0, x1] x [y0, y1] (frame pixels) into `out`, as a polygon with the
 // triangle's winding; returns its corner count, 0 when nothing of it is inside. Texture
-// coordinates stay within [0, 1]: a float sum that should land on 1 can pass it, and SDL refuses
-// a whole draw for one such coordinate.
+// coordinates stay within [0, 1] (see inTexture).
 inline int clipTriangleToRect(const SDL_Vertex tri[3], float x0, float y0, float x1, float y1,
                               SDL_Vertex out[kMostClippedCorners]) {
     const auto lerp = [](const SDL_Vertex& p, const SDL_Vertex& q, float t) {
@@ -30,8 +34,8 @@ inline int clipTriangleToRect(const SDL_Vertex tri[3], float x0, float y0, float
         v.position = {along(p.position.x, q.position.x), along(p.position.y, q.position.y)};
         v.color = {mix(p.color.r, q.color.r), mix(p.color.g, q.color.g), mix(p.color.b, q.color.b),
                    mix(p.color.a, q.color.a)};
-        v.tex_coord = {std::clamp(along(p.tex_coord.x, q.tex_coord.x), 0.0f, 1.0f),
-                       std::clamp(along(p.tex_coord.y, q.tex_coord.y), 0.0f, 1.0f)};
+        v.tex_coord = {inTexture(along(p.tex_coord.x, q.tex_coord.x)),
+                       inTexture(along(p.tex_coord.y, q.tex_coord.y))};
         return v;
     };
     // How far inside each side a point is: a x + b y - c.
