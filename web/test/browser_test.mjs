@@ -541,6 +541,24 @@ async function run(browser, server, url, siteDir) {
   await compareShots(page, [["web_reward.png", "headless_reward.png"], ["web_menu.png", "headless_menu.png"], ["web_level.png", "headless_level.png"]]);
 }
 
+// A scenario in a browser context of its own, gone after it: a fresh page and its game, whose
+// failures are checks named after `label`, as is anything the scenario throws.
+async function inOwnContext(browser, label, scenario) {
+  const { browserContextId } = await browser.send("Target.createBrowserContext");
+  const page = await newPage(browser, browserContextId);
+  const game = new GamePage(page, (what, detail) => {
+    check(false, label + ": " + what, detail);
+    return failShot(page);
+  });
+  try {
+    await scenario(page, game);
+  } catch (e) {
+    check(false, label, e.message.split("\n")[0]);
+  } finally {
+    await browser.send("Target.disposeBrowserContext", { browserContextId });
+  }
+}
+
 // Storage that is not there or fails, each in a browser context of its own (an empty profile):
 // the game plays on and says so on the page; a failed copy is tried again at the next flush and
 // the message goes when one succeeds.
@@ -574,21 +592,15 @@ async function storage(browser, url) {
     },
   ];
   for (const c of cases) {
-    const { browserContextId } = await browser.send("Target.createBrowserContext");
-    const page = await newPage(browser, browserContextId);
-    const game = new GamePage(page, (what, detail) => {
-      check(false, c.name + ": " + what, detail);
-      return failShot(page);
-    });
-    await page.send("Page.addScriptToEvaluateOnNewDocument", { source: c.setup });
-    try {
+    await inOwnContext(browser, c.name, async (page, game) => {
+      await page.send("Page.addScriptToEvaluateOnNewDocument", { source: c.setup });
       await page.send("Page.navigate", { url });
       let p = await game.claimReward();
       await game.until("the save tried", "velmora.saveIdle()", 5000);
       const said = await page.eval("velmora.storageNote()");
       if (c.says) {
         check(c.says.test(said) && /not be kept/.test(said), c.name + ": the game plays on and says progress will not be kept", said);
-        continue;
+        return;
       }
       check(/could not be saved \(QuotaExceededError/.test(said) && /tried again/.test(said), c.name + ": a failed copy is told", said);
       // Room again: the next flush (the theme screen stores the theme it shows) copies it all.
@@ -602,11 +614,7 @@ async function storage(browser, url) {
       p = await game.waitFor("the menu after the reload", (p) => p.scene === "Main_Screen", 20000);
       check(p.store["no_of_hint"] === claimed, c.name + ": once there is room the next flush keeps what failed before, the message goes",
         "hints " + claimed + " after the reload: " + p.store["no_of_hint"]);
-    } catch (e) {
-      check(false, c.name, e.message.split("\n")[0]);
-    } finally {
-      await browser.send("Target.disposeBrowserContext", { browserContextId });
-    }
+    });
   }
 }
 
@@ -614,25 +622,19 @@ async function storage(browser, url) {
 // slow): the page steps its canvas down to 1.5 once, and the game's frame, its pictures' choice
 // and its taps follow; the screen stays inside a notch's edges. The next visit starts at 1.5.
 async function slowFrames(browser, url) {
-  const { browserContextId } = await browser.send("Target.createBrowserContext");
-  const page = await newPage(browser, browserContextId);
-  const game = new GamePage(page, (what, detail) => {
-    check(false, "slow frames: " + what, detail);
-    return failShot(page);
-  });
-  const state = () => page.eval(`(() => {
-      const c = document.getElementById("canvas");
-      const r = c.getBoundingClientRect();
-      return { css: [r.left, r.top, r.width, r.height], backing: [c.width, c.height], ratio: velmora.pixelRatio(), dense: velmora.dense(), probe: velmora.probe() };
-    })()`);
-  // The backing store is the CSS size times `ratio`, the game draws into all of it, and the
-  // page fetches the dense pictures exactly when the engine reads them.
-  const fits = (s, ratio) =>
-    Math.abs(s.backing[0] - s.css[2] * ratio) <= 2 && Math.abs(s.backing[1] - s.css[3] * ratio) <= 2 &&
-    Math.abs(s.probe.frame[0] - s.backing[0]) <= 1 && Math.abs(s.probe.frame[1] - s.backing[1]) <= 1 &&
-    s.dense === s.probe.density > 1.3;
-  const told = (s) => `css ${s.css.slice(2).join("x")}, backing ${s.backing.join("x")}, frame ${s.probe.frame}, density ${s.probe.density}, dense ${s.dense}, ${JSON.stringify(s.ratio)}`;
-  try {
+  await inOwnContext(browser, "slow frames", async (page, game) => {
+    const state = () => page.eval(`(() => {
+        const c = document.getElementById("canvas");
+        const r = c.getBoundingClientRect();
+        return { css: [r.left, r.top, r.width, r.height], backing: [c.width, c.height], ratio: velmora.pixelRatio(), dense: velmora.dense(), probe: velmora.probe() };
+      })()`);
+    // The backing store is the CSS size times `ratio`, the game draws into all of it, and the
+    // page fetches the dense pictures exactly when the engine reads them.
+    const fits = (s, ratio) =>
+      Math.abs(s.backing[0] - s.css[2] * ratio) <= 2 && Math.abs(s.backing[1] - s.css[3] * ratio) <= 2 &&
+      Math.abs(s.probe.frame[0] - s.backing[0]) <= 1 && Math.abs(s.probe.frame[1] - s.backing[1]) <= 1 &&
+      s.dense === s.probe.density > 1.3;
+    const told = (s) => `css ${s.css.slice(2).join("x")}, backing ${s.backing.join("x")}, frame ${s.probe.frame}, density ${s.probe.density}, dense ${s.dense}, ${JSON.stringify(s.ratio)}`;
     await page.send("Page.navigate", { url: url + "?slowms=1" });
     await game.until("the game", "window.velmora && velmora.started()", 30000);
     const first = await state();
@@ -665,36 +667,26 @@ async function slowFrames(browser, url) {
     const again = await state();
     check(fits(again, 1.5) && again.ratio.remembered && !again.ratio.watching,
       "slow frames: the next visit starts at 1.5", told(again));
-  } catch (e) {
-    check(false, "slow frames", e.message.split("\n")[0]);
-  } finally {
-    await browser.send("Target.disposeBrowserContext", { browserContextId });
-  }
+  });
 }
 
 // A lost WebGL context draws nothing again: the save is copied out at once and the page
 // reloads into it when the browser gives the context back; the reloaded page draws.
 async function lostContext(browser, url) {
-  const { browserContextId } = await browser.send("Target.createBrowserContext");
-  const page = await newPage(browser, browserContextId);
-  const game = new GamePage(page, (what, detail) => {
-    check(false, "lost context: " + what, detail);
-    return failShot(page);
-  });
-  // The share of the screen that is not black, from a screenshot the page decodes.
-  const lit = async () => {
-    const { data } = await page.send("Page.captureScreenshot", { format: "png" });
-    return page.eval(`(async () => {
-        const img = await createImageBitmap(await (await fetch("data:image/png;base64,${data}")).blob());
-        const g = new OffscreenCanvas(img.width, img.height).getContext("2d");
-        g.drawImage(img, 0, 0);
-        const d = g.getImageData(0, 0, img.width, img.height).data;
-        let n = 0;
-        for (let i = 0; i < d.length; i += 4) if (d[i] + d[i + 1] + d[i + 2] > 30) n++;
-        return n / (img.width * img.height);
-      })()`);
-  };
-  try {
+  await inOwnContext(browser, "lost context", async (page, game) => {
+    // The share of the screen that is not black, from a screenshot the page decodes.
+    const lit = async () => {
+      const { data } = await page.send("Page.captureScreenshot", { format: "png" });
+      return page.eval(`(async () => {
+          const img = await createImageBitmap(await (await fetch("data:image/png;base64,${data}")).blob());
+          const g = new OffscreenCanvas(img.width, img.height).getContext("2d");
+          g.drawImage(img, 0, 0);
+          const d = g.getImageData(0, 0, img.width, img.height).data;
+          let n = 0;
+          for (let i = 0; i < d.length; i += 4) if (d[i] + d[i + 1] + d[i + 2] > 30) n++;
+          return n / (img.width * img.height);
+        })()`);
+    };
     await page.send("Page.navigate", { url: url + "?maxdpr=2" });
     const claimed = (await game.claimReward()).store["no_of_hint"];
     await page.eval(`(() => {
@@ -713,11 +705,7 @@ async function lostContext(browser, url) {
     check(dark < 0.05 && shown > 0.5 && p.store["no_of_hint"] === claimed,
       "lost context: the page reloads into the saved game when the context returns, and draws",
       `lit ${(100 * dark).toFixed(1)}% while lost, ${(100 * shown).toFixed(1)}% after; hints ${claimed} -> ${p.store["no_of_hint"]}`);
-  } catch (e) {
-    check(false, "lost context", e.message.split("\n")[0]);
-  } finally {
-    await browser.send("Target.disposeBrowserContext", { browserContextId });
-  }
+  });
 }
 
 let headlessDir = null;
